@@ -1,0 +1,20 @@
+// The menu bar over the picture, its readout row, and the strip of picture
+// rows saved under it.
+#pragma once
+#include <cstdint>
+
+constexpr int MENU_ROW_BOTTOM = 23;
+constexpr int MENU_ROW_TOP = 1;
+constexpr int STRIP_IMAGE_SIZE = 16000;
+constexpr int ATTR_SELECTED = 33;     // yellow
+constexpr char STRIP_FILE[] = "@_qzk_@.temp";
+
+extern int16_t menu_row;      // text row of the bar's first row: 23 or 1
+extern int16_t text_attr;     // 37, white
+extern unsigned char strip_image[STRIP_IMAGE_SIZE];
+
+void draw_menu_bar(int row);
+void show_readout(void);
+void save_strip(int x1, int y1, int x2, int y2, const char *name, void *image);
+void restore_strip(int right, int bottom, int x, int y, const char *name, void *image);
+void fill_box(int x1, int y1, int x2, int y2, int colour, int outline);

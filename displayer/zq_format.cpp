@@ -1,0 +1,2 @@
+// The ZQ picture format.
+#include "displayer/zq_format.h"

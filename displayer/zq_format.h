@@ -1,0 +1,2 @@
+// The ZQ picture format: signature, palette block, picture body.
+#pragma once

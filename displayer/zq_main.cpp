@@ -1,0 +1,2 @@
+// zq.exe, the picture displayer.
+int main() { return 0; }

@@ -1,0 +1,9 @@
+// Picture files (palette block at offset 3) and 48-byte RGB palette files.
+#pragma once
+
+constexpr long PALETTE_BLOCK_OFFSET = 3;  // in a picture file
+constexpr int PALETTE_BLOCK_SIZE = 48;    // 16 entries of red, green, blue bytes
+
+int load_zq_palette(char *name);        // rebuilds name, runs the displayer, reads the palette
+int load_rgb_palette(const char *name); // reads 48 bytes from offset 0
+void save_zq_palette(void);             // the S command

@@ -1,0 +1,32 @@
+// The palette model: the current and original palettes, the table between
+// palette numbers and drawing colours, and the level digits.
+#pragma once
+#include <cstdint>
+
+constexpr int PALETTE_SIZE = 16;
+constexpr int LEVEL_MAX = 15;
+
+struct PaletteEntry {
+    int16_t red;    // 0 (none) to 15 (full)
+    int16_t green;
+    int16_t blue;
+};
+
+struct Palette {
+    PaletteEntry entry[PALETTE_SIZE];  // by palette number
+    PaletteEntry &operator[](int i) { return entry[i]; }
+    const PaletteEntry &operator[](int i) const { return entry[i]; }
+};
+
+extern Palette cur_palette;  // the palette being edited, shown and written
+extern Palette org_palette;  // the palette stored with O, start of the palette change
+extern const int16_t slot_map[PALETTE_SIZE];  // n with bits 1 and 2 exchanged; its own inverse
+extern const char hex_digit[PALETTE_SIZE][2];  // "0" .. "F"
+
+void apply_palette(void);   // sends cur_palette to the display
+void store_original(void);  // org_palette = cur_palette
+
+// A level as shown, written and edited: files may carry bytes above 15,
+// which count as 15 everywhere but in the file itself.
+inline int level_shown(int v) { return v < 0 ? 0 : v > LEVEL_MAX ? LEVEL_MAX : v; }
+inline char level_char(int v) { return hex_digit[level_shown(v)][0]; }

@@ -1,0 +1,8 @@
+// Composition of the screen: graphics plane through the registers, text
+// plane glyphs in their attribute colours on top.
+#pragma once
+#include <cstdint>
+
+void compose_rgb24(uint8_t *out);                 // SCREEN_W * SCREEN_H * 3 bytes, R G B
+void compose_xrgb32(uint32_t *out, int pitch);    // pitch in pixels; 0x00RRGGBB
+uint32_t attr_rgb(int attr);                      // attribute 30..37 as 0x00RRGGBB

@@ -1,0 +1,19 @@
+// Console output and the keyboard of the emulated machine.
+#pragma once
+#include <cstddef>
+
+// Writes console bytes in DOS text mode (each LF goes out as CR LF): they are
+// logged, interpreted onto the text plane, and shown.
+void con_write(const char *bytes, size_t n);
+int con_printf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// One key byte, without echo; blocks until a key exists. Ctrl-C arrives as 3.
+// At the end of the key input the program ends (headless: status 3).
+int getch(void);
+
+// A line field starts (true) or stops (false) reading: while it reads, the
+// window frontend takes text input through the input method.
+void con_text_input(bool on);
+
+// Queues key bytes, as a frontend or a test delivers them.
+void key_push(const unsigned char *bytes, size_t n);

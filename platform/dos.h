@@ -1,0 +1,40 @@
+// DOS services on the host: file streams with binary and text modes, file
+// length, delete, name splitting and running a program.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+
+struct dos_file;  // a stream; text mode writes LF as CR LF and reads stop at Ctrl-Z
+
+// mode as DOS: "r", "w", "a", optional "+", optional "b" or "t" (text is the
+// default), and "x" (fail if the file exists). name is Shift-JIS.
+dos_file *dos_fopen(const char *name, const char *mode);
+int dos_fclose(dos_file *f);  // 0, or EOF when the close or any earlier write failed
+size_t dos_fread(void *buf, size_t size, size_t count, dos_file *f);
+size_t dos_fwrite(const void *buf, size_t size, size_t count, dos_file *f);
+int dos_fgetc(dos_file *f);
+int dos_fputs(const char *s, dos_file *f);
+int dos_fprintf(dos_file *f, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+int dos_fseek(dos_file *f, long offset, int whence);
+long dos_ftell(dos_file *f);
+int dos_ferror(dos_file *f);  // non-zero once a write or read failed
+int dos_fileno(dos_file *f);
+
+long filelength(int handle);          // length of an open file, -1 on error
+int dos_unlink(const char *name);     // 0, or -1
+bool dos_exists(const char *name);    // a file of that name exists (any case)
+
+// Splits path as DOS does: drive "X:", directory up to the last '\' or '/'
+// (never the second byte of a double-byte character), name cut to 8 bytes,
+// extension from the last '.'. Any output may be null.
+constexpr int MAXDRIVE = 3;
+constexpr int MAXDIR = 256;
+constexpr int MAXFILE = 9;
+constexpr int MAXEXT = 256;
+void fnsplit(const char *path, char *drive, char *dir, char *name, char *ext);
+
+constexpr int P_WAIT = 0;
+// Runs a program and waits: searched in the directory of the running
+// executable, then in absolute PATH entries. Returns its exit status, or -1
+// when it could not be started. The argument list ends with a null pointer.
+int spawnlp(int mode, const char *path, const char *arg0, ...);

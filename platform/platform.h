@@ -1,0 +1,13 @@
+// Process-wide set-up of the emulated machine: frontend choice, host
+// arguments, and the dumps written when the process ends on any path.
+#pragma once
+
+// Called first by every program: takes MORVENTA_* from the environment and
+// arranges the end-of-process dumps and the restoring of the host terminal.
+void platform_start(void);
+// Converts the host arguments (UTF-8) to Shift-JIS in place of argv; bytes
+// that are not valid UTF-8 pass as they are. The strings live for the run.
+char **platform_args(int argc, char **argv);
+// Writes MORVENTA_SCREENSHOT, MORVENTA_TEXT_DUMP, MORVENTA_CONSOLE_LOG now
+// (also run by the exit hook; idempotent).
+void platform_write_dumps(void);

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Installs what morventa needs on Debian 12, builds it, and either opens the
+# editor on the sample picture (run) or runs every test (test).
+set -euo pipefail
+cd "$(dirname "$0")"
+what=${1:-run}
+
+PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libfreetype-dev
+          xfonts-shinonome libgtest-dev libbenchmark-dev)
+if [ "$what" = test ]; then
+  PACKAGES+=(xvfb xauth xdotool x11-apps clang-14 libclang-rt-14-dev)
+fi
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" = 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  else
+    echo "morventa needs these packages; run this, then this script again:"
+    echo "  sudo apt-get install -y ${missing[*]}"
+    exit 1
+  fi
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+build() {  # build DIR [cmake options...]
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+case "$what" in
+  run)
+    build build
+    cd build
+    exec ./morventa -msample.zq -osample.mml
+    ;;
+  test)
+    build build
+    ctest --test-dir build --output-on-failure -j "$jobs"
+    ;;
+  *)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,2 @@
+// zqconv: PNG to ZQ picture and back.
+int main() { return 0; }
