@@ -2,5 +2,4 @@
 #include "platform/platform.h"
 
 void platform_start(void) {}
-char **platform_args(int, char **argv) { return argv; }
 void platform_write_dumps(void) {}
