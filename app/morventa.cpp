@@ -1,12 +1,181 @@
-// The program frame: settings, options, graphics start, usage and the run.
+// The program frame: the settings, the graphics start, the command-line
+// options, the usage text, and the run from start to teardown.
 #include "app/morventa.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/console.h"
+#include "console/editor.h"
+#include "console/menu_bar.h"
+#include "palette/palette_files.h"
+#include "platform/bgi.h"
+#include "platform/conio.h"
+#include "platform/dos.h"
 
 char zq_name[NAME_SIZE] = "test.zq";
 char out_name[NAME_SIZE] = "test.mml";
 int16_t channel_count = 6;
 int16_t sync_mode = 0;
 
-void init_graphics(void) {}
-void show_usage(void) {}
-void read_options(int, char **) {}
-int morventa_main(int, char **) { return 0; }
+static const char DEFAULT_ZQ_NAME[] = "test.zq";
+static const char DEFAULT_OUT_NAME[] = "test.mml";
+
+// "PC98.BGI の登録に失敗しました。"
+static const char REGISTER_FAILED[] =
+    "PC98.BGI \x82\xcc\x93\x6f\x98\x5e\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42\n";
+
+void init_graphics(void) {
+    if (registerbgidriver(&PC98_DRIVER) < 0) {
+        con_printf("%s", REGISTER_FAILED);
+        exit(0);
+    }
+    int driver = DETECT;
+    int mode = 0;
+    initgraph(&driver, &mode, "");
+    int code = graphresult();
+    if (code != grOk) {
+        con_printf("Graphics error: %s\n", grapherrormsg(code));
+        con_printf("Press any key to halt:");
+        getch();
+        exit(1);
+    }
+}
+
+void show_usage(void) {
+    con_clear();
+    // "\nVek用Palette生成tool %s" + 27 blanks + "Present By.Zorvik"
+    con_printf("\nVek\x97\x70Palette\x90\xb6\x90\xactool %s                           Present By.Zorvik",
+               VERSION_TEXT);
+    // "\n\nMORVENTA.exe -m<*.ZQファイル> -o<生成データファイル> {-c<CH数>} {-G}<CR>"
+    con_printf("\n\nMORVENTA.exe -m<*.ZQ\x83\x74\x83\x40\x83\x43\x83\x8b> "
+               "-o<\x90\xb6\x90\xac\x83\x66\x81\x5b\x83\x5e\x83\x74\x83\x40\x83\x43\x83\x8b> "
+               "{-c<CH\x90\x94>} {-G}<CR>");
+    con_printf("\n\n");
+    // "例：morventa -mtest.zq -otest.gfl -c6 test.zqを読み込み、パレットファ"
+    con_printf("\x97\xe1\x81\x46morventa -mtest.zq -otest.gfl -c6 test.zq"
+               "\x82\xf0\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x81\x41\x83\x70\x83\x8c\x83\x62\x83\x67\x83\x74\x83\x40\n");
+    // 35 blanks, "　イルはtest.gflに出力する"
+    con_printf("                                   "
+               "\x81\x40\x83\x43\x83\x8b\x82\xcdtest.gfl\x82\xc9\x8f\x6f\x97\xcd\x82\xb7\x82\xe9\n");
+    // 19 full-width blanks, "ＣＨ数は６ＣＨで生成する"
+    con_printf("\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40"
+               "\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40"
+               "\x82\x62\x82\x67\x90\x94\x82\xcd\x82\x55\x82\x62\x82\x67\x82\xc5\x90\xb6\x90\xac\x82\xb7\x82\xe9\n");
+    // "　（chのデフォルトは6chです）"
+    con_printf("\x81\x40\x81\x69"
+               "ch\x82\xcc\x83\x66\x83\x74\x83\x48\x83\x8b\x83\x67\x82\xcd"
+               "6ch\x82\xc5\x82\xb7\x81\x6a\n");
+    // "  -G をつけると、グラフィックシンクロ用データを生成する。"
+    con_printf("  -G \x82\xf0\x82\xc2\x82\xaf\x82\xe9\x82\xc6\x81\x41\x83\x4f\x83\x89\x83\x74\x83\x42"
+               "\x83\x62\x83\x4e\x83\x56\x83\x93\x83\x4e\x83\x8d\x97\x70\x83\x66\x81\x5b\x83\x5e"
+               "\x82\xf0\x90\xb6\x90\xac\x82\xb7\x82\xe9\x81\x42\n");
+    // "  　その場合、ＣＨ数の数はシンクロチャンネルとなる"
+    con_printf("  \x81\x40\x82\xbb\x82\xcc\x8f\xea\x8d\x87\x81\x41\x82\x62\x82\x67\x90\x94\x82\xcc"
+               "\x90\x94\x82\xcd\x83\x56\x83\x93\x83\x4e\x83\x8d\x83\x60\x83\x83\x83\x93\x83\x6c"
+               "\x83\x8b\x82\xc6\x82\xc8\x82\xe9\n");
+}
+
+static void show_hidden(void) {
+    con_clear();
+    // "隠しおぷしょんなんてないって(^-^;;"
+    con_printf("\x89\x42\x82\xb5\x82\xa8\x82\xd5\x82\xb5\x82\xe5\x82\xf1\x82\xc8\x82\xf1\x82\xc4"
+               "\x82\xc8\x82\xa2\x82\xc1\x82\xc4(^-^;;\n");
+    // "あ、これが隠しおぷしょんか(^-^;;"
+    con_printf("\x82\xa0\x81\x41\x82\xb1\x82\xea\x82\xaa\x89\x42\x82\xb5\x82\xa8\x82\xd5\x82\xb5"
+               "\x82\xe5\x82\xf1\x82\xa9(^-^;;\n");
+}
+
+static bool is_lead_byte(unsigned char b) { return (b >= 0x80 && b <= 0xa0) || b >= 0xe0; }
+
+// Copies an option value into an 80-byte name buffer. A longer value is cut
+// after the last whole character that fits in 79 bytes, so a double-byte
+// character is never split.
+static void set_name(char *name, const char *value) {
+    size_t len = strlen(value);
+    size_t keep = len;
+    if (len > NAME_SIZE - 1) {
+        size_t i = 0;
+        while (i < len) {
+            size_t step = (is_lead_byte((unsigned char)value[i]) && i + 1 < len) ? 2 : 1;
+            if (i + step > NAME_SIZE - 1) break;
+            i += step;
+        }
+        keep = i;
+    }
+    memcpy(name, value, keep);
+    name[keep] = 0;
+}
+
+// The value of -c: blanks skipped, an optional sign, digits up to the first
+// other character; kept as its low 16 bits.
+static int16_t option_number(const char *s) {
+    while (*s == ' ' || (*s >= '\t' && *s <= '\r')) s++;
+    bool negative = false;
+    if (*s == '+' || *s == '-') negative = *s++ == '-';
+    uint16_t value = 0;
+    while (*s >= '0' && *s <= '9') value = (uint16_t)(value * 10u + (unsigned)(*s++ - '0'));
+    if (negative) value = (uint16_t)(0u - value);
+    return (int16_t)value;
+}
+
+void read_options(int argc, char **argv) {
+    char arg[ARG_BUF_SIZE];
+    for (int i = 1; i < argc; i++) {
+        snprintf(arg, sizeof arg, "%1.150s", argv[i]);
+        if (arg[0] != '-' && arg[0] != '/') continue;
+        switch ((unsigned char)arg[1]) {
+        case 'm':
+        case 'M':
+            set_name(zq_name, arg + 2);
+            break;
+        case 'o':
+        case 'O':
+            set_name(out_name, arg + 2);
+            break;
+        case 'c':
+        case 'C':
+            channel_count = option_number(arg + 2);
+            break;
+        case 'g':
+        case 'G':
+            sync_mode = 1;
+            break;
+        case '?':
+        case 'h':
+        case 'H':
+            show_usage();
+            exit(0);
+        case 0xb6:  // half-width katakana ka
+        case 0xc0:  // half-width katakana ta
+            show_hidden();
+            exit(0);
+        default:
+            break;
+        }
+    }
+}
+
+int morventa_main(int argc, char **argv) {
+    init_graphics();
+    strcpy(zq_name, DEFAULT_ZQ_NAME);
+    strcpy(out_name, DEFAULT_OUT_NAME);
+    if (argc <= 1) {
+        show_usage();
+        return 0;
+    }
+    read_options(argc, argv);
+
+    load_zq_palette(zq_name);
+    draw_menu_bar(menu_row);
+    run_editor();
+
+    restore_strip(639, 48, 0, 16 * (menu_row - 1), STRIP_FILE, strip_image);
+    con_clear();
+    input_number(1);
+    dos_unlink(STRIP_FILE);
+    setrgbpalette(0, 0, 0, 0);
+    closegraph();
+    return NORMAL_END_STATUS;
+}

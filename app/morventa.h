@@ -5,6 +5,7 @@
 constexpr int NAME_SIZE = 80;          // name buffers: at most 79 bytes and a NUL
 constexpr int ARG_BUF_SIZE = 151;      // "%1.150s" of an argument
 constexpr char VERSION_TEXT[] = "Ver2.03";
+constexpr int NORMAL_END_STATUS = 0;  // exit status after the teardown
 
 extern char zq_name[NAME_SIZE];   // picture file
 extern char out_name[NAME_SIZE];  // script file

@@ -9,7 +9,7 @@ constexpr int KEY_ESCAPE = 27;
 constexpr int INPUT_EMPTY_BACKSPACE = -999;  // Backspace on an empty field
 constexpr int INPUT_ESCAPE = -9999;          // Escape in a number field
 constexpr int NUMBER_MAX = 10;               // characters a number field holds
-constexpr int LINE_MAX = 255;                // bytes a line field holds
+constexpr int LINE_FIELD_MAX = 255;  // bytes a line field holds (LINE_MAX is a POSIX macro)
 
 void con_clear(void);                 // ESC *
 void con_goto(int row, int col);      // ESC [ row ; col H

@@ -1,7 +1,191 @@
 // The editor's key loop and the help screen.
 #include "console/editor.h"
 
+#include "app/morventa.h"
+#include "console/console.h"
+#include "console/menu_bar.h"
+#include "palette/palette_files.h"
+#include "palette/palette_store.h"
+#include "platform/bgi.h"
+#include "platform/conio.h"
+#include "script/script.h"
+#include "script/transition.h"
+
+constexpr int RGB_NAME_SIZE = 150;  // R command: at most 149 bytes of name
+constexpr int STRIP_RIGHT = 639;
+constexpr int STRIP_BOTTOM = 48;
+constexpr int HELP_LINES = 19;
+
 int16_t sel_slot;
 
-void run_editor(void) {}
-void show_help(void) {}
+static char rgb_name[RGB_NAME_SIZE];
+
+// 現在のパレットを記憶しました - Hit Return - 
+static const char MSG_STORED[] =
+    "\x8C\xBB\x8D\xDD\x82\xCC\x83p\x83\x8C\x83" "b\x83g\x82\xF0\x8BL\x89\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD - Hit Return - ";
+// ブラックイン:0 ブラックアウト:1 
+static const char PROMPT_BLACK[] =
+    "\x83u\x83\x89\x83" "b\x83N\x83" "C\x83\x93:0 \x83u\x83\x89\x83" "b\x83N\x83" "A\x83" "E\x83g:1 ";
+// ホワイトイン:0 ホワイトアウト:1 
+static const char PROMPT_WHITE[] =
+    "\x83z\x83\x8F\x83" "C\x83g\x83" "C\x83\x93:0 \x83z\x83\x8F\x83" "C\x83g\x83" "A\x83" "E\x83g:1 ";
+// 読み込むZQファイル名を入力して下さい:
+static const char PROMPT_ZQ[] =
+    "\x93\xC7\x82\xDD\x8D\x9E\x82\xDEZQ\x83t\x83@\x83" "C\x83\x8B\x96\xBC\x82\xF0\x93\xFC\x97\xCD\x82\xB5\x82\xC4\x89\xBA\x82\xB3\x82\xA2:";
+// 読み込むrgbﾊﾟﾚｯﾄﾌｧｲﾙ名を入力して下さい:
+static const char PROMPT_RGB[] =
+    "\x93\xC7\x82\xDD\x8D\x9E\x82\xDErgb\xCA\xDF\xDA\xAF\xC4\xCC\xA7\xB2\xD9\x96\xBC\x82\xF0\x93\xFC\x97\xCD\x82\xB5\x82\xC4\x89\xBA\x82\xB3\x82\xA2:";
+
+static const char *const HELP_TEXT[HELP_LINES] = {
+    // \n     4 or 6 : 変更するパレットのパレット番号を選択します（黄色く表示）
+    "\n     4 or 6 : \x95\xCF\x8DX\x82\xB7\x82\xE9\x83p\x83\x8C\x83" "b\x83g\x82\xCC\x83p\x83\x8C\x83" "b\x83g\x94\xD4\x8D\x86\x82\xF0\x91I\x91\xF0\x82\xB5\x82\xDC\x82\xB7\x81i\x89\xA9\x90" "F\x82\xAD\x95\\\x8E\xA6\x81j",
+    // \n     1 2 3  : 変更するパレットのそれぞれの輝度を減らします。
+    "\n     1 2 3  : \x95\xCF\x8DX\x82\xB7\x82\xE9\x83p\x83\x8C\x83" "b\x83g\x82\xCC\x82\xBB\x82\xEA\x82\xBC\x82\xEA\x82\xCC\x8BP\x93x\x82\xF0\x8C\xB8\x82\xE7\x82\xB5\x82\xDC\x82\xB7\x81" "B",
+    // \n              1:赤  2:緑  3:青
+    "\n              1:\x90\xD4  2:\x97\xCE  3:\x90\xC2",
+    // \n     7 8 9  : 変更するパレットのそれぞれの輝度を増やします。
+    "\n     7 8 9  : \x95\xCF\x8DX\x82\xB7\x82\xE9\x83p\x83\x8C\x83" "b\x83g\x82\xCC\x82\xBB\x82\xEA\x82\xBC\x82\xEA\x82\xCC\x8BP\x93x\x82\xF0\x91\x9D\x82\xE2\x82\xB5\x82\xDC\x82\xB7\x81" "B",
+    // \n              7:赤  8:緑  9:青
+    "\n              7:\x90\xD4  8:\x97\xCE  9:\x90\xC2",
+    // \n       B    : ブラックアウト(現在のパレット->黒)
+    "\n       B    : \x83u\x83\x89\x83" "b\x83N\x83" "A\x83" "E\x83g(\x8C\xBB\x8D\xDD\x82\xCC\x83p\x83\x8C\x83" "b\x83g->\x8D\x95)",
+    // \n              ブラックイン(黒->現在のパレット)します。
+    "\n              \x83u\x83\x89\x83" "b\x83N\x83" "C\x83\x93(\x8D\x95->\x8C\xBB\x8D\xDD\x82\xCC\x83p\x83\x8C\x83" "b\x83g)\x82\xB5\x82\xDC\x82\xB7\x81" "B",
+    // \n       W    : ホワイトアウト(現在のパレット->白)
+    "\n       W    : \x83z\x83\x8F\x83" "C\x83g\x83" "A\x83" "E\x83g(\x8C\xBB\x8D\xDD\x82\xCC\x83p\x83\x8C\x83" "b\x83g->\x94\x92)",
+    // \n              ホワイトイン(白->現在のパレット)します。
+    "\n              \x83z\x83\x8F\x83" "C\x83g\x83" "C\x83\x93(\x94\x92->\x8C\xBB\x8D\xDD\x82\xCC\x83p\x83\x8C\x83" "b\x83g)\x82\xB5\x82\xDC\x82\xB7\x81" "B",
+    // \n       P    : パレットの変更(元パレット->現在のパレット)します。
+    "\n       P    : \x83p\x83\x8C\x83" "b\x83g\x82\xCC\x95\xCF\x8DX(\x8C\xB3\x83p\x83\x8C\x83" "b\x83g->\x8C\xBB\x8D\xDD\x82\xCC\x83p\x83\x8C\x83" "b\x83g)\x82\xB5\x82\xDC\x82\xB7\x81" "B",
+    // \n       X    : 現在表示されているパレットを出力します。
+    "\n       X    : \x8C\xBB\x8D\xDD\x95\\\x8E\xA6\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x83p\x83\x8C\x83" "b\x83g\x82\xF0\x8Fo\x97\xCD\x82\xB5\x82\xDC\x82\xB7\x81" "B",
+    // \n       O    : 現在のパレットを元パレットとして記憶します。
+    "\n       O    : \x8C\xBB\x8D\xDD\x82\xCC\x83p\x83\x8C\x83" "b\x83g\x82\xF0\x8C\xB3\x83p\x83\x8C\x83" "b\x83g\x82\xC6\x82\xB5\x82\xC4\x8BL\x89\xAF\x82\xB5\x82\xDC\x82\xB7\x81" "B",
+    // \n       U    : メニューバーの移動（上下に移動します。みやすい方に変えて下さい）
+    "\n       U    : \x83\x81\x83j\x83\x85\x81[\x83o\x81[\x82\xCC\x88\xDA\x93\xAE\x81i\x8F\xE3\x89\xBA\x82\xC9\x88\xDA\x93\xAE\x82\xB5\x82\xDC\x82\xB7\x81" "B\x82\xDD\x82\xE2\x82\xB7\x82\xA2\x95\xFB\x82\xC9\x95\xCF\x82\xA6\x82\xC4\x89\xBA\x82\xB3\x82\xA2\x81j",
+    // \n       M    : ZQデータを読み込みます。ZQデータ名を指定して下さい。
+    "\n       M    : ZQ\x83" "f\x81[\x83^\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xDC\x82\xB7\x81" "BZQ\x83" "f\x81[\x83^\x96\xBC\x82\xF0\x8Ew\x92\xE8\x82\xB5\x82\xC4\x89\xBA\x82\xB3\x82\xA2\x81" "B",
+    // \n              （ZQデータを読みますと、パレットが変更されますので、必要な場合は
+    "\n              \x81iZQ\x83" "f\x81[\x83^\x82\xF0\x93\xC7\x82\xDD\x82\xDC\x82\xB7\x82\xC6\x81" "A\x83p\x83\x8C\x83" "b\x83g\x82\xAA\x95\xCF\x8DX\x82\xB3\x82\xEA\x82\xDC\x82\xB7\x82\xCC\x82\xC5\x81" "A\x95K\x97v\x82\xC8\x8F\xEA\x8D\x87\x82\xCD",
+    // \n              'O'でパレットを保存しておいてください）
+    "\n              'O'\x82\xC5\x83p\x83\x8C\x83" "b\x83g\x82\xF0\x95\xDB\x91\xB6\x82\xB5\x82\xC4\x82\xA8\x82\xA2\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81j",
+    // \n       R    : RGBファイルを読み込みます。RGBファイル名を指定して下さい。
+    "\n       R    : RGB\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xDC\x82\xB7\x81" "BRGB\x83t\x83@\x83" "C\x83\x8B\x96\xBC\x82\xF0\x8Ew\x92\xE8\x82\xB5\x82\xC4\x89\xBA\x82\xB3\x82\xA2\x81" "B",
+    // \n       S    : 現在表示されているパレットをZQファイルに直接書込む。
+    "\n       S    : \x8C\xBB\x8D\xDD\x95\\\x8E\xA6\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x83p\x83\x8C\x83" "b\x83g\x82\xF0ZQ\x83t\x83@\x83" "C\x83\x8B\x82\xC9\x92\xBC\x90\xDA\x8F\x91\x8D\x9E\x82\xDE\x81" "B",
+    // \n\n  -- Hit Return Key -- \n
+    "\n\n  -- Hit Return Key -- \n",
+};
+
+// Puts back the picture rows that the last draw of the bar saved.
+static void restore_bar_strip(void) {
+    restore_strip(STRIP_RIGHT, STRIP_BOTTOM, 0, 16 * (menu_row - 1), STRIP_FILE, strip_image);
+}
+
+// One level key: a level held above 15 counts as 15, then moves by one within 0..15.
+static void level_up(int16_t &level) {
+    int v = level_shown(level);
+    level = static_cast<int16_t>(v < LEVEL_MAX ? v + 1 : v);
+}
+
+static void level_down(int16_t &level) {
+    int v = level_shown(level);
+    level = static_cast<int16_t>(v > 0 ? v - 1 : v);
+}
+
+static void store_command(void) {
+    store_original();
+    clear_readout_row();
+    con_printf("%s", MSG_STORED);
+    input_number(1);
+}
+
+static void load_picture_command(void) {
+    clear_readout_row();
+    con_printf("%s", PROMPT_ZQ);
+    int len = input_line(zq_name, NAME_SIZE - 1);
+    bool shown = false;
+    if (len >= 4) {
+        load_zq_palette(zq_name);
+        shown = last_load_showed_picture();
+    }
+    // With no new picture the bar is still on the screen: put the picture's
+    // rows back first, so that the strip saved by the draw holds them again.
+    if (!shown) restore_bar_strip();
+    draw_menu_bar(menu_row);
+}
+
+static void load_rgb_command(void) {
+    clear_readout_row();
+    con_printf("%s", PROMPT_RGB);
+    int len = input_line(rgb_name, RGB_NAME_SIZE - 1);
+    if (len >= 4) load_rgb_palette(rgb_name);
+    show_readout();
+}
+
+static void move_bar_command(void) {
+    restore_bar_strip();
+    menu_row = menu_row == MENU_ROW_BOTTOM ? MENU_ROW_TOP : MENU_ROW_BOTTOM;
+    draw_menu_bar(menu_row);
+}
+
+void show_help(void) {
+    for (int i = 0; i < PALETTE_SIZE; i++) setrgbpalette(slot_map[i], 0, 0, 0);
+    con_clear();
+    for (int i = 0; i < HELP_LINES; i++) con_printf("%s", HELP_TEXT[i]);
+    input_number(1);
+    con_clear();
+    restore_bar_strip();
+    draw_menu_bar(menu_row);
+    for (int i = 0; i < PALETTE_SIZE; i++) {
+        setrgbpalette(slot_map[i], cur_palette[i].red, cur_palette[i].green, cur_palette[i].blue);
+    }
+}
+
+void run_editor(void) {
+    bool quit = false;
+    sel_slot = 0;
+    show_readout();
+    while (!quit) {
+        int key = getch();
+        PaletteEntry &e = cur_palette[slot_map[sel_slot]];
+        switch (key) {
+        case 0x1B: case 'Q': case 'q': quit = true; break;
+        case '1': level_down(e.red); break;
+        case '2': level_down(e.green); break;
+        case '3': level_down(e.blue); break;
+        case '7': level_up(e.red); break;
+        case '8': level_up(e.green); break;
+        case '9': level_up(e.blue); break;
+        case '4':
+            sel_slot = static_cast<int16_t>(sel_slot == 0 ? PALETTE_SIZE - 1 : sel_slot - 1);
+            show_readout();
+            break;
+        case '6':
+            sel_slot = static_cast<int16_t>(sel_slot == PALETTE_SIZE - 1 ? 0 : sel_slot + 1);
+            show_readout();
+            break;
+        case '5': case 'O': case 'o': store_command(); break;
+        case 'B': case 'b':
+            clear_readout_row();
+            con_printf("%s", PROMPT_BLACK);
+            write_transition(out_name, zq_name, input_number(1));
+            break;
+        case 'W': case 'w':
+            clear_readout_row();
+            con_printf("%s", PROMPT_WHITE);
+            write_transition(out_name, zq_name, input_number(1) + 2);
+            break;
+        case 'P': case 'p': write_transition(out_name, zq_name, PALETTE_CHANGE); break;
+        case 'X': case 'x': write_snapshot(out_name); break;
+        case 'M': case 'm': load_picture_command(); break;
+        case 'R': case 'r': load_rgb_command(); break;
+        case 'S': case 's': save_zq_palette(); break;
+        case 'U': case 'u': move_bar_command(); break;
+        case '?': show_help(); break;
+        default: break;  // unbound: only the refresh
+        }
+        apply_palette();
+        show_readout();
+    }
+}

@@ -1,2 +1,118 @@
-// zq.exe, the picture displayer.
-int main() { return 0; }
+// zq.exe, the picture displayer. Run by morventa (MORVENTA_SCREEN_SHM set),
+// it draws the picture into the running screen's graphics plane in shared
+// memory and sets its registers; run by hand, it shows the picture on a
+// screen of its own until a key.
+//
+// Exit status: 0 shown; 1 the picture cannot be read or is no ZQ picture;
+// 2 usage; 3 the shared screen is missing or not a morventa screen;
+// 4 the graphics screen cannot be started.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "displayer/zq_format.h"
+#include "platform/bgi.h"
+#include "platform/conio.h"
+#include "platform/dos.h"
+#include "platform/frontend.h"
+#include "platform/platform.h"
+#include "platform/screen.h"
+#include "platform/window/window.h"
+
+static zq_picture picture;
+static uint8_t file_bytes[ZQ_MAX_FILE_SIZE + 1];
+
+// Reads and decodes the picture named by the DOS name; false with a reason.
+static bool read_picture(const char *dos_name, std::string *error) {
+    dos_file *f = dos_fopen(dos_name, "rb");
+    if (!f) {
+        *error = std::string("cannot open the file: ") + std::strerror(errno);
+        return false;
+    }
+    size_t n = dos_fread(file_bytes, 1, sizeof file_bytes, f);
+    bool read_failed = dos_ferror(f) != 0;
+    dos_fclose(f);
+    if (read_failed) {
+        *error = "cannot read the file";
+        return false;
+    }
+    if (n > ZQ_MAX_FILE_SIZE) {
+        *error = "the file is longer than any ZQ picture";
+        return false;
+    }
+    return zq_decode(file_bytes, n, &picture, error);
+}
+
+// Draws the picture into the screen that the segment named shm holds.
+static int show_in_shared_screen(const char *shm) {
+    const char *why = nullptr;
+    int fd = *shm ? shm_open(shm, O_RDWR, 0) : -1;
+    struct stat st;
+    if (fd < 0)
+        why = "cannot open it";
+    else if (fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(sizeof(gfx_block)))
+        why = "it is too small";
+    void *map = MAP_FAILED;
+    if (!why) {
+        map = mmap(nullptr, sizeof(gfx_block), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (map == MAP_FAILED) why = "cannot map it";
+    }
+    if (fd >= 0) close(fd);
+    gfx_block *g = static_cast<gfx_block *>(map);
+    if (!why && (g->magic != GFX_MAGIC || g->version != GFX_VERSION ||
+                 g->width != static_cast<uint32_t>(SCREEN_W) ||
+                 g->height != static_cast<uint32_t>(SCREEN_H)))
+        why = "it is not a morventa screen of this version";
+    if (why) {
+        std::fprintf(stderr, "zq.exe: shared screen \"%s\": %s\n", shm, why);
+        if (map != MAP_FAILED) munmap(map, sizeof(gfx_block));
+        return 3;
+    }
+    zq_draw(picture, g);
+    munmap(map, sizeof(gfx_block));
+    return 0;
+}
+
+// Shows the picture on a screen of its own; waits for a key unless headless.
+static int show_standalone(void) {
+    registerbgidriver(&PC98_DRIVER);
+    int driver = DETECT, mode = 0;
+    initgraph(&driver, &mode, "");
+    int result = graphresult();
+    if (result != grOk) {
+        std::fprintf(stderr, "zq.exe: the graphics screen cannot be started: %s\n",
+                     grapherrormsg(result));
+        return 4;
+    }
+    zq_draw(picture, gfx);
+    screen_changed();
+    if (std::strcmp(active_frontend()->name, "headless") != 0) getch();
+    return 0;
+}
+
+int main(int argc, char **argv) {
+    const char *shm = std::getenv(GFX_SHM_ENV);
+    if (!shm) {
+        // By hand: the end-of-process dumps and the window belong to us.
+        platform_start();
+        frontend_register_window(&window_frontend);
+    }
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: zq.exe PICTURE.zq\n");
+        return 2;
+    }
+    char **args = platform_args(argc, argv);
+    std::string error;
+    if (!read_picture(args[1], &error)) {
+        std::fprintf(stderr, "zq.exe: %s: %s\n", argv[1], error.c_str());
+        return 1;
+    }
+    return shm ? show_in_shared_screen(shm) : show_standalone();
+}

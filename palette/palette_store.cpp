@@ -1,5 +1,9 @@
-// The palette model and its sending to the display.
+// The palette model: the current and original palettes, the table between
+// palette numbers and drawing colours, the level digits, and the sending of
+// the current palette to the display.
 #include "palette/palette_store.h"
+
+#include "platform/bgi.h"
 
 Palette cur_palette;
 Palette org_palette;
@@ -7,5 +11,14 @@ const int16_t slot_map[PALETTE_SIZE] = {0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10
 const char hex_digit[PALETTE_SIZE][2] = {"0", "1", "2", "3", "4", "5", "6", "7",
                                           "8", "9", "A", "B", "C", "D", "E", "F"};
 
-void apply_palette(void) {}
-void store_original(void) {}
+// Palette number i goes out as drawing colour slot_map[i], which the display
+// shows through register slot_map[slot_map[i]] = i. Levels go out as held;
+// the display limits them to 0..15.
+void apply_palette(void) {
+    for (int i = 0; i < PALETTE_SIZE; i++)
+        setrgbpalette(slot_map[i], cur_palette[i].red, cur_palette[i].green, cur_palette[i].blue);
+}
+
+void store_original(void) {
+    for (int i = 0; i < PALETTE_SIZE; i++) org_palette[i] = cur_palette[i];
+}

@@ -3,8 +3,15 @@
 #pragma once
 
 constexpr int DETECT = 0;       // initgraph: detect the display
+constexpr int EMPTY_FILL = 0;   // setfillstyle pattern: the background colour (0)
 constexpr int SOLID_FILL = 1;   // setfillstyle pattern
 constexpr int COPY_PUT = 0;     // putimage: replace the pixels
+constexpr int XOR_PUT = 1;      // putimage: pixel ^= image
+constexpr int OR_PUT = 2;
+constexpr int AND_PUT = 3;
+constexpr int NOT_PUT = 4;      // putimage: the image's complement
+constexpr unsigned IMAGE_SIZE_TOO_BIG = 0xffff;  // imagesize of a rectangle whose image is 64 KiB or more
+constexpr unsigned PUTIMAGE_MAX_BYTES = 16000;   // putimage draws nothing for a head asking more
 
 enum graph_errors {
     grOk = 0,
@@ -36,8 +43,10 @@ void setfillstyle(int pattern, int colour);
 void fillpoly(int numpoints, const int *points);  // points: x0, y0, x1, y1, ...
 void drawpoly(int numpoints, const int *points);
 
-// Image form: 16-bit width - 1, 16-bit height - 1, 16-bit 0, then per pixel
-// row four bit planes of (w + 7) / 8 bytes each.
-unsigned imagesize(int x1, int y1, int x2, int y2);
-void getimage(int x1, int y1, int x2, int y2, void *image);
-void putimage(int x, int y, const void *image, int op);
+// Image form: 16-bit width - 1, 16-bit height - 1, 16-bit 0 (little-endian),
+// then per pixel row four bit planes of (w + 7) / 8 bytes each, the plane of
+// register bit 0 first, bit 7 of each byte the leftmost pixel. Pixels off
+// the screen read as 0 and are not drawn.
+unsigned imagesize(int x1, int y1, int x2, int y2);          // IMAGE_SIZE_TOO_BIG when it does not fit 16 bits
+void getimage(int x1, int y1, int x2, int y2, void *image);  // writes imagesize bytes; nothing when too big
+void putimage(int x, int y, const void *image, int op);      // reads at most imagesize(w, h) <= PUTIMAGE_MAX_BYTES

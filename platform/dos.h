@@ -12,21 +12,28 @@ dos_file *dos_fopen(const char *name, const char *mode);
 int dos_fclose(dos_file *f);  // 0, or EOF when the close or any earlier write failed
 size_t dos_fread(void *buf, size_t size, size_t count, dos_file *f);
 size_t dos_fwrite(const void *buf, size_t size, size_t count, dos_file *f);
-int dos_fgetc(dos_file *f);
-int dos_fputs(const char *s, dos_file *f);
+int dos_fgetc(dos_file *f);   // text mode: EOF at a Ctrl-Z byte, CR LF read as LF
+int dos_fputc(int c, dos_file *f);  // c, or EOF when the write failed
+int dos_fputs(const char *s, dos_file *f);  // non-negative, or EOF
 int dos_fprintf(dos_file *f, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 int dos_fseek(dos_file *f, long offset, int whence);
 long dos_ftell(dos_file *f);
-int dos_ferror(dos_file *f);  // non-zero once a write or read failed
+// Non-zero once a write or read failed. Writes are buffered: a full disk
+// shows at the latest in the result of dos_fclose.
+int dos_ferror(dos_file *f);
 int dos_fileno(dos_file *f);
 
-long filelength(int handle);          // length of an open file, -1 on error
+// Length of an open file, -1 on error; bytes still in a stream's buffer are
+// not counted.
+long filelength(int handle);
 int dos_unlink(const char *name);     // 0, or -1
-bool dos_exists(const char *name);    // a file of that name exists (any case)
+bool dos_exists(const char *name);    // a file (not a directory) of that name exists (any case)
 
 // Splits path as DOS does: drive "X:", directory up to the last '\' or '/'
-// (never the second byte of a double-byte character), name cut to 8 bytes,
-// extension from the last '.'. Any output may be null.
+// (never the second byte of a double-byte character), name cut to 8 bytes
+// (7 when the 8th would be the first half of a double-byte character),
+// extension from the last '.'. Leading blanks are skipped. Outputs hold at
+// most MAXDRIVE, MAXDIR, MAXFILE, MAXEXT bytes with the NUL; any may be null.
 constexpr int MAXDRIVE = 3;
 constexpr int MAXDIR = 256;
 constexpr int MAXFILE = 9;
@@ -35,6 +42,10 @@ void fnsplit(const char *path, char *drive, char *dir, char *name, char *ext);
 
 constexpr int P_WAIT = 0;
 // Runs a program and waits: searched in the directory of the running
-// executable, then in absolute PATH entries. Returns its exit status, or -1
-// when it could not be started. The argument list ends with a null pointer.
+// executable, then in absolute PATH entries (never the current directory
+// by itself); a name holding a separator is taken as it is. No shell; the
+// arguments go to the host as UTF-8. The child keeps only descriptors 0, 1
+// and 2 and inherits the environment. Returns its exit status, 128 + the
+// signal that ended it, or -1 when it could not be started (not found, not
+// executable, mode not P_WAIT). The argument list ends with a null pointer.
 int spawnlp(int mode, const char *path, const char *arg0, ...);

@@ -2,8 +2,26 @@
 #pragma once
 #include <cstdint>
 
-// 16 rows of 8 pixels, bit 7 the leftmost. Loaded on first use.
+// Font files, looked for in MORVENTA_FONT_DIR when set (and not empty), else
+// in FONT_DIR_DEFAULT. A missing file gives one warning line on standard
+// error and boxes in place of its glyphs.
+constexpr const char FONT_DIR_ENV[] = "MORVENTA_FONT_DIR";
+constexpr const char FONT_DIR_DEFAULT[] = "/usr/share/fonts/X11/misc";
+constexpr const char FONT_SINGLE_FILE[] = "shnm8x16r.pcf.gz";  // JIS X 0201, 8 x 16
+constexpr const char FONT_DOUBLE_FILE[] = "shnmk16.pcf.gz";    // JIS X 0208, 16 x 16
+
+// 16 rows of 8 pixels, bit 7 the leftmost. A code the font lacks gives a box.
+// The fonts are opened at the first call; each glyph is read once and kept.
 const uint8_t *glyph_single(uint8_t code);
 // 16 rows of 16 pixels, bit 15 the leftmost, for a Shift-JIS pair. A code the
 // font lacks gives a box.
 const uint16_t *glyph_double(uint8_t lead, uint8_t trail);
+// The boxes shown for codes the fonts lack.
+const uint8_t *glyph_single_box(void);
+const uint16_t *glyph_double_box(void);
+// JIS X 0208 code (row and cell each 0x21..0x7E) of a Shift-JIS pair; 0 when
+// the pair lies outside JIS X 0208.
+uint16_t sjis_to_jis(uint8_t lead, uint8_t trail);
+// Closes the fonts and forgets every glyph: the next call opens the fonts
+// again, reading the environment anew. For tests.
+void font_reset(void);

@@ -65,6 +65,12 @@ int screen_init(void);
 void screen_release(void);
 // The shared-memory name of the block, for the displayer's environment; "" when none.
 const char *screen_shm_name(void);
+// Maps the existing block named name (a child drawing into its parent's
+// screen): checks magic, version, width and height. 0 on success, -1 (and
+// gfx unchanged) otherwise. screen_release unmaps it without removing the name.
+int screen_attach_shm(const char *name);
+// The registers at graphics start: the machine's 16 default colours.
+void screen_default_registers(gfx_block *g);
 
 void text_reset(text_plane *tp);  // all cells blank in attribute 37, cursor home
 // Interprets console bytes: text (Shift-JIS), ESC *, ESC [ r ; c H, ESC [ n m,

@@ -1,16 +1,38 @@
 // Shift-JIS (CP932) and the host's UTF-8, and DOS names on the host.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 bool sjis_lead(uint8_t b);  // 0x80..0xA0 or 0xE0..0xFF: first byte of a pair
+// The lead bytes of CP932's two-byte characters, 0x81..0x9F and 0xE0..0xFC:
+// the set that names (fnsplit, host_path) are scanned with, so that a 0x5C
+// after such a byte is part of the character and not a separator.
+bool sjis_name_lead(uint8_t b);
+// Bytes taken by the character at s[i] of a name of n bytes: 2 for a name
+// lead byte followed by a trail byte (0x40..0x7E, 0x80..0xFC), else 1.
+size_t sjis_char_len(const char *s, size_t n, size_t i);
 // Shift-JIS to UTF-8; what cannot be decoded becomes U+FFFD.
 std::string sjis_to_utf8(const char *s, size_t n);
+// Shift-JIS to UTF-8 for the host (names, arguments of a child program):
+// bytes that cannot be decoded pass as they are, so that the child's own
+// conversion back gives the same bytes.
+std::string sjis_to_host(const char *s, size_t n);
 // UTF-8 to Shift-JIS; bytes that are not valid UTF-8 pass as they are, and a
 // character with no Shift-JIS code becomes '?'.
 std::string utf8_to_sjis(const char *s, size_t n);
 // One character: its Shift-JIS bytes in out, the count (1 or 2), 0 when it has none.
 int unicode_to_sjis(uint32_t cp, uint8_t out[2]);
-// A DOS name as a host path: a drive prefix dropped, '\' as '/', UTF-8; an
-// existing file is matched ignoring ASCII case when the exact name is missing.
+// A DOS name as a host path: a drive prefix "X:" dropped (the rest stands
+// relative to the current directory, or to / when it begins with a
+// separator), '\' as '/', UTF-8; for each component, when the exact name is
+// missing, the entry of that directory that matches ignoring ASCII case
+// (several: the first in byte order). A name that matches nothing stays as
+// given, so new files get the name as typed.
 std::string host_path(const char *dos_name);
+// The spelling part of host_path alone: drive dropped, '\' as '/', UTF-8;
+// no look-up in any directory.
+std::string host_spelling(const char *dos_name);
+// The entry of host directory dir ("" for the current one) named name, or
+// else the one matching it ignoring ASCII case; "" when there is none.
+std::string host_entry(const std::string &dir, const std::string &name);

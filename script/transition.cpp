@@ -1,4 +1,144 @@
-// Transitions: fades written into the script as frames.
+// Transitions: fades written into the script as frames, in the plain form
+// (a rest line after every frame) or as one synchronised block.
 #include "script/transition.h"
 
-void write_transition(const char *, const char *, int) {}
+#include <cstdint>
+#include <cstring>
+
+#include "app/morventa.h"
+#include "console/console.h"
+#include "platform/conio.h"
+#include "platform/dos.h"
+#include "script/script.h"
+
+constexpr int DEFAULT_STEPS = 16;
+constexpr int STEP_FIELD_LEN = 3;
+// "p:", "r," for every channel but the last, "r;\n", NUL; channel_count is 16-bit.
+constexpr int REST_LINE_SIZE = 2 + 2 * (INT16_MAX - 1) + 3 + 1;
+constexpr int FRAME_LINE_SIZE = 96;
+
+// パレットを何分割しますか？(改行のみ16 出力しない 1) 
+static const char PROMPT_STEPS[] =
+    "\x83p\x83\x8C\x83" "b\x83g\x82\xF0\x89\xBD\x95\xAA\x8A\x84\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81H("
+    "\x89\xFC\x8Ds\x82\xCC\x82\xDD" "16 \x8Fo\x97\xCD\x82\xB5\x82\xC8\x82\xA2 1) ";
+// コメントを入力してください。 
+static const char PROMPT_COMMENT[] =
+    "\x83R\x83\x81\x83\x93\x83g\x82\xF0\x93\xFC\x97\xCD\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81" "B ";
+
+static const char PLAIN_FRAME_HEAD[] = "G:FullPalette(";
+static const char PLAIN_FRAME_TAIL[] = ");\n";
+static const char BLOCK_FRAME_HEAD[] = "\tFullPalette(";
+static const char BLOCK_FRAME_TAIL[] = "),\n";
+
+static char rest_line[REST_LINE_SIZE];
+
+// "p:r,r,...,r;\n" with one r per channel; a count of 1 or less gives "p:r;\n".
+static void build_rest_line(int channels) {
+    int n = 0;
+    rest_line[n++] = 'p';
+    rest_line[n++] = ':';
+    for (int c = 1; c < channels; c++) {
+        rest_line[n++] = 'r';
+        rest_line[n++] = ',';
+    }
+    memcpy(rest_line + n, "r;\n", 4);
+}
+
+static void write_frame(dos_file *f, const char *head, const Palette &p, const char *tail) {
+    char line[FRAME_LINE_SIZE];
+    size_t n = strlen(head);
+    memcpy(line, head, n);
+    palette_field(p, line + n);
+    n += PALETTE_FIELD_LEN;
+    memcpy(line + n, tail, strlen(tail) + 1);
+    dos_fputs(line, f);
+}
+
+// Frame i of n: each level moves from f by (t - f) * i / n, truncated toward zero.
+static void interpolate(const Palette &from, const Palette &to, int i, int n, Palette &out) {
+    for (int e = 0; e < PALETTE_SIZE; e++) {
+        int f, t;
+        f = level_shown(from[e].red), t = level_shown(to[e].red);
+        out[e].red = static_cast<int16_t>(f + (t - f) * i / n);
+        f = level_shown(from[e].green), t = level_shown(to[e].green);
+        out[e].green = static_cast<int16_t>(f + (t - f) * i / n);
+        f = level_shown(from[e].blue), t = level_shown(to[e].blue);
+        out[e].blue = static_cast<int16_t>(f + (t - f) * i / n);
+    }
+}
+
+static void fill_palette(Palette &p, int level) {
+    for (int e = 0; e < PALETTE_SIZE; e++) {
+        p[e].red = p[e].green = p[e].blue = static_cast<int16_t>(level);
+    }
+}
+
+// The start and end palettes of a kind; false for a number that is no kind.
+static bool kind_palettes(int kind, Palette &from, Palette &to) {
+    switch (kind) {
+    case BLACK_IN: fill_palette(from, 0); to = cur_palette; return true;
+    case BLACK_OUT: from = cur_palette; fill_palette(to, 0); return true;
+    case WHITE_IN: fill_palette(from, LEVEL_MAX); to = cur_palette; return true;
+    case WHITE_OUT: from = cur_palette; fill_palette(to, LEVEL_MAX); return true;
+    case PALETTE_CHANGE: from = org_palette; to = cur_palette; return true;
+    default: return false;
+    }
+}
+
+void write_transition(const char *name, const char *picture, int kind) {
+    Palette from_palette, to_palette;
+    // Escape, Backspace or a digit past the kinds at the B and W prompts:
+    // nothing to write, and the script is not touched.
+    if (!kind_palettes(kind, from_palette, to_palette)) return;
+
+    dos_file *f = open_script_for_append(name);
+    if (!f) {
+        script_open_failed();
+        return;
+    }
+
+    clear_readout_row();
+    con_printf("%s", PROMPT_STEPS);
+    int steps = input_number(STEP_FIELD_LEN);
+    if (steps == 0) steps = DEFAULT_STEPS;
+    if (steps == 1) {
+        close_script(f, name);
+        return;
+    }
+
+    clear_readout_row();
+    con_printf("%s", PROMPT_COMMENT);
+    char comment[COMMENT_MAX + 1] = "";
+    input_line(comment, COMMENT_MAX);
+
+    dos_fprintf(f, "c:=========== Morventa %s   Present By.Zorvik ===========;\n", VERSION_TEXT);
+    dos_fprintf(f, "c:%.80s;\n", comment);
+    dos_fputs("G:GRAPHIC-SWITCH(0);\n", f);
+    dos_fprintf(f, "g:zq(%s);\n", picture);
+
+    const bool block = sync_mode != 0;
+    build_rest_line(channel_count);
+    if (block) {
+        dos_fputs("G:GRAPHIC-SWITCH(1);\n", f);
+        dos_fprintf(f, "G:{%d,\n", channel_count);
+        write_frame(f, BLOCK_FRAME_HEAD, from_palette, BLOCK_FRAME_TAIL);
+    } else {
+        write_frame(f, PLAIN_FRAME_HEAD, from_palette, PLAIN_FRAME_TAIL);
+        dos_fputs("G:GRAPHIC-SWITCH(1);\n", f);
+        dos_fputs(rest_line, f);
+    }
+
+    const int n = steps - 1;
+    Palette frame;
+    for (int i = 1; i <= n; i++) {
+        interpolate(from_palette, to_palette, i, n, frame);
+        if (block) {
+            write_frame(f, BLOCK_FRAME_HEAD, frame, BLOCK_FRAME_TAIL);
+        } else {
+            write_frame(f, PLAIN_FRAME_HEAD, frame, PLAIN_FRAME_TAIL);
+            dos_fputs(rest_line, f);
+        }
+    }
+    if (block) dos_fputs("};\n\n", f);
+    close_script(f, name);
+}

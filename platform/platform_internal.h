@@ -1,0 +1,38 @@
+// What the platform's own files share among themselves: the graphics phase,
+// the host terminal, the console log and the frontend choice. Not for the core.
+#pragma once
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+
+// The graphics screen's phase, set by initgraph and closegraph.
+enum graphics_phase : uint8_t {
+    GRAPHICS_NEVER = 0,  // initgraph not called yet
+    GRAPHICS_OPEN,       // started and not closed
+    GRAPHICS_CLOSED,     // closegraph done
+    GRAPHICS_FAILED,     // the last start failed: terminal mode
+};
+graphics_phase graphics_state(void);
+
+// Terminal mode (after a failed graphics start): console bytes echoed live
+// to standard output as UTF-8 with escape sequences dropped, keys read from
+// the terminal one at a time.
+void terminal_echo(const uint8_t *bytes, size_t n);
+bool terminal_echoed(void);   // anything reached standard output that way
+int terminal_read_key(void);  // one byte without echo; -1 at end of input
+void terminal_restore(void);  // puts back the terminal's mode; async-signal-safe
+
+// Every console byte, as written (after the LF to CR LF translation).
+void console_log_open(const char *path);  // starts logging; null or "" stops it
+void console_log_append(const char *bytes, size_t n);
+void console_log_flush(void);  // writes what is held; async-signal-safe
+
+// Re-reads MORVENTA_VIDEO; the next active_frontend() chooses anew.
+void frontend_choose(void);
+
+// Set while getch waits inside the frontend's read_key: the main thread
+// holds no lock then, so a terminating signal may do the whole exit work.
+extern volatile sig_atomic_t key_wait_active;
+
+// Removes the shared-memory name only; async-signal-safe.
+void screen_unlink_name(void);
