@@ -1,12 +1,152 @@
-// The menu bar, the readout row and the strip.
+// The menu bar over the picture: a band of three text rows in the darkest
+// entry's colour, the header of squares and command letters, the level
+// digits of the 16 display slots with a swatch of each, and the strip of
+// picture rows saved under the bar in the strip file.
 #include "console/menu_bar.h"
+
+#include <cstring>
+
+#include "console/console.h"
+#include "console/editor.h"
+#include "palette/palette_store.h"
+#include "platform/bgi.h"
+#include "platform/conio.h"
+#include "platform/dos.h"
 
 int16_t menu_row = MENU_ROW_BOTTOM;
 int16_t text_attr = 37;
 unsigned char strip_image[STRIP_IMAGE_SIZE];
 
-void draw_menu_bar(int row) { menu_row = static_cast<int16_t>(row); }
-void show_readout(void) {}
-void save_strip(int, int, int, int, const char *, void *) {}
-void restore_strip(int, int, int, int, const char *, void *) {}
-void fill_box(int, int, int, int, int, int) {}
+// Sixteen times the square (Shift-JIS 0x81 0xA0) and a blank, then the
+// command letters: "□ □ ... □ B W P X U O M R S\n".
+static const char HEADER_LINE[] =
+    "\x81\xa0 \x81\xa0 \x81\xa0 \x81\xa0 \x81\xa0 \x81\xa0 \x81\xa0 \x81\xa0 "
+    "\x81\xa0 \x81\xa0 \x81\xa0 \x81\xa0 \x81\xa0 \x81\xa0 \x81\xa0 \x81\xa0 "
+    "B W P X U O M R S\n";
+
+constexpr int DARKEST_START = 100;  // above any sum of three levels 0..15
+constexpr int READOUT_BUF = 256;    // the readout row's bytes, sequences included
+
+// The palette number with the lowest sum of levels (held values), the lowest
+// number among equal sums; 0 when no sum is below 100.
+static int darkest_entry(void) {
+    int16_t best = DARKEST_START;
+    int k = 0;
+    for (int i = 0; i < PALETTE_SIZE; i++) {
+        int16_t s = static_cast<int16_t>(cur_palette[i].red + cur_palette[i].green + cur_palette[i].blue);
+        if (s < best) {
+            best = s;
+            k = i;
+        }
+    }
+    return k;
+}
+
+// Three digits of palette entry e: red, green, blue.
+static char *put_digits(char *p, int e) {
+    *p++ = level_char(cur_palette[e].red);
+    *p++ = level_char(cur_palette[e].green);
+    *p++ = level_char(cur_palette[e].blue);
+    return p;
+}
+
+// The decimal digits of v, as "%d" writes them.
+static char *put_int(char *p, int v) {
+    char digits[12];
+    int n = 0;
+    unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+    do {
+        digits[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (v < 0) *p++ = '-';
+    while (n) *p++ = digits[--n];
+    return p;
+}
+
+// ESC [ n m
+static char *put_attr(char *p, int attr) {
+    *p++ = 27;
+    *p++ = '[';
+    p = put_int(p, attr);
+    *p++ = 'm';
+    return p;
+}
+
+void draw_menu_bar(int row) {
+    con_clear();
+    con_set_attr(text_attr);
+    menu_row = static_cast<int16_t>(row);
+    int top = 16 * (row - 1), bottom = 16 * row + 31;
+    save_strip(0, top, 639, bottom, STRIP_FILE, strip_image);
+    fill_box(0, top, 639, bottom, slot_map[darkest_entry()], 0);
+    con_goto(row, 1);
+    con_printf("%s", HEADER_LINE);
+    for (int j = 0; j < PALETTE_SIZE; j++) {
+        char digits[3];
+        put_digits(digits, slot_map[j]);
+        con_write(digits, sizeof digits);
+        fill_box(24 * j + 2, top + 1, 24 * j + 13, 16 * row - 2, j, 0);
+    }
+    apply_palette();
+}
+
+// The same bytes as attribute, cursor to (menu_row + 1, 1), per slot the
+// optional highlight, the digits and the attribute back, and the erase to
+// the end of the line, in one write.
+void show_readout(void) {
+    char buf[READOUT_BUF];
+    char *p = put_attr(buf, text_attr);
+    *p++ = 27;
+    *p++ = '[';
+    p = put_int(p, menu_row + 1);
+    *p++ = ';';
+    *p++ = '1';
+    *p++ = 'H';
+    for (int j = 0; j < PALETTE_SIZE; j++) {
+        if (j == sel_slot) p = put_attr(p, ATTR_SELECTED);
+        p = put_digits(p, slot_map[j]);
+        p = put_attr(p, text_attr);
+    }
+    std::memcpy(p, "\x1b[0K", 4);
+    p += 4;
+    con_write(buf, static_cast<size_t>(p - buf));
+}
+
+void save_strip(int x1, int y1, int x2, int y2, const char *name, void *image) {
+    unsigned n = imagesize(x1, y1, x2, y2);
+    bool fits = n <= static_cast<unsigned>(STRIP_IMAGE_SIZE);
+    if (fits) getimage(x1, y1, x2, y2, image);
+    con_goto(21, 2);
+    if (!fits) return;
+    dos_file *f = dos_fopen(name, "wb");
+    if (!f) return;
+    dos_fwrite(image, n, 1, f);
+    dos_fclose(f);
+}
+
+// A missing or short strip file leaves the rest of image as the last save
+// left it, so the restore still puts back the saved pixels.
+void restore_strip(int right, int bottom, int x, int y, const char *name, void *image) {
+    unsigned n = imagesize(0, 0, right, bottom);
+    if (n > static_cast<unsigned>(STRIP_IMAGE_SIZE)) n = STRIP_IMAGE_SIZE;
+    dos_file *f = dos_fopen(name, "rb");
+    if (f) {
+        dos_fread(image, 1, n, f);
+        dos_fclose(f);
+    }
+    putimage(x, y, image, COPY_PUT);
+}
+
+void fill_box(int x1, int y1, int x2, int y2, int colour, int outline) {
+    int old = getcolor();
+    setcolor(colour);
+    const int corners[10] = {x1, y1, x2, y1, x2, y2, x1, y2, x1, y1};
+    if (outline == 0) {
+        setfillstyle(SOLID_FILL, colour);
+        fillpoly(4, corners);
+    } else {
+        drawpoly(5, corners);
+    }
+    setcolor(old);
+}

@@ -6,11 +6,6 @@
 // Exit status: 0 shown; 1 the picture cannot be read or is no ZQ picture;
 // 2 usage; 3 the shared screen is missing or not a morventa screen;
 // 4 the graphics screen cannot be started.
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -52,31 +47,12 @@ static bool read_picture(const char *dos_name, std::string *error) {
 
 // Draws the picture into the screen that the segment named shm holds.
 static int show_in_shared_screen(const char *shm) {
-    const char *why = nullptr;
-    int fd = *shm ? shm_open(shm, O_RDWR, 0) : -1;
-    struct stat st;
-    if (fd < 0)
-        why = "cannot open it";
-    else if (fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(sizeof(gfx_block)))
-        why = "it is too small";
-    void *map = MAP_FAILED;
-    if (!why) {
-        map = mmap(nullptr, sizeof(gfx_block), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        if (map == MAP_FAILED) why = "cannot map it";
-    }
-    if (fd >= 0) close(fd);
-    gfx_block *g = static_cast<gfx_block *>(map);
-    if (!why && (g->magic != GFX_MAGIC || g->version != GFX_VERSION ||
-                 g->width != static_cast<uint32_t>(SCREEN_W) ||
-                 g->height != static_cast<uint32_t>(SCREEN_H)))
-        why = "it is not a morventa screen of this version";
-    if (why) {
-        std::fprintf(stderr, "zq.exe: shared screen \"%s\": %s\n", shm, why);
-        if (map != MAP_FAILED) munmap(map, sizeof(gfx_block));
+    if (screen_attach_shm(shm) != 0) {
+        std::fprintf(stderr, "zq.exe: the shared screen \"%s\" is missing or not a morventa screen\n", shm);
         return 3;
     }
-    zq_draw(picture, g);
-    munmap(map, sizeof(gfx_block));
+    zq_draw(picture, gfx);
+    screen_release();
     return 0;
 }
 

@@ -8,18 +8,30 @@
 
 #include "platform/sjis.h"
 
+namespace {
+
+struct arg_set {
+    std::vector<std::string> text;
+    std::vector<char *> ptrs;  // into text, null-terminated
+    arg_set *prev;
+};
+// Never freed, and never destroyed at exit either: the strings outlive every
+// caller, exit hooks included. A second call gets a set of its own.
+arg_set *arg_sets = nullptr;
+
+}  // namespace
+
 char **platform_args(int argc, char **argv) {
     if (argc < 0 || !argv) return argv;
-    // Never freed: the strings must outlive every caller. A second call gets
-    // storage of its own and leaves the first intact.
-    auto *text = new std::vector<std::string>();
-    auto *ptrs = new std::vector<char *>();
-    text->reserve(static_cast<size_t>(argc));
+    arg_set *set = new arg_set;
+    set->prev = arg_sets;
+    arg_sets = set;
+    set->text.reserve(static_cast<size_t>(argc));
     for (int i = 0; i < argc; ++i) {
         const char *a = argv[i] ? argv[i] : "";
-        text->push_back(utf8_to_sjis(a, strlen(a)));
+        set->text.push_back(utf8_to_sjis(a, strlen(a)));
     }
-    for (std::string &s : *text) ptrs->push_back(s.data());
-    ptrs->push_back(nullptr);
-    return ptrs->data();
+    for (std::string &s : set->text) set->ptrs.push_back(s.data());
+    set->ptrs.push_back(nullptr);
+    return set->ptrs.data();
 }

@@ -19,95 +19,73 @@ namespace {
 constexpr uint8_t BLANK = 0x20;
 constexpr int ATTR_FIRST = 30, ATTR_LAST = 37, ATTR_DEFAULT = 37;
 constexpr int ATTR_COUNT = ATTR_LAST - ATTR_FIRST + 1;
+// A pixel row is first laid out as colour numbers: 0..15 the registers,
+// TEXT_COLOUR + a (a = attribute index 0..7) a glyph pixel; then each number
+// is looked up in a 32-entry table of the frame's colours.
+constexpr int TEXT_COLOUR = REG_COUNT;
+constexpr int COLOUR_COUNT = 32;
 
 int attr_index(int attr) { return (attr < ATTR_FIRST || attr > ATTR_LAST ? ATTR_DEFAULT : attr) - ATTR_FIRST; }
 
-// Register levels as 8-bit channels: v shows as 17 v, a level above 15 as 15.
 struct frame_colours {
-    uint32_t xrgb[REG_COUNT];
-    alignas(16) uint8_t red[REG_COUNT], green[REG_COUNT], blue[REG_COUNT];
+    alignas(16) uint8_t red[COLOUR_COUNT], green[COLOUR_COUNT], blue[COLOUR_COUNT];
+    uint32_t xrgb[COLOUR_COUNT];
 };
 
+// Register levels as 8-bit channels: v shows as 17 v, a level above 15 as 15.
 uint8_t level_channel(uint8_t v) { return (uint8_t)(17 * (v > REG_LEVEL_MAX ? REG_LEVEL_MAX : v)); }
 
-void register_colours(frame_colours *fc) {
+void frame_colours_build(frame_colours *fc) {
+    memset(fc, 0, sizeof *fc);
     for (int i = 0; i < REG_COUNT; i++) {
-        fc->red[i] = level_channel(gfx->regs[i][0]);
-        fc->green[i] = level_channel(gfx->regs[i][1]);
-        fc->blue[i] = level_channel(gfx->regs[i][2]);
-        fc->xrgb[i] = (uint32_t)fc->red[i] << 16 | (uint32_t)fc->green[i] << 8 | fc->blue[i];
+        fc->red[i] = gfx ? level_channel(gfx->regs[i][0]) : 0;
+        fc->green[i] = gfx ? level_channel(gfx->regs[i][1]) : 0;
+        fc->blue[i] = gfx ? level_channel(gfx->regs[i][2]) : 0;
     }
+    for (int a = 0; a < ATTR_COUNT; a++) {
+        uint32_t c = attr_rgb(ATTR_FIRST + a);
+        fc->red[TEXT_COLOUR + a] = (uint8_t)(c >> 16);
+        fc->green[TEXT_COLOUR + a] = (uint8_t)(c >> 8);
+        fc->blue[TEXT_COLOUR + a] = (uint8_t)c;
+    }
+    for (int i = 0; i < COLOUR_COUNT; i++)
+        fc->xrgb[i] = (uint32_t)fc->red[i] << 16 | (uint32_t)fc->green[i] << 8 | fc->blue[i];
 }
 
-// Glyph rows are drawn 8 pixels at a time by masks: for each byte of glyph
-// bits, the bytes of the output that its set pixels cover, as 64-bit words
-// (24 bytes of R G B, or 32 bytes of XRGB), and each attribute's colour laid
-// out the same way.
+// Glyph bits go onto a row of colour numbers 8 pixels at a time: for each
+// byte of bits (bit 7 the leftmost pixel) a mask of 8 bytes, 0xff where a
+// pixel is set, and each attribute's colour number in all 8 bytes.
 struct blend_tables {
-    uint64_t mask_rgb[256][3];
-    uint64_t mask_xrgb[256][4];
-    uint64_t colour_rgb[ATTR_COUNT][3];
-    uint64_t colour_xrgb[ATTR_COUNT];
+    uint64_t mask[256];
+    uint64_t fill[ATTR_COUNT];
 };
 
 const blend_tables &blends() {
     static const blend_tables tables = [] {
         blend_tables t{};
         for (int bits = 0; bits < 256; bits++) {
-            uint8_t rgb[24] = {}, xrgb[32] = {};
-            for (int i = 0; i < 8; i++)
-                if (bits >> (7 - i) & 1) {
-                    memset(rgb + 3 * i, 0xff, 3);
-                    memset(xrgb + 4 * i, 0xff, 4);
-                }
-            memcpy(t.mask_rgb[bits], rgb, sizeof rgb);
-            memcpy(t.mask_xrgb[bits], xrgb, sizeof xrgb);
+            uint8_t m[8];
+            for (int i = 0; i < 8; i++) m[i] = bits >> (7 - i) & 1 ? 0xff : 0;
+            memcpy(&t.mask[bits], m, 8);
         }
         for (int a = 0; a < ATTR_COUNT; a++) {
-            uint32_t c = attr_rgb(ATTR_FIRST + a);
-            uint8_t rgb[24];
-            for (int i = 0; i < 8; i++) {
-                rgb[3 * i] = (uint8_t)(c >> 16);
-                rgb[3 * i + 1] = (uint8_t)(c >> 8);
-                rgb[3 * i + 2] = (uint8_t)c;
-            }
-            memcpy(t.colour_rgb[a], rgb, sizeof rgb);
-            t.colour_xrgb[a] = (uint64_t)c << 32 | c;
+            uint8_t f[8];
+            memset(f, TEXT_COLOUR + a, 8);
+            memcpy(&t.fill[a], f, 8);
         }
         return t;
     }();
     return tables;
 }
 
-void blend_rgb(uint8_t *p, uint8_t bits, int attr) {
-    const blend_tables &t = blends();
-    for (int k = 0; k < 3; k++) {
-        uint64_t w, m = t.mask_rgb[bits][k];
-        memcpy(&w, p + 8 * k, 8);
-        w = (w & ~m) | (t.colour_rgb[attr][k] & m);
-        memcpy(p + 8 * k, &w, 8);
-    }
-}
-
-void blend_xrgb(uint32_t *p, uint8_t bits, int attr) {
-    const blend_tables &t = blends();
-    for (int k = 0; k < 4; k++) {
-        uint64_t w, m = t.mask_xrgb[bits][k];
-        memcpy(&w, p + 2 * k, 8);
-        w = (w & ~m) | (t.colour_xrgb[attr] & m);
-        memcpy(p + 2 * k, &w, 8);
-    }
-}
-
 // A text row's visible glyphs as 8-pixel pieces: bits of each of the 16
 // pixel rows (bit 7 the leftmost), the piece's first pixel column and the
-// attribute's index 0..7.
+// attribute's index 0..7. One piece per column at most.
 struct glyph_piece {
     uint8_t bits[CELL_H];
     int x;
     int attr;
 };
-constexpr int PIECES_MAX = TEXT_COLS + 1;  // a pair's two pieces fill its two columns
 
 void put_single(glyph_piece *pc, const uint8_t *g, int x, int attr) {
     memcpy(pc->bits, g, CELL_H);
@@ -116,8 +94,9 @@ void put_single(glyph_piece *pc, const uint8_t *g, int x, int attr) {
 }
 
 // Blank cells and trail cells draw nothing; a lead cell draws its pair 16
-// pixels wide over its own and its trail's columns. Returns the piece count.
-int text_row_pieces(const text_cell *row, glyph_piece pieces[PIECES_MAX]) {
+// pixels wide over its own and its trail's columns. Returns the piece count;
+// rows_used gets a bit for each pixel row (0..15) that has a set pixel.
+int text_row_pieces(const text_cell *row, glyph_piece pieces[TEXT_COLS], unsigned *rows_used) {
     int n = 0;
     for (int c = 0; c < TEXT_COLS; c++) {
         const text_cell &cell = row[c];
@@ -144,31 +123,96 @@ int text_row_pieces(const text_cell *row, glyph_piece pieces[PIECES_MAX]) {
         }
         // A trail without its lead (or an unknown kind) draws nothing.
     }
+    unsigned used = 0;
+    for (int k = 0; k < n; k++)
+        for (int i = 0; i < CELL_H; i++)
+            if (pieces[k].bits[i]) used |= 1u << i;
+    *rows_used = used;
     return n;
 }
 
-// One pixel row of the graphics plane through the registers.
+// The colour numbers of pixel row y: the graphics plane's registers (0..15),
+// then glyph row i of the text row's pieces over them.
+void colour_row(int y, const glyph_piece *pieces, int n, int i, uint8_t out[SCREEN_W]) {
+    if (gfx) {
+        const uint8_t *src = gfx->pixels[y];
+        for (int x = 0; x < SCREEN_W; x += 8) {
+            uint64_t w;
+            memcpy(&w, src + x, 8);
+            w &= 0x0f0f0f0f0f0f0f0full;
+            memcpy(out + x, &w, 8);
+        }
+    } else {
+        memset(out, 0, SCREEN_W);
+    }
+    const blend_tables &t = blends();
+    for (int k = 0; k < n; k++) {
+        uint8_t bits = pieces[k].bits[i];
+        if (!bits) continue;
+        uint64_t w, m = t.mask[bits];
+        memcpy(&w, out + pieces[k].x, 8);
+        w = (w & ~m) | (t.fill[pieces[k].attr] & m);
+        memcpy(out + pieces[k].x, &w, 8);
+    }
+}
+
+// One pixel row of colour numbers out as R G B bytes or XRGB words: 0..31
+// when WIDE, else a graphics plane row whose register bits alone count.
+template <bool WIDE>
 void rgb_row(const uint8_t *src, uint8_t *dst, const frame_colours &fc) {
     for (int x = 0; x < SCREEN_W; x++, dst += 3) {
-        int p = src[x] & 15;
+        int p = src[x] & (WIDE ? 31 : 15);
         dst[0] = fc.red[p];
         dst[1] = fc.green[p];
         dst[2] = fc.blue[p];
     }
 }
 
+template <bool WIDE>
 void xrgb_row(const uint8_t *src, uint32_t *dst, const frame_colours &fc) {
-    for (int x = 0; x < SCREEN_W; x++) dst[x] = fc.xrgb[src[x] & 15];
+    for (int x = 0; x < SCREEN_W; x++) dst[x] = fc.xrgb[src[x] & (WIDE ? 31 : 15)];
 }
 
 #ifdef MV_COMPOSE_SSSE3
-// Sixteen pixels at a time: the register number indexes a 16-byte table of
-// each channel with one byte shuffle, and three more shuffles per 16 output
-// bytes interleave the channels.
-__attribute__((target("ssse3"))) void rgb_row_ssse3(const uint8_t *src, uint8_t *dst,
-                                                    const frame_colours &fc) {
+// Sixteen pixels at a time. A byte shuffle looks up 16 table entries, and
+// zeroes a lane whose index has bit 7 set: numbers 0..15 are looked up in the
+// low half of a channel's table, 16..31 in the high half, and the two or'ed.
+struct ssse3_tables {
+    __m128i lo[3], hi[3];  // red, green, blue
+};
+
+__attribute__((target("ssse3"))) inline void ssse3_load(const frame_colours &fc, ssse3_tables *t) {
+    const uint8_t *ch[3] = {fc.red, fc.green, fc.blue};
+    for (int c = 0; c < 3; c++) {
+        t->lo[c] = _mm_load_si128((const __m128i *)ch[c]);
+        t->hi[c] = _mm_load_si128((const __m128i *)(ch[c] + 16));
+    }
+}
+
+// WIDE: numbers 0..31 (a row with glyph pixels); else 0..15, straight from
+// the graphics plane, where only the register bits of a pixel count.
+template <bool WIDE>
+__attribute__((target("ssse3"))) inline void ssse3_lookup(const ssse3_tables &t, __m128i v, __m128i out[3]) {
+    if (!WIDE) {
+        __m128i idx = _mm_and_si128(v, _mm_set1_epi8(15));
+        for (int c = 0; c < 3; c++) out[c] = _mm_shuffle_epi8(t.lo[c], idx);
+        return;
+    }
+    const __m128i n15 = _mm_set1_epi8(15), top = _mm_set1_epi8((char)0x80);
+    v = _mm_and_si128(v, _mm_set1_epi8(31));
+    __m128i high = _mm_cmpgt_epi8(v, n15);  // 0xff for 16..31
+    __m128i idx_lo = _mm_or_si128(v, _mm_and_si128(high, top));
+    __m128i idx_hi = _mm_or_si128(v, _mm_andnot_si128(high, top));
+    for (int c = 0; c < 3; c++)
+        out[c] = _mm_or_si128(_mm_shuffle_epi8(t.lo[c], idx_lo), _mm_shuffle_epi8(t.hi[c], idx_hi));
+}
+
+template <bool WIDE>
+__attribute__((target("ssse3"))) void rgb_row_ssse3(const uint8_t *src, uint8_t *dst, const frame_colours &fc) {
+    // Interleaving: output block k (16 bytes) takes byte j = 16 k + t from
+    // channel j % 3 of pixel j / 3.
     alignas(16) static const struct lanes {
-        uint8_t m[3][3][16];  // [output block][channel][byte]
+        uint8_t m[3][3][16];  // [block][channel][byte]
         lanes() : m() {
             for (int k = 0; k < 3; k++)
                 for (int ch = 0; ch < 3; ch++)
@@ -178,36 +222,33 @@ __attribute__((target("ssse3"))) void rgb_row_ssse3(const uint8_t *src, uint8_t 
                     }
         }
     } lane;
-    const __m128i low = _mm_set1_epi8(15);
-    const __m128i lr = _mm_load_si128((const __m128i *)fc.red);
-    const __m128i lg = _mm_load_si128((const __m128i *)fc.green);
-    const __m128i lb = _mm_load_si128((const __m128i *)fc.blue);
+    ssse3_tables t;
+    ssse3_load(fc, &t);
     __m128i m[3][3];
     for (int k = 0; k < 3; k++)
         for (int ch = 0; ch < 3; ch++) m[k][ch] = _mm_load_si128((const __m128i *)lane.m[k][ch]);
     for (int x = 0; x < SCREEN_W; x += 16, dst += 48) {
-        __m128i idx = _mm_and_si128(_mm_loadu_si128((const __m128i *)(src + x)), low);
-        __m128i r = _mm_shuffle_epi8(lr, idx), g = _mm_shuffle_epi8(lg, idx), b = _mm_shuffle_epi8(lb, idx);
+        __m128i c[3];
+        ssse3_lookup<WIDE>(t, _mm_loadu_si128((const __m128i *)(src + x)), c);
         for (int k = 0; k < 3; k++) {
-            __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r, m[k][0]), _mm_shuffle_epi8(g, m[k][1])),
-                                     _mm_shuffle_epi8(b, m[k][2]));
+            __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(c[0], m[k][0]), _mm_shuffle_epi8(c[1], m[k][1])),
+                                     _mm_shuffle_epi8(c[2], m[k][2]));
             _mm_storeu_si128((__m128i *)(dst + 16 * k), v);
         }
     }
 }
 
-__attribute__((target("ssse3"))) void xrgb_row_ssse3(const uint8_t *src, uint32_t *dst,
-                                                     const frame_colours &fc) {
-    const __m128i low = _mm_set1_epi8(15), zero = _mm_setzero_si128();
-    const __m128i lr = _mm_load_si128((const __m128i *)fc.red);
-    const __m128i lg = _mm_load_si128((const __m128i *)fc.green);
-    const __m128i lb = _mm_load_si128((const __m128i *)fc.blue);
+template <bool WIDE>
+__attribute__((target("ssse3"))) void xrgb_row_ssse3(const uint8_t *src, uint32_t *dst, const frame_colours &fc) {
+    ssse3_tables t;
+    ssse3_load(fc, &t);
+    const __m128i zero = _mm_setzero_si128();
     for (int x = 0; x < SCREEN_W; x += 16) {
-        __m128i idx = _mm_and_si128(_mm_loadu_si128((const __m128i *)(src + x)), low);
-        __m128i r = _mm_shuffle_epi8(lr, idx), g = _mm_shuffle_epi8(lg, idx), b = _mm_shuffle_epi8(lb, idx);
+        __m128i c[3];
+        ssse3_lookup<WIDE>(t, _mm_loadu_si128((const __m128i *)(src + x)), c);
         // Little-endian 0x00RRGGBB is the bytes B G R 0.
-        __m128i bg_lo = _mm_unpacklo_epi8(b, g), bg_hi = _mm_unpackhi_epi8(b, g);
-        __m128i r0_lo = _mm_unpacklo_epi8(r, zero), r0_hi = _mm_unpackhi_epi8(r, zero);
+        __m128i bg_lo = _mm_unpacklo_epi8(c[2], c[1]), bg_hi = _mm_unpackhi_epi8(c[2], c[1]);
+        __m128i r0_lo = _mm_unpacklo_epi8(c[0], zero), r0_hi = _mm_unpackhi_epi8(c[0], zero);
         __m128i *out = (__m128i *)(dst + x);
         _mm_storeu_si128(out, _mm_unpacklo_epi16(bg_lo, r0_lo));
         _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(bg_lo, r0_lo));
@@ -216,13 +257,45 @@ __attribute__((target("ssse3"))) void xrgb_row_ssse3(const uint8_t *src, uint32_
     }
 }
 
+bool simd_allowed = true;
+
 bool have_ssse3() {
     static const bool yes = __builtin_cpu_supports("ssse3");
-    return yes;
+    return yes && simd_allowed;
 }
 #endif
 
+// Composes the running screen row by row; put_row(y, colour numbers) writes
+// one pixel row out. A row without glyph pixels is taken straight from the
+// graphics plane.
+template <typename PutRow>
+void compose_rows(PutRow put_row) {
+    glyph_piece pieces[TEXT_COLS];
+    uint8_t line[SCREEN_W];
+    for (int r = 0; r < TEXT_ROWS; r++) {
+        unsigned used;
+        int n = text_row_pieces(text.cell[r], pieces, &used);
+        for (int i = 0; i < CELL_H; i++) {
+            int y = r * CELL_H + i;
+            if (!(used >> i & 1) && gfx) {
+                put_row(y, gfx->pixels[y], true);
+            } else {
+                colour_row(y, pieces, n, i, line);
+                put_row(y, line, false);
+            }
+        }
+    }
+}
+
 }  // namespace
+
+void compose_use_simd(bool on) {
+#ifdef MV_COMPOSE_SSSE3
+    simd_allowed = on;
+#else
+    (void)on;
+#endif
+}
 
 uint32_t attr_rgb(int attr) {
     // 30 + (blue << 2 | green << 1 | red), each channel fully on or off.
@@ -230,29 +303,22 @@ uint32_t attr_rgb(int attr) {
     return (bits & 1 ? 0xff0000u : 0) | (bits & 2 ? 0x00ff00u : 0) | (bits & 4 ? 0x0000ffu : 0);
 }
 
-// Each pixel row is written through the registers, then the glyph rows over
-// it are blended in while the row is still in the cache.
 void compose_rgb24(uint8_t *out) {
     if (!out) return;
-    const size_t row_bytes = (size_t)SCREEN_W * 3;
     frame_colours fc;
-    void (*row)(const uint8_t *, uint8_t *, const frame_colours &) = rgb_row;
-    if (gfx) register_colours(&fc);
+    frame_colours_build(&fc);
+    void (*plain)(const uint8_t *, uint8_t *, const frame_colours &) = rgb_row<false>;
+    void (*wide)(const uint8_t *, uint8_t *, const frame_colours &) = rgb_row<true>;
 #ifdef MV_COMPOSE_SSSE3
-    if (have_ssse3()) row = rgb_row_ssse3;
-#endif
-    glyph_piece pieces[PIECES_MAX];
-    for (int r = 0; r < TEXT_ROWS; r++) {
-        int n = text_row_pieces(text.cell[r], pieces);
-        for (int i = 0; i < CELL_H; i++) {
-            int y = r * CELL_H + i;
-            uint8_t *dst = out + (size_t)y * row_bytes;
-            if (gfx) row(gfx->pixels[y], dst, fc);
-            else memset(dst, 0, row_bytes);
-            for (int k = 0; k < n; k++)
-                if (pieces[k].bits[i]) blend_rgb(dst + (size_t)pieces[k].x * 3, pieces[k].bits[i], pieces[k].attr);
-        }
+    if (have_ssse3()) {
+        plain = rgb_row_ssse3<false>;
+        wide = rgb_row_ssse3<true>;
     }
+#endif
+    const size_t row_bytes = (size_t)SCREEN_W * 3;
+    compose_rows([&](int y, const uint8_t *colours, bool from_plane) {
+        (from_plane ? plain : wide)(colours, out + (size_t)y * row_bytes, fc);
+    });
 }
 
 void compose_xrgb32(uint32_t *out, int pitch) {
@@ -260,23 +326,18 @@ void compose_xrgb32(uint32_t *out, int pitch) {
     if (pitch == 0) pitch = SCREEN_W;
     if (pitch < SCREEN_W) return;
     frame_colours fc;
-    void (*row)(const uint8_t *, uint32_t *, const frame_colours &) = xrgb_row;
-    if (gfx) register_colours(&fc);
+    frame_colours_build(&fc);
+    void (*plain)(const uint8_t *, uint32_t *, const frame_colours &) = xrgb_row<false>;
+    void (*wide)(const uint8_t *, uint32_t *, const frame_colours &) = xrgb_row<true>;
 #ifdef MV_COMPOSE_SSSE3
-    if (have_ssse3()) row = xrgb_row_ssse3;
-#endif
-    glyph_piece pieces[PIECES_MAX];
-    for (int r = 0; r < TEXT_ROWS; r++) {
-        int n = text_row_pieces(text.cell[r], pieces);
-        for (int i = 0; i < CELL_H; i++) {
-            int y = r * CELL_H + i;
-            uint32_t *dst = out + (size_t)y * pitch;
-            if (gfx) row(gfx->pixels[y], dst, fc);
-            else memset(dst, 0, SCREEN_W * sizeof *dst);
-            for (int k = 0; k < n; k++)
-                if (pieces[k].bits[i]) blend_xrgb(dst + pieces[k].x, pieces[k].bits[i], pieces[k].attr);
-        }
+    if (have_ssse3()) {
+        plain = xrgb_row_ssse3<false>;
+        wide = xrgb_row_ssse3<true>;
     }
+#endif
+    compose_rows([&](int y, const uint8_t *colours, bool from_plane) {
+        (from_plane ? plain : wide)(colours, out + (size_t)y * pitch, fc);
+    });
 }
 
 std::string text_dump_utf8(const text_plane &tp) {

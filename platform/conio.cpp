@@ -1,8 +1,98 @@
-// Console output and the key queue.
+// Console output (DOS text mode onto the text plane, the console log and,
+// in terminal mode, the host terminal) and the keyboard: the key queue, then
+// the frontend's keys.
 #include "platform/conio.h"
 
-void con_write(const char *, size_t) {}
-int con_printf(const char *, ...) { return 0; }
-int getch(void) { return 13; }
-void con_text_input(bool) {}
-void key_push(const unsigned char *, size_t) {}
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/frontend.h"
+#include "platform/platform_internal.h"
+#include "platform/screen.h"
+
+volatile sig_atomic_t key_wait_active;
+
+namespace {
+
+constexpr size_t OUT_CHUNK = 4096;   // translated bytes handed on at a time
+constexpr size_t PRINTF_LOCAL = 1024;
+
+std::string key_queue;  // pushed keys; key_head is the next one
+size_t key_head;
+
+void emit(const uint8_t *bytes, size_t n) {
+    console_log_append(reinterpret_cast<const char *>(bytes), n);
+    con_feed(&text, bytes, n);
+    if (graphics_state() == GRAPHICS_FAILED) terminal_echo(bytes, n);
+}
+
+}  // namespace
+
+void con_write(const char *bytes, size_t n) {
+    if (!bytes || n == 0) return;
+    uint8_t out[OUT_CHUNK + 1];
+    size_t k = 0;
+    for (size_t i = 0; i < n; i++) {
+        uint8_t b = static_cast<uint8_t>(bytes[i]);
+        if (b == '\n') out[k++] = '\r';  // DOS text mode: LF goes out as CR LF
+        out[k++] = b;
+        if (k >= OUT_CHUNK) {
+            emit(out, k);
+            k = 0;
+        }
+    }
+    if (k) emit(out, k);
+    screen_changed();
+}
+
+int con_printf(const char *fmt, ...) {
+    char local[PRINTF_LOCAL];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vsnprintf(local, sizeof local, fmt, ap);
+    va_end(ap);
+    if (n < 0) return n;
+    if (static_cast<size_t>(n) < sizeof local) {
+        con_write(local, static_cast<size_t>(n));
+        return n;
+    }
+    std::vector<char> big(static_cast<size_t>(n) + 1);
+    va_start(ap, fmt);
+    vsnprintf(big.data(), big.size(), fmt, ap);
+    va_end(ap);
+    con_write(big.data(), static_cast<size_t>(n));
+    return n;
+}
+
+int getch(void) {
+    if (key_head < key_queue.size()) {
+        int k = static_cast<uint8_t>(key_queue[key_head++]);
+        if (key_head == key_queue.size()) {
+            key_queue.clear();
+            key_head = 0;
+        }
+        return k;
+    }
+    if (graphics_state() == GRAPHICS_FAILED) return terminal_read_key();
+    const frontend *fe = active_frontend();
+    key_wait_active = 1;
+    int k = fe->read_key ? fe->read_key() : -1;
+    key_wait_active = 0;
+    if (k < 0) {
+        fputs("morventa: key input ended\n", stderr);
+        exit(3);
+    }
+    return k & 0xff;
+}
+
+void con_text_input(bool on) {
+    const frontend *fe = active_frontend();
+    if (fe->text_input) fe->text_input(on);
+}
+
+void key_push(const unsigned char *bytes, size_t n) {
+    if (bytes && n) key_queue.append(reinterpret_cast<const char *>(bytes), n);
+}

@@ -2,10 +2,10 @@
 // modes, file length, delete, fnsplit, and spawnlp without a shell.
 #include "platform/dos.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -393,17 +393,32 @@ std::string find_program(const char *dos_name) {
     return "";
 }
 
-// In the child: every descriptor above 2 closes at exec.
+// In the child: every descriptor above 2 closes at exec. Only system calls
+// here (the parent may have threads: no allocation after fork).
 void mark_fds_cloexec() {
     if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
-    if (DIR *d = opendir("/proc/self/fd")) {
-        int own = dirfd(d);
-        while (dirent *e = readdir(d)) {
-            int fd = atoi(e->d_name);
-            if (fd > 2 && fd != own) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    int dfd = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        alignas(8) char buf[4096];
+        long n;
+        while ((n = syscall(SYS_getdents64, dfd, buf, sizeof buf)) > 0) {
+            for (long off = 0; off < n;) {
+                // linux_dirent64: d_ino 8, d_off 8, d_reclen 2, d_type 1, d_name
+                unsigned short reclen;
+                memcpy(&reclen, buf + off + 16, sizeof reclen);
+                const char *name = buf + off + 19;
+                int fd = 0;
+                bool digits = *name != 0;
+                for (const char *c = name; *c; ++c) {
+                    if (*c < '0' || *c > '9') { digits = false; break; }
+                    fd = fd * 10 + (*c - '0');
+                }
+                if (digits && fd > 2 && fd != dfd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+                off += reclen;
+            }
         }
-        closedir(d);
-        return;
+        close(dfd);
+        if (n == 0) return;
     }
     long max = sysconf(_SC_OPEN_MAX);
     if (max < 0 || max > 65536) max = 65536;

@@ -1,5 +1,219 @@
-// Process-wide set-up of the emulated machine.
+// Process-wide set-up: the environment read once, the console log, the dumps
+// written at process end, the text left on the screen shown on the host
+// terminal, and the signal handlers that put the host back.
 #include "platform/platform.h"
 
-void platform_start(void) {}
-void platform_write_dumps(void) {}
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/compose.h"
+#include "platform/frontend.h"
+#include "platform/platform_internal.h"
+#include "platform/png_out.h"
+#include "platform/screen.h"
+
+namespace {
+
+std::string screenshot_path;
+std::string text_dump_path;
+
+// Console log: held in memory, written when the buffer fills and at the end.
+constexpr size_t LOG_CAP = 4u << 20;
+char log_buf[LOG_CAP];
+size_t log_len;
+std::string log_path;
+volatile sig_atomic_t log_on;
+int log_fd = -1;
+
+volatile sig_atomic_t exit_done;
+
+void warn_cannot_write(const char *path) {
+    // write(2) only: this may run inside a signal handler.
+    const char head[] = "morventa: cannot write ";
+    ssize_t ignored = write(2, head, sizeof head - 1);
+    ignored = write(2, path, strlen(path));
+    ignored = write(2, "\n", 1);
+    (void)ignored;
+}
+
+bool write_all(int fd, const char *p, size_t n) {
+    while (n) {
+        ssize_t k = write(fd, p, n);
+        if (k < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += k;
+        n -= static_cast<size_t>(k);
+    }
+    return true;
+}
+
+bool write_whole_file(const std::string &path, const std::string &bytes) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = write_all(fd, bytes.data(), bytes.size());
+    if (close(fd) != 0) ok = false;
+    return ok;
+}
+
+// The non-empty text rows, as UTF-8, on standard output.
+void show_text_left(void) {
+    std::string dump = text_dump_utf8(text);
+    std::string out;
+    size_t start = 0;
+    while (start < dump.size()) {
+        size_t end = dump.find('\n', start);
+        if (end == std::string::npos) end = dump.size();
+        if (end > start) {
+            out.append(dump, start, end - start);
+            out += '\n';
+        }
+        start = end + 1;
+    }
+    if (!out.empty()) {
+        fwrite(out.data(), 1, out.size(), stdout);
+        fflush(stdout);
+    }
+}
+
+bool leave_text_on_terminal(void) {
+    graphics_phase ph = graphics_state();
+    return ph == GRAPHICS_OPEN || (ph == GRAPHICS_NEVER && !terminal_echoed());
+}
+
+void exit_hook(void) {
+    if (exit_done) return;
+    exit_done = 1;
+    platform_write_dumps();
+    if (leave_text_on_terminal()) show_text_left();
+    const frontend *fe = active_frontend();
+    if (fe->at_exit) fe->at_exit(graphics_state() == GRAPHICS_OPEN);
+    terminal_restore();
+    screen_release();
+}
+
+void on_signal(int sig) {
+    static volatile sig_atomic_t handling;
+    if (!handling) {
+        handling = 1;
+        terminal_restore();
+        bool ending = sig == SIGINT || sig == SIGTERM || sig == SIGHUP;
+        if (ending && key_wait_active && !exit_done) {
+            // Blocked in a key wait: no lock is held, so the dumps and the
+            // text left on the screen are written as at a normal end.
+            exit_done = 1;
+            platform_write_dumps();
+            if (leave_text_on_terminal()) show_text_left();
+        } else {
+            console_log_flush();
+        }
+        screen_unlink_name();
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr size_t ALT_STACK_SIZE = 64 * 1024;
+char alt_stack[ALT_STACK_SIZE];
+
+void install_handlers(void) {
+    stack_t ss{};
+    ss.ss_sp = alt_stack;
+    ss.ss_size = sizeof alt_stack;
+    sigaltstack(&ss, nullptr);  // a stack overflow can still be handled
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_ONSTACK;
+    for (int s : ENDING_SIGNALS) {
+        struct sigaction old {};
+        // A signal ignored by whoever started us (nohup) stays ignored.
+        if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        sigaction(s, &sa, nullptr);
+    }
+    for (int s : CRASH_SIGNALS) sigaction(s, &sa, nullptr);
+}
+
+}  // namespace
+
+void console_log_open(const char *path) {
+    log_on = 0;
+    if (log_fd >= 0) close(log_fd);
+    log_fd = -1;
+    log_len = 0;
+    log_path = path ? path : "";
+    log_on = !log_path.empty();
+}
+
+void console_log_append(const char *bytes, size_t n) {
+    if (!log_on) return;
+    if (log_len + n > LOG_CAP) {
+        console_log_flush();
+        if (!log_on) return;
+        if (n > LOG_CAP) {
+            if (!write_all(log_fd, bytes, n)) log_on = 0;
+            return;
+        }
+    }
+    memcpy(log_buf + log_len, bytes, n);
+    log_len += n;
+}
+
+void console_log_flush(void) {
+    if (!log_on) return;
+    if (log_fd < 0) {
+        log_fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (log_fd < 0) {
+            log_on = 0;
+            warn_cannot_write(log_path.c_str());
+            return;
+        }
+    }
+    if (!write_all(log_fd, log_buf, log_len)) {
+        log_on = 0;
+        warn_cannot_write(log_path.c_str());
+    }
+    log_len = 0;
+}
+
+void platform_start(void) {
+    static bool started;
+    if (started) return;
+    started = true;
+    // A process drawing into another's screen (the displayer run by
+    // morventa) leaves the dumps to the screen's owner: its own would
+    // overwrite the owner's files.
+    if (!getenv(GFX_SHM_ENV)) {
+        const char *v = getenv("MORVENTA_SCREENSHOT");
+        screenshot_path = v ? v : "";
+        v = getenv("MORVENTA_TEXT_DUMP");
+        text_dump_path = v ? v : "";
+        console_log_open(getenv("MORVENTA_CONSOLE_LOG"));
+    }
+    frontend_choose();
+    atexit(exit_hook);
+    install_handlers();
+}
+
+void platform_write_dumps(void) {
+    if (!screenshot_path.empty()) {
+        std::vector<uint8_t> rgb(static_cast<size_t>(SCREEN_W) * SCREEN_H * 3);
+        compose_rgb24(rgb.data());
+        if (!write_png_rgb(screenshot_path.c_str(), rgb.data(), SCREEN_W, SCREEN_H))
+            warn_cannot_write(screenshot_path.c_str());
+    }
+    if (!text_dump_path.empty() && !write_whole_file(text_dump_path, text_dump_utf8(text)))
+        warn_cannot_write(text_dump_path.c_str());
+    console_log_flush();
+}

@@ -162,6 +162,7 @@ enum parser_state : uint8_t {
     ST_CSI,         // inside ESC [, reading parameters
     ST_CSI_SKIP,    // inside an ESC [ sequence we do not know: up to its final byte
     ST_LEAD,        // after a lead byte: the next byte, whatever it is, is its trail
+    ST_ESC_INTER,   // ESC and intermediate bytes (0x20..0x2F): up to the final byte
 };
 
 constexpr int PARAM_SLOTS = 4;      // con_parser::param
@@ -306,9 +307,14 @@ void con_feed(text_plane *tp, const uint8_t *bytes, size_t n) {
                 ps.nparam = 0;
                 for (int &p : ps.param) p = 0;
                 st = ST_CSI;
+            } else if (b >= 0x20 && b <= 0x2f) {
+                st = ST_ESC_INTER;
             } else {
                 st = ST_GROUND;  // ESC and the byte after it: a sequence we do not know
             }
+            break;
+        case ST_ESC_INTER:
+            if (b < 0x20 || b > 0x2f) st = ST_GROUND;  // the final byte (or a stray one), consumed
             break;
         case ST_CSI:
             if (b >= '0' && b <= '9') {

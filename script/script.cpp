@@ -67,7 +67,13 @@ dos_file *open_script_for_append(const char *name) {
         append_old_length = len;
         // A text-mode read stops at Ctrl-Z: EOF here means the last byte is 0x1A.
         dos_fseek(f, len - 1, SEEK_SET);
-        if (dos_fgetc(f) == EOF) {
+        int c = dos_fgetc(f);
+        if (c == EOF && dos_ferror(f)) {
+            // The last byte cannot be read: no safe place to append.
+            dos_fclose(f);
+            return nullptr;
+        }
+        if (c == EOF) {
             append_on_ctrl_z = true;
             dos_fseek(f, len - 1, SEEK_SET);
         } else {

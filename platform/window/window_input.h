@@ -1,0 +1,31 @@
+// Translation of the window's input into the bytes of the emulated keyboard,
+// and the placement of the 640 x 400 screen in the window.
+#pragma once
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+
+constexpr int KEY_NONE = -1;        // the key gives no byte
+constexpr int KEY_FULLSCREEN = -2;  // F11 or Alt+Enter: the window's own key, never the program's
+
+// A key press as a byte, as the DOS keyboard gives it: Enter 13, Backspace 8,
+// Escape 27, Tab 9, Ctrl+letter 1..26 (Ctrl-C 3); letters from the layout's
+// keysym with Shift and Caps Lock; digits and punctuation from the key's
+// place on a US keyboard (Shift+/ gives '?'); the keypad always gives digits.
+// Keys held with Alt or the logo key give nothing.
+int window_key_byte(SDL_Keycode sym, SDL_Scancode code, uint16_t mod);
+
+// Committed text (UTF-8) as Shift-JIS bytes appended to out. A character
+// with no Shift-JIS code, and a byte that is not valid UTF-8, give nothing.
+void window_text_sjis(const char *utf8, std::string &out);
+
+// Decodes one UTF-8 character at s (NUL-terminated): its code point, and in
+// *len the bytes it takes; -1 with *len 1 for a byte that starts no valid
+// character.
+long window_utf8_next(const char *s, int *len);
+
+// Where the screen goes in a drawable of w x h pixels: the largest whole
+// scale that fits, centred with black bars; a drawable smaller than the
+// screen shrinks it, keeping its shape.
+SDL_Rect window_fit(int w, int h);

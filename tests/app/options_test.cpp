@@ -1,0 +1,93 @@
+// Option lists to settings, read in-process.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/morventa.h"
+
+namespace {
+
+struct settings {
+    std::string zq, out;
+    int channels, sync;
+};
+
+settings read(const std::vector<std::string> &args) {
+    strcpy(zq_name, "test.zq");
+    strcpy(out_name, "test.mml");
+    channel_count = 6;
+    sync_mode = 0;
+    std::vector<std::string> store = args;
+    std::vector<char *> argv{const_cast<char *>("morventa")};
+    for (std::string &a : store) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    read_options(static_cast<int>(args.size()) + 1, argv.data());
+    return {zq_name, out_name, channel_count, sync_mode};
+}
+
+struct option_case {
+    const char *name;
+    std::vector<std::string> args;
+    settings want;
+};
+
+class Options : public ::testing::TestWithParam<option_case> {};
+
+TEST_P(Options, Settings) {
+    const option_case &c = GetParam();
+    settings got = read(c.args);
+    EXPECT_EQ(got.zq, c.want.zq);
+    EXPECT_EQ(got.out, c.want.out);
+    EXPECT_EQ(got.channels, c.want.channels);
+    EXPECT_EQ(got.sync, c.want.sync);
+}
+
+const std::string PAIR = "\x82\xa0";
+const std::string A79(79, 'a');
+
+std::string repeat(const std::string &s, int n) {
+    std::string r;
+    for (int i = 0; i < n; i++) r += s;
+    return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, Options,
+    ::testing::Values(
+        option_case{"no_prefix_ignored", {"picture.zq"}, {"test.zq", "test.mml", 6, 0}},
+        option_case{"all_dash", {"-mPIC", "-oOUT.MML", "-c8", "-G"}, {"PIC", "OUT.MML", 8, 1}},
+        option_case{"all_slash_lower", {"/mPIC", "/oOUT.MML", "/c8", "/g"}, {"PIC", "OUT.MML", 8, 1}},
+        option_case{"upper_letters", {"-MPic", "/Oout", "-C3"}, {"Pic", "out", 3, 0}},
+        option_case{"name_as_own_argument", {"-m", "PIC"}, {"", "test.mml", 6, 0}},
+        option_case{"empty_script_name", {"-o"}, {"test.zq", "", 6, 0}},
+        option_case{"later_wins", {"-mA", "-mB", "-c1", "-c2"}, {"B", "test.mml", 2, 0}},
+        option_case{"c_alone", {"-c"}, {"test.zq", "test.mml", 0, 0}},
+        option_case{"c_stops_at_non_digit", {"-c12x"}, {"test.zq", "test.mml", 12, 0}},
+        option_case{"c_minus", {"-c-3"}, {"test.zq", "test.mml", -3, 0}},
+        option_case{"c_plus", {"-c+4"}, {"test.zq", "test.mml", 4, 0}},
+        option_case{"c_leading_white_space", {"-c \t7"}, {"test.zq", "test.mml", 7, 0}},
+        option_case{"c_low_16_bits", {"-c70000"}, {"test.zq", "test.mml", 4464, 0}},
+        option_case{"c_low_16_bits_negative", {"-c-40000"}, {"test.zq", "test.mml", 25536, 0}},
+        option_case{"c_sign_alone", {"-c-"}, {"test.zq", "test.mml", 0, 0}},
+        // The argument is read as its first 150 bytes: the 7 falls off.
+        option_case{"argument_cut_at_150", {"-c" + std::string(148, '0') + "7"}, {"test.zq", "test.mml", 0, 0}},
+        option_case{"g_with_tail", {"-Gxyz"}, {"test.zq", "test.mml", 6, 1}},
+        option_case{"ignored", {"-x", "-", "/", "", " -c5", "x-c5", "\\c5"}, {"test.zq", "test.mml", 6, 0}},
+        // Names longer than 79 bytes are cut at 79 without splitting a pair.
+        option_case{"long_name_cut", {"-m" + A79 + "bcd"}, {A79, "test.mml", 6, 0}},
+        option_case{"long_name_pair_dropped", {"-o" + std::string(78, 'a') + PAIR + "z"},
+                    {"test.zq", std::string(78, 'a'), 6, 0}},
+        option_case{"long_name_pair_kept", {"-m" + std::string(77, 'a') + PAIR + "z"},
+                    {std::string(77, 'a') + PAIR, "test.mml", 6, 0}},
+        // Every second byte here is in the lead range too: the pairs are
+        // counted from the start, so byte 79 ends a pair and stays.
+        option_case{"long_name_pairs_counted_from_start", {"-ma" + repeat("\x81\x81", 45)},
+                    {"a" + repeat("\x81\x81", 39), "test.mml", 6, 0}},
+        // A name that fits is kept whole, even one ending in a lead byte.
+        option_case{"name_of_79_bytes_whole", {"-m" + std::string(78, 'a') + "\x82"},
+                    {std::string(78, 'a') + "\x82", "test.mml", 6, 0}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,159 @@
+// Shift-JIS and UTF-8 at the host boundary: conversions, arguments, names.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <cstring>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/platform.h"
+#include "platform/sjis.h"
+#include "support/test_support.h"
+
+namespace {
+
+std::string to_sjis(const std::string &u) { return utf8_to_sjis(u.data(), u.size()); }
+std::string to_utf8(const std::string &s) { return sjis_to_utf8(s.data(), s.size()); }
+
+TEST(SjisConversion, BothDirections) {
+    struct pair_case {
+        const char *utf8, *sjis;
+    };
+    const pair_case round_trip[] = {
+        {"\xE3\x81\x82", "\x82\xA0"},                    // あ
+        {"\xEF\xBD\xB6", "\xB6"},                        // ｶ
+        {"\xE8\xA1\xA8", "\x95\x5C"},                    // 表: trail byte 0x5C
+        {"a\\b~", "a\\b~"},                              // ASCII as it is
+        {"\xE3\x80\x80-\xEF\xBC\x9F", "\x81\x40-\x81\x48"},  // full-width blank, ？
+    };
+    for (const pair_case &c : round_trip) {
+        EXPECT_EQ(to_sjis(c.utf8), c.sjis) << c.utf8;
+        EXPECT_EQ(to_utf8(c.sjis), c.utf8) << c.utf8;
+    }
+}
+
+TEST(SjisConversion, WhatDoesNotConvert) {
+    EXPECT_EQ(to_sjis("x\xE2\x82\xAC" "y"), "x?y");            // € has no code
+    EXPECT_EQ(to_sjis("\xF0\x9F\x98\x80"), "?");                // neither has an emoji
+    EXPECT_EQ(to_sjis("a\xFF\xC3(b"), "a\xFF\xC3(b");           // not UTF-8: bytes pass
+    EXPECT_EQ(to_sjis("\xC0\xAF\xED\xA0\x80"), "\xC0\xAF\xED\xA0\x80");  // overlong, surrogate
+    EXPECT_EQ(to_sjis("\xE3\x81"), "\xE3\x81");                 // cut short
+    EXPECT_EQ(to_sjis(std::string("\0z", 2)), std::string("\0z", 2));
+
+    const std::string fffd = "\xEF\xBF\xBD";
+    EXPECT_EQ(to_utf8("\x80" "a"), fffd + "a");
+    EXPECT_EQ(to_utf8("\x85\x40"), fffd);        // unassigned pair: one character
+    EXPECT_EQ(to_utf8("a\x82"), "a" + fffd);     // lead byte at the end
+    EXPECT_EQ(to_utf8("\x82\x0D"), fffd + "\r");  // lead byte before a control
+    EXPECT_EQ(sjis_to_host("\x80" "a\x82\xA0", 4), "\x80" "a\xE3\x81\x82");  // raw for the host
+}
+
+TEST(SjisConversion, OneCharacter) {
+    struct one_case {
+        uint32_t cp;
+        int count;
+        uint8_t b0, b1;
+    };
+    const one_case cases[] = {
+        {0x3042, 2, 0x82, 0xA0}, {0xFF76, 1, 0xB6, 0}, {'A', 1, 'A', 0}, {0x8868, 2, 0x95, 0x5C},
+        {0x20AC, 0, 0, 0},       {0xD800, 0, 0, 0},    {0x110000, 0, 0, 0},
+    };
+    for (const one_case &c : cases) {
+        uint8_t out[2] = {0, 0};
+        int n = unicode_to_sjis(c.cp, out);
+        EXPECT_EQ(n, c.count) << std::hex << c.cp;
+        if (n >= 1) EXPECT_EQ(out[0], c.b0) << std::hex << c.cp;
+        if (n == 2) EXPECT_EQ(out[1], c.b1) << std::hex << c.cp;
+    }
+}
+
+TEST(PlatformArgs, HostArgumentsBecomeShiftJis) {
+    char a0[] = "morventa", a1[] = "-m\xE3\x81\x82.zq", a2[] = "\xFF-o", a3[] = "";
+    char *argv[] = {a0, a1, a2, a3, nullptr};
+    char **out = platform_args(4, argv);
+    EXPECT_STREQ(out[0], "morventa");
+    EXPECT_STREQ(out[1], "-m\x82\xA0.zq");
+    EXPECT_STREQ(out[2], "\xFF-o");
+    EXPECT_STREQ(out[3], "");
+    EXPECT_EQ(out[4], nullptr);
+    EXPECT_STREQ(a1, "-m\xE3\x81\x82.zq");  // the host's strings are left alone
+}
+
+// Runs in a fresh folder, back to the old current directory afterwards.
+class HostPath : public ::testing::Test {
+protected:
+    std::string dir = make_temp_dir("names");
+    char old_cwd[PATH_MAX];
+    void SetUp() override {
+        ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+    }
+    void TearDown() override {
+        ASSERT_EQ(chdir(old_cwd), 0);
+        std::filesystem::remove_all(dir);
+    }
+    // the absolute folder as DOS writes it, with a drive
+    std::string dos_dir() const {
+        std::string d = "C:" + dir;
+        for (char &c : d)
+            if (c == '/') c = '\\';
+        return d;
+    }
+};
+
+TEST_F(HostPath, MatchesEachComponentIgnoringCase) {
+    mkdir("Pics", 0755);
+    write_file("Pics/Sample.ZQ", "x");
+    write_file("a.txt", "lower");
+    write_file("A.TXT", "upper");
+    struct name_case {
+        std::string dos, host;
+    };
+    const name_case cases[] = {
+        {"PICS\\SAMPLE.zq", "Pics/Sample.ZQ"},
+        {"pics/sample.zq", "Pics/Sample.ZQ"},
+        {"C:PICS\\SAMPLE.ZQ", "Pics/Sample.ZQ"},  // the drive means nothing here
+        {dos_dir() + "\\pics\\SAMPLE.ZQ", dir + "/Pics/Sample.ZQ"},
+        {"PICS\\New.mml", "Pics/New.mml"},         // a new file: the name as given
+        {"NoDir\\SAMPLE.ZQ", "NoDir/SAMPLE.ZQ"},
+        {"a.txt", "a.txt"},                        // the exact name first
+        {"A.TXT", "A.TXT"},
+        {"a.TXT", "A.TXT"},                        // several: the first in byte order
+        {"", ""},
+    };
+    for (const name_case &c : cases) EXPECT_EQ(host_path(c.dos.c_str()), c.host) << c.dos;
+}
+
+TEST_F(HostPath, DoubleByteNamesReachTheHostAsUtf8) {
+    write_file("\xE8\xA1\xA8.zq", "x");  // 表.zq
+    mkdir("\xE3\x81\x82", 0755);          // あ
+    EXPECT_EQ(host_path("\x95\x5C.zq"), "\xE8\xA1\xA8.zq");
+    EXPECT_EQ(host_path("\x95\x5C.ZQ"), "\xE8\xA1\xA8.zq");
+    EXPECT_EQ(host_path("\x82\xA0\\\x95\x5C"), "\xE3\x81\x82/\xE8\xA1\xA8");
+    EXPECT_EQ(host_path("\x80x\\y"), "\x80x/y");  // undecodable bytes pass as they are
+}
+
+TEST_F(HostPath, FileServicesUseDosNames) {
+    mkdir("Sub", 0755);
+    write_file("Sub/Old.Mml", "abc");
+    EXPECT_TRUE(dos_exists("SUB\\OLD.MML"));
+    EXPECT_FALSE(dos_exists("SUB"));  // a directory is no file
+    EXPECT_FALSE(dos_exists("SUB\\NONE"));
+    dos_file *f = dos_fopen("sub\\old.mml", "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(dos_fgetc(f), 'a');
+    dos_fclose(f);
+    f = dos_fopen("SUB\\\x95\x5C.MML", "wt");
+    ASSERT_NE(f, nullptr);
+    dos_fclose(f);
+    EXPECT_TRUE(file_exists("Sub/\xE8\xA1\xA8.MML"));
+    EXPECT_EQ(dos_unlink("SUB\\OLD.MML"), 0);
+    EXPECT_FALSE(file_exists("Sub/Old.Mml"));
+    EXPECT_EQ(dos_unlink("SUB\\OLD.MML"), -1);
+}
+
+}  // namespace

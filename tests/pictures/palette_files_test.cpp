@@ -1,0 +1,172 @@
+// Picture and RGB palette files in process: the rebuilt picture name, the
+// displayer's run, binary reads, short files, and the save in place.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/morventa.h"
+#include "palette/palette_files.h"
+#include "palette/palette_store.h"
+#include "pictures/pictures_support.h"
+#include "platform/conio.h"
+#include "platform/screen.h"
+#include "zq/zq_png.h"
+
+namespace {
+
+// A valid picture file: 2 x 1 pixels, palette entry 0's red level = mark.
+std::string picture_file(int mark) {
+    auto pic = std::make_unique<zq_picture>();
+    pic->width = 2;
+    pic->height = 1;
+    pic->pixels[0][1] = 3;
+    pic->palette[0][0] = static_cast<uint8_t>(mark);
+    pic->palette[3][2] = 9;
+    return zq_bytes(*pic);
+}
+
+void clear_palette() { std::memset(&cur_palette, 0, sizeof cur_palette); }
+
+TEST(LoadZqPalette, RebuildsTheNameAndReadsFromTheCurrentDirectory) {
+    struct name_case {
+        const char *typed;
+        const char *rebuilt;
+        const char *on_disk;  // host name of the file the load must read
+    };
+    const name_case cases[] = {
+        {"C:\\PIC\\SAMPLE.DAT", "SAMPLE.zq", "SAMPLE.zq"},
+        {"ABCDEFGHIJ.ZQ", "ABCDEFGH.zq", "ABCDEFGH.zq"},
+        {"FOO", "FOO.zq", "foo.zq"},  // DOS names ignore case
+        {"A.B.C", "A.B.zq", "A.B.zq"},
+        {"DIR\\", ".zq", ".zq"},
+        {"   LEAD.ZQ", "LEAD.zq", "LEAD.zq"},
+        {"..\\UP/DOWN.X", "DOWN.zq", "DOWN.zq"},
+        {"\x95\x5cX.ZQ", "\x95\x5cX.zq", "\xe8\xa1\xa8X.zq"},  // "表X": trail byte 0x5C is no separator
+    };
+    // A decoy where the old name's directory points.
+    mkdir("PIC", 0755);
+    write_file("PIC/SAMPLE.zq", picture_file(99));
+    write_file("PIC/SAMPLE.DAT", picture_file(99));
+    int mark = 1;
+    for (const name_case &c : cases) {
+        write_file(c.on_disk, picture_file(mark));
+        char name[NAME_SIZE];
+        std::snprintf(name, sizeof name, "%s", c.typed);
+        clear_palette();
+        EXPECT_EQ(load_zq_palette(name), 0) << c.typed;
+        EXPECT_STREQ(name, c.rebuilt) << c.typed;
+        EXPECT_EQ(cur_palette[0].red, mark) << c.typed;
+        EXPECT_EQ(cur_palette[3].blue, 9) << c.typed;
+        EXPECT_TRUE(last_load_showed_picture()) << c.typed;
+        mark++;
+    }
+}
+
+TEST(LoadZqPalette, ShowsThePictureOrLeavesTheScreenWhenItCannot) {
+    auto pic = std::make_unique<zq_picture>();
+    pic->width = 640;
+    pic->height = 400;
+    for (int y = 0; y < 400; y++)
+        for (int x = 0; x < 640; x++) pic->pixels[y][x] = static_cast<uint8_t>((x / 40 + y / 25) % 16);
+    for (int i = 0; i < 16; i++) pic->palette[i][1] = static_cast<uint8_t>(i);
+    write_file("SHOWN.zq", zq_bytes(*pic));
+    char name[NAME_SIZE] = "SHOWN.ZQ";
+    ASSERT_EQ(load_zq_palette(name), 0);
+    EXPECT_TRUE(last_load_showed_picture());
+    EXPECT_EQ(std::memcmp(gfx->pixels, pic->pixels, sizeof gfx->pixels), 0) << "the displayer drew into our screen";
+    for (int i = 0; i < 16; i++) EXPECT_EQ(gfx->regs[i][1], i);
+
+    // The palette block of a file the displayer refuses is still read.
+    std::string bad = "XYZ" + std::string(48, '\x05') + "not a picture body";
+    write_file("BAD.zq", bad);
+    std::strcpy(name, "BAD.ZQ");
+    EXPECT_EQ(load_zq_palette(name), 0);
+    EXPECT_FALSE(last_load_showed_picture());
+    EXPECT_EQ(cur_palette[15].blue, 5);
+    EXPECT_EQ(std::memcmp(gfx->pixels, pic->pixels, sizeof gfx->pixels), 0) << "nothing drawn";
+
+    // A file that does not exist: the new name stays, the palette does not change.
+    std::string held = palette_bytes();
+    std::strcpy(name, "C:\\NOWHERE\\MISSING.PIC");
+    EXPECT_EQ(load_zq_palette(name), -1);
+    EXPECT_STREQ(name, "MISSING.zq");
+    EXPECT_FALSE(last_load_showed_picture());
+    EXPECT_EQ(palette_bytes(), held);
+}
+
+// Line ends and Ctrl-Z are data in both kinds of file; levels above 15 are held.
+TEST(PaletteFiles, ReadInBinaryModeWithShortFilesGivingZero) {
+    std::string block;
+    for (int i = 0; i < 48; i++) block += "\x0a\x0d\x1a\x07\xc8"[i % 5];
+    write_file("BIN.zq", std::string("\x1a\x0d\x0a", 3) + block + "tail");
+    char name[NAME_SIZE] = "BIN.ZQ";
+    clear_palette();
+    ASSERT_EQ(load_zq_palette(name), 0);
+    EXPECT_EQ(palette_bytes(), block);
+    EXPECT_EQ(cur_palette[1].green, 200) << "held as read";
+    EXPECT_EQ(gfx->regs[1][1], 15) << "shown as 15";
+
+    write_file("long.rgb", block + "more bytes that are not read");
+    clear_palette();
+    ASSERT_EQ(load_rgb_palette("long.rgb"), 0);
+    EXPECT_EQ(palette_bytes(), block);
+
+    write_file("SHORT.zq", "abc\x01\x02\x03\x04\x05\x06\x07");
+    std::strcpy(name, "SHORT.ZQ");
+    ASSERT_EQ(load_zq_palette(name), 0);
+    EXPECT_EQ(palette_bytes(), std::string("\x01\x02\x03\x04\x05\x06\x07", 7) + std::string(41, '\0'));
+
+    write_file("short.rgb", "\x0f\x0e\x0d\x0c\x0b");
+    ASSERT_EQ(load_rgb_palette("short.rgb"), 0);
+    EXPECT_EQ(palette_bytes(), std::string("\x0f\x0e\x0d\x0c\x0b", 5) + std::string(43, '\0'));
+
+    std::string held = palette_bytes();
+    EXPECT_EQ(load_rgb_palette("missing.rgb"), -1);
+    EXPECT_EQ(palette_bytes(), held);
+}
+
+TEST(SaveZqPalette, WritesOnlyThePaletteBlockInPlace) {
+    std::string original;
+    for (int i = 0; i < 300; i++) original += static_cast<char>((i * 37 + 11) & 0xff);
+    write_file("SAVE.zq", original);
+    unsigned char block[48];
+    for (int i = 0; i < 48; i++) block[i] = static_cast<unsigned char>(i % 16);
+    block[4] = 0x1a;
+    block[5] = 200;  // a held level goes back as it is
+    set_palette_bytes(block);
+    std::strcpy(zq_name, "save.zq");
+    push_keys("0#");
+    save_zq_palette();
+    EXPECT_EQ(getch(), '#') << "the save waited for exactly one key";
+    std::string saved = read_file("SAVE.zq");
+    ASSERT_EQ(saved.size(), original.size());
+    EXPECT_EQ(saved.substr(0, 3), original.substr(0, 3));
+    EXPECT_EQ(saved.substr(3, 48), std::string(reinterpret_cast<char *>(block), 48));
+    EXPECT_EQ(saved.substr(51), original.substr(51));
+
+    // A later load of the same picture reads the saved palette back.
+    clear_palette();
+    char name[NAME_SIZE] = "SAVE.zq";
+    ASSERT_EQ(load_zq_palette(name), 0);
+    EXPECT_EQ(palette_bytes(), std::string(reinterpret_cast<char *>(block), 48));
+
+    // A file shorter than the block grows to 51 bytes, keeping its bytes.
+    write_file("TINY.zq", "AB");
+    std::strcpy(zq_name, "TINY.zq");
+    push_keys("\r");
+    save_zq_palette();
+    EXPECT_EQ(read_file("TINY.zq"), std::string("AB\0", 3) + std::string(reinterpret_cast<char *>(block), 48));
+
+    // No file: nothing is created.
+    std::strcpy(zq_name, "NEW.zq");
+    push_keys("0#");
+    save_zq_palette();
+    EXPECT_EQ(getch(), '#');
+    EXPECT_FALSE(file_exists("NEW.zq"));
+    EXPECT_FALSE(file_exists("new.zq"));
+}
+
+}  // namespace

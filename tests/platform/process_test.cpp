@@ -1,0 +1,299 @@
+// Process-wide behaviour, each case in a child process of its own: the
+// graphics start and its failure (terminal mode), the key sources, the end
+// of the key input, the dumps and the text left on the terminal at exit,
+// signals, and the shared-memory screen.
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "child.h"
+#include "platform/bgi.h"
+#include "platform/conio.h"
+#include "platform/platform.h"
+#include "platform/screen.h"
+#include "support/test_support.h"
+
+namespace {
+
+// In a child: a failed check ends it with status 90 and the check's text.
+#define CHILD_CHECK(cond)                                             \
+    do {                                                              \
+        if (!(cond)) {                                                \
+            fprintf(stderr, "check failed: %s\n", #cond);             \
+            exit(90);                                                 \
+        }                                                             \
+    } while (0)
+
+bool shm_exists(const std::string &name) { return !name.empty() && file_exists("/dev/shm" + name); }
+
+void start_headless(void) {
+    setenv("MORVENTA_VIDEO", "headless", 1);
+    platform_start();
+    CHILD_CHECK(registerbgidriver(&PC98_DRIVER) >= 0);
+    int driver = DETECT, mode = 0;
+    initgraph(&driver, &mode, "");
+    CHILD_CHECK(graphresult() == grOk);
+}
+
+TEST(GraphicsStart, HeadlessStartsOnSharedMemoryAndCloses) {
+    std::string dir = make_temp_dir("a1-start");
+    child_result r = run_child([&] {
+        setenv("MORVENTA_VIDEO", "headless", 1);
+        platform_start();
+        CHILD_CHECK(registerbgidriver(nullptr) < 0);
+        CHILD_CHECK(registerbgidriver(&PC98_DRIVER) >= 0);
+        int driver = DETECT, mode = -1;
+        initgraph(&driver, &mode, "");
+        CHILD_CHECK(graphresult() == grOk);
+        CHILD_CHECK(graphresult() == grOk);
+        const char *name = screen_shm_name();
+        CHILD_CHECK(name[0] == '/');
+        CHILD_CHECK(getenv(GFX_SHM_ENV) && strcmp(getenv(GFX_SHM_ENV), name) == 0);
+        CHILD_CHECK(file_exists(std::string("/dev/shm") + name));
+        CHILD_CHECK(gfx->magic == GFX_MAGIC && gfx->width == SCREEN_W && gfx->height == SCREEN_H);
+        write_file(dir + "/shm", name);
+        closegraph();
+        screen_release();
+        CHILD_CHECK(!file_exists(std::string("/dev/shm") + read_file(dir + "/shm")));
+        CHILD_CHECK(getenv(GFX_SHM_ENV) == nullptr);
+        screen_release();  // twice is harmless
+        gfx->pixels[0][0] = 1;  // the block stays usable in our own memory
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");  // graphics closed: no text left for the terminal
+    EXPECT_FALSE(shm_exists(read_file(dir + "/shm")));
+}
+
+TEST(GraphicsStart, OtherVideoFailsIntoTerminalMode) {
+    // The program's failure path: message, prompt, one key from the
+    // terminal (here a pipe), then the end of that input returns -1.
+    child_result r = run_child(
+        [] {
+            setenv("MORVENTA_VIDEO", "nothing-here", 1);
+            platform_start();
+            int driver = DETECT, mode = 0;
+            initgraph(&driver, &mode, "");
+            int code = graphresult();
+            CHILD_CHECK(code == grNotDetected);
+            CHILD_CHECK(graphresult() == grOk);
+            CHILD_CHECK(strcmp(grapherrormsg(code), "Graphics hardware not detected") == 0);
+            con_printf("Graphics error: %s\n", grapherrormsg(code));
+            con_printf("%c[33m", 27);  // escape sequences are dropped
+            con_write("\x81", 1);       // a pair split across writes
+            con_write("\xa0", 1);
+            con_printf("Press any key to halt:");
+            CHILD_CHECK(getch() == 'q');
+            CHILD_CHECK(getch() == -1);
+            exit(1);
+        },
+        "q");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "Graphics error: Graphics hardware not detected\r\n\xe2\x96\xa1Press any key to halt:");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(GraphicsStart, ErrorTextsAreDistinctAndNeverNull) {
+    const int codes[] = {grOk, grNoInitGraph, grNotDetected, grFileNotFound, grInvalidDriver,
+                         grNoLoadMem, grInvalidMode, grError, -77, 5};
+    std::set<std::string> seen;
+    for (int c : codes) {
+        const char *m = grapherrormsg(c);
+        ASSERT_NE(m, nullptr);
+        EXPECT_GT(strlen(m), 0u);
+        if (c != -77 && c != 5) {
+            EXPECT_TRUE(seen.insert(m).second) << m;
+        }
+    }
+}
+
+TEST(Keys, QueueFirstThenStandardInputThenEndOfInputStatus3) {
+    std::string dir = make_temp_dir("a1-keys");
+    child_result r = run_child(
+        [&] {
+            setenv("MORVENTA_SCREENSHOT", (dir + "/shot.png").c_str(), 1);
+            setenv("MORVENTA_TEXT_DUMP", (dir + "/text.txt").c_str(), 1);
+            setenv("MORVENTA_CONSOLE_LOG", (dir + "/console.log").c_str(), 1);
+            start_headless();
+            write_file(dir + "/shm", screen_shm_name());
+            con_printf("abc\n");
+            con_write("\x81\xa0", 2);
+            con_printf("%c[5;3H%c[33mz", 27, 27);
+            const unsigned char pushed[] = {'a', 0xff};
+            key_push(pushed, 2);
+            CHILD_CHECK(getch() == 'a');
+            CHILD_CHECK(getch() == 0xff);
+            CHILD_CHECK(getch() == 'k');
+            CHILD_CHECK(getch() == 0);
+            CHILD_CHECK(getch() == 0x83);
+            getch();  // the input has ended: the process ends here
+            fprintf(stderr, "getch returned at the end of input\n");
+        },
+        std::string("k\0\x83", 3));
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "morventa: key input ended\n");
+    EXPECT_EQ(read_file(dir + "/console.log"), "abc\r\n\x81\xa0\x1b[5;3H\x1b[33mz");
+    std::string text = read_file(dir + "/text.txt");
+    EXPECT_EQ(text, "abc\n\xe2\x96\xa1\n\n\n  z\n" + std::string(20, '\n'));
+    // Graphics still open at the end: the non-empty rows go to the terminal.
+    EXPECT_EQ(r.out, "abc\n\xe2\x96\xa1\n  z\n");
+    EXPECT_EQ(read_file(dir + "/shot.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_FALSE(shm_exists(read_file(dir + "/shm")));
+}
+
+TEST(Exit, TextRowsGoToTheTerminalOnlyWhenGraphicsOpenOrNeverStarted) {
+    child_result never = run_child([] {
+        platform_start();
+        con_printf("hello\n\nworld");
+    });
+    EXPECT_EQ(never.status, 0);
+    EXPECT_EQ(never.out, "hello\nworld\n");
+
+    child_result open = run_child([] {
+        start_headless();
+        con_printf("%c*left%c[25;1Hon screen", 27, 27);
+        exit(0);
+    });
+    EXPECT_EQ(open.status, 0);
+    EXPECT_EQ(open.out, "left\non screen\n");
+
+    child_result closed = run_child([] {
+        start_headless();
+        con_printf("bye");
+        closegraph();
+    });
+    EXPECT_EQ(closed.status, 0);
+    EXPECT_EQ(closed.out, "");
+}
+
+TEST(Exit, DumpsAreWrittenEvenWhenEmptyAndCanBeWrittenEarly) {
+    std::string dir = make_temp_dir("a1-dumps");
+    child_result r = run_child([&] {
+        setenv("MORVENTA_TEXT_DUMP", (dir + "/text.txt").c_str(), 1);
+        setenv("MORVENTA_CONSOLE_LOG", (dir + "/console.log").c_str(), 1);
+        platform_start();
+        platform_write_dumps();
+        CHILD_CHECK(read_file(dir + "/console.log").empty());
+        CHILD_CHECK(read_file(dir + "/text.txt") == std::string(25, '\n'));
+        con_printf("one");
+        platform_write_dumps();
+        con_printf("two");
+        platform_write_dumps();
+        CHILD_CHECK(read_file(dir + "/console.log") == "onetwo");
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir + "/console.log"), "onetwo");
+    EXPECT_EQ(read_file(dir + "/text.txt"), "onetwo\n" + std::string(24, '\n'));
+}
+
+TEST(Exit, ConsoleLogKeepsEveryByteOfALongRun) {
+    std::string dir = make_temp_dir("a1-log");
+    child_result r = run_child([&] {
+        setenv("MORVENTA_CONSOLE_LOG", (dir + "/console.log").c_str(), 1);
+        platform_start();
+        std::string chunk;
+        for (int i = 0; i < 256; i++) chunk += static_cast<char>(i);
+        for (int i = 0; i < 40000; i++) con_write(chunk.data(), chunk.size());  // > 10 MB after LF -> CR LF
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string log = read_file(dir + "/console.log");
+    std::string chunk;
+    for (int i = 0; i < 256; i++) {
+        if (i == '\n') chunk += '\r';
+        chunk += static_cast<char>(i);
+    }
+    ASSERT_EQ(log.size(), chunk.size() * 40000);
+    EXPECT_EQ(log.substr(log.size() - chunk.size()), chunk);
+    EXPECT_EQ(log.substr(0, chunk.size()), chunk);
+}
+
+TEST(Exit, UnwritableDumpGivesOneLineAndTheOthersStillWork) {
+    std::string dir = make_temp_dir("a1-bad");
+    child_result r = run_child([&] {
+        setenv("MORVENTA_TEXT_DUMP", (dir + "/no/such/dir/text.txt").c_str(), 1);
+        setenv("MORVENTA_CONSOLE_LOG", (dir + "/console.log").c_str(), 1);
+        platform_start();
+        con_printf("x");
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "morventa: cannot write " + dir + "/no/such/dir/text.txt\n");
+    EXPECT_EQ(read_file(dir + "/console.log"), "x");
+}
+
+TEST(Signals, TerminationDuringAKeyWaitWritesTheDumpsAndRemovesTheScreen) {
+    std::string dir = make_temp_dir("a1-sig");
+    child_result r = run_child([&] {
+        setenv("MORVENTA_TEXT_DUMP", (dir + "/text.txt").c_str(), 1);
+        start_headless();
+        write_file(dir + "/shm", screen_shm_name());
+        int p[2];
+        CHILD_CHECK(pipe(p) == 0);
+        dup2(p[0], 0);  // an input that never ends: the key wait blocks
+        std::thread([] {
+            sigset_t s;
+            sigemptyset(&s);
+            sigaddset(&s, SIGTERM);
+            pthread_sigmask(SIG_BLOCK, &s, nullptr);  // the main thread takes it
+            usleep(300000);
+            kill(getpid(), SIGTERM);
+        }).detach();
+        con_printf("waiting");
+        getch();
+    });
+    EXPECT_EQ(r.status, 128 + SIGTERM);
+    EXPECT_EQ(read_file(dir + "/text.txt"), "waiting\n" + std::string(24, '\n'));
+    EXPECT_EQ(r.out, "waiting\n");
+    EXPECT_FALSE(shm_exists(read_file(dir + "/shm")));
+}
+
+TEST(Signals, CrashRemovesTheScreenAndKeepsTheConsoleLog) {
+    std::string dir = make_temp_dir("a1-crash");
+    child_result r = run_child([&] {
+        struct rlimit no_core = {0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        setenv("MORVENTA_CONSOLE_LOG", (dir + "/console.log").c_str(), 1);
+        start_headless();
+        write_file(dir + "/shm", screen_shm_name());
+        con_printf("before the fault");
+        raise(SIGSEGV);
+    });
+    EXPECT_EQ(r.status, 128 + SIGSEGV);
+    EXPECT_EQ(read_file(dir + "/console.log"), "before the fault");
+    EXPECT_FALSE(shm_exists(read_file(dir + "/shm")));
+}
+
+TEST(SharedScreen, AChildAttachesToTheRunningScreen) {
+    std::string dir = make_temp_dir("a1-attach");
+    // The owner leaves its segment behind (no exit hook without platform_start).
+    child_result r = run_child([&] {
+        screen_init();
+        gfx->pixels[5][7] = 11;
+        gfx->regs[3][1] = 9;
+        write_file(dir + "/shm", screen_shm_name());
+    });
+    ASSERT_EQ(r.status, 0);
+    std::string name = read_file(dir + "/shm");
+    ASSERT_TRUE(shm_exists(name));
+    EXPECT_EQ(screen_attach_shm("/morventa-no-such-segment"), -1);
+    ASSERT_EQ(screen_attach_shm(name.c_str()), 0);
+    EXPECT_EQ(gfx->pixels[5][7], 11);
+    EXPECT_EQ(gfx->regs[3][1], 9);
+    gfx->magic = 0;  // a block that is not ours any more is refused
+    screen_release();
+    EXPECT_TRUE(shm_exists(name));  // an attached process leaves the name alone
+    EXPECT_EQ(screen_attach_shm(name.c_str()), -1);
+    shm_unlink(name.c_str());
+    gfx->magic = GFX_MAGIC;
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+// The window frontend in this process, on a private Xvfb: events pushed into
+// SDL become key bytes, and the window shows what the screen holds.
+#include <gtest/gtest.h>
+#include <SDL.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "platform/bgi.h"
+#include "platform/screen.h"
+#include "platform/title.h"
+#include "platform/window/window.h"
+#include "window/x_support.h"
+
+namespace {
+
+std::string display;
+
+// Opens the frontend once for the process, on its own Xvfb, at factor 1.
+#define NEED_WINDOW()                                                            \
+    do {                                                                         \
+        std::string why;                                                         \
+        if (!shared_xvfb(&display, &why)) GTEST_SKIP() << why;                   \
+        unsetenv("SDL_VIDEODRIVER");                                             \
+        setenv("MORVENTA_SCALE", "1", 1);                                        \
+        ASSERT_EQ(window_frontend.open(), grOk);                                 \
+    } while (0)
+
+void push_key(SDL_Keycode sym, SDL_Scancode code, uint16_t mod = 0) {
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = code;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+}
+
+void push_text(const char *utf8, Uint32 type = SDL_TEXTINPUT) {
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = type;
+    if (type == SDL_TEXTINPUT) std::strncpy(e.text.text, utf8, sizeof e.text.text - 1);
+    else std::strncpy(e.edit.text, utf8, sizeof e.edit.text - 1);
+    SDL_PushEvent(&e);
+}
+
+// The bytes handed out up to and including the Tab pushed last. A lost Tab
+// must not hang the test: the alarm ends it.
+std::string read_to_tab(void) {
+    push_key(SDLK_TAB, SDL_SCANCODE_TAB);
+    std::string got;
+    alarm(20);
+    for (;;) {
+        int b = window_frontend.read_key();
+        if (b < 0 || b == 9) break;
+        got += static_cast<char>(b);
+    }
+    alarm(0);
+    return got;
+}
+
+void paint(int reg, int r, int g, int b) {
+    text_reset(&text);
+    ++text_serial;
+    std::memset(gfx->pixels, reg, sizeof gfx->pixels);
+    gfx->regs[reg][0] = static_cast<uint8_t>(r);
+    gfx->regs[reg][1] = static_cast<uint8_t>(g);
+    gfx->regs[reg][2] = static_cast<uint8_t>(b);
+    ++gfx->serial;
+}
+
+unsigned long our_window(void) { return wait_window(display, "test_window", 5000); }
+
+// Waits (bounded) until the window's pixel at x, y has the colour.
+bool shows(unsigned long win, int x, int y, uint32_t colour, int timeout_ms = 5000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    do {
+        rgb_image img;
+        if (capture_window(display, win, img) && x < img.w && y < img.h && img.at(x, y) == colour)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+TEST(WindowFrontend, LineFieldTakesCommittedTextAsShiftJis) {
+    NEED_WINDOW();
+    window_frontend.text_input(true);
+    push_text("\xe3\x81\x82");          // あ
+    push_text("\xe6\xbc\xa2");          // 漢
+    push_text("\xc3\xa9");              // é: no Shift-JIS code, no byte
+    push_text("\xef\xbd\xb1" "b");      // ｱ b
+    push_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(read_to_tab(), "\x82\xa0\x8a\xbf\xb1" "b\r");
+    window_frontend.text_input(false);
+}
+
+TEST(WindowFrontend, TextCountsOnceAndKeysQueuedBeforeTheFieldStillCount) {
+    NEED_WINDOW();
+    window_frontend.text_input(true);
+    push_key(SDLK_h, SDL_SCANCODE_H);  // a press with its text right behind it
+    push_text("h");
+    push_key(SDLK_i, SDL_SCANCODE_I);  // pressed while text input was still off: no text
+    push_key(SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL);
+    EXPECT_EQ(read_to_tab(), "hi\x03");
+    window_frontend.text_input(false);
+}
+
+TEST(WindowFrontend, CommandKeysComeFromPressesAndWindowKeysNeverReachTheProgram) {
+    NEED_WINDOW();
+    window_frontend.text_input(false);
+    push_text("z");  // text is not taken outside a line field
+    push_key(SDLK_x, SDL_SCANCODE_X);
+    push_key(SDLK_SLASH, SDL_SCANCODE_SLASH, KMOD_LSHIFT);
+    push_key(SDLK_F11, SDL_SCANCODE_F11);
+    push_key(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
+    push_key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(read_to_tab(), "x?\x1b");
+    // With no window manager to carry the fullscreen requests out, SDL's idea
+    // of the size stays at the display's: put the window back for the other tests.
+    for (Uint32 id = 1; id < 16; ++id)
+        if (SDL_Window *w = SDL_GetWindowFromID(id)) SDL_SetWindowSize(w, SCREEN_W, SCREEN_H);
+    read_to_tab();
+}
+
+TEST(WindowFrontend, ChangesShowInTheNextFrameAndOnlyChangesArePresented) {
+    NEED_WINDOW();
+    paint(3, 15, 0, 0);
+    frontend_set_title("\x8a\x47.zq");  // 絵.zq
+    read_to_tab();
+    unsigned long win = our_window();
+    ASSERT_NE(win, 0u);
+    EXPECT_TRUE(shows(win, 320, 200, 0xff0000));
+    EXPECT_EQ(x_tool(display, "/usr/bin/xdotool", {"getwindowname", std::to_string(win)}),
+              "test_window - \xe7\xb5\xb5.zq\n");
+
+    gfx->regs[3][1] = 15;  // a register change, serial bumped: shown
+    ++gfx->serial;
+    read_to_tab();
+    EXPECT_TRUE(shows(win, 320, 200, 0xffff00));
+
+    gfx->regs[3][2] = 15;  // changed behind the screen's back: not presented
+    read_to_tab();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(shows(win, 320, 200, 0xffff00, 0));
+    ++gfx->serial;
+    read_to_tab();
+    EXPECT_TRUE(shows(win, 320, 200, 0xffffff));
+}
+
+TEST(WindowFrontend, CompositionIsDrawnAtTheTextCursorUntilCommitted) {
+    NEED_WINDOW();
+    paint(1, 0, 0, 15);
+    text.row = 10;
+    text.col = 4;
+    const int ux = 4 * CELL_W + 3, uy = 10 * CELL_H + CELL_H - 1;  // the composition's underline
+    window_frontend.text_input(true);
+    read_to_tab();
+    unsigned long win = our_window();
+    ASSERT_NE(win, 0u);
+    EXPECT_TRUE(shows(win, ux, uy, 0x0000ff));
+    push_text("\xe3\x81\x8b", SDL_TEXTEDITING);  // か being composed
+    read_to_tab();
+    EXPECT_TRUE(shows(win, ux, uy, 0xffffff));
+    push_text("", SDL_TEXTEDITING);
+    push_text("\xe3\x81\x8b");
+    EXPECT_EQ(read_to_tab(), "\x82\xa9");
+    EXPECT_TRUE(shows(win, ux, uy, 0x0000ff));
+    window_frontend.text_input(false);
+}
+
+}  // namespace

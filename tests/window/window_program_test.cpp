@@ -1,0 +1,172 @@
+// The real morventa in a window on a private Xvfb: keys typed with xdotool,
+// the window captured with xwd and compared with the composed screen, the
+// script written from the window's keys, the window closed as a window
+// manager does, and the paths that must open no window at all.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "window/x_support.h"
+
+namespace {
+
+const char *const XDOTOOL = "/usr/bin/xdotool";
+
+#define NEED_XVFB(display)                                        \
+    do {                                                          \
+        std::string why;                                          \
+        if (!shared_xvfb(&display, &why)) GTEST_SKIP() << why;    \
+    } while (0)
+
+// The variables that would choose another frontend or driver, or another scale.
+const std::vector<std::string> CLEARED = {"MORVENTA_VIDEO", "SDL_VIDEODRIVER", "MORVENTA_SCALE",
+                                          "WAYLAND_DISPLAY"};
+
+struct running {
+    pid_t pid = -1;
+    unsigned long window = 0;
+    std::string dir;
+};
+
+// morventa on the sample picture in a fresh folder, shown in a window.
+running start_editor(const std::string &display, const char *tag, std::vector<std::string> env) {
+    running r;
+    r.dir = make_temp_dir(tag);
+    write_file(r.dir + "/sample.zq", read_file(MV_SAMPLE_ZQ));
+    env.push_back("DISPLAY=" + display);
+    r.pid = spawn_program(MV_MORVENTA_BIN, {"-msample.zq", "-oout.mml"}, r.dir, env, CLEARED,
+                          r.dir + "/stdout", r.dir + "/stderr");
+    r.window = wait_window(display, "morventa", 15000);
+    if (r.window) x_tool(display, XDOTOOL, {"windowfocus", std::to_string(r.window)});
+    return r;
+}
+
+void keys(const std::string &display, const std::vector<std::string> &names) {
+    std::vector<std::string> args = {"key", "--delay", "40"};
+    args.insert(args.end(), names.begin(), names.end());
+    x_tool(display, XDOTOOL, args);
+}
+
+TEST(WindowProgram, LevelKeysRecolourTheWindowWhichShowsTheComposedScreen) {
+    std::string display;
+    NEED_XVFB(display);
+    running r = start_editor(display, "win-levels", {"MORVENTA_SCREENSHOT=shot.png"});
+    ASSERT_NE(r.window, 0u) << read_file(r.dir + "/stderr");
+
+    rgb_image before, after;
+    ASSERT_TRUE(capture_settled(display, r.window, before, 10000));
+    EXPECT_EQ(before.w, 1280);  // the default factor 2
+    EXPECT_EQ(before.h, 800);
+    keys(display, {"7", "7", "7", "6", "9", "9", "KP_8"});  // red up, next slot, blue and green up
+    ASSERT_TRUE(capture_settled(display, r.window, after, 10000));
+    EXPECT_NE(before.rgb, after.rgb);
+
+    // A larger window keeps the whole factor, centred between black bars.
+    x_tool(display, XDOTOOL, {"windowsize", std::to_string(r.window), "1500", "900"});
+    rgb_image boxed;
+    ASSERT_TRUE(capture_settled(display, r.window, boxed, 10000));
+    ASSERT_EQ(boxed.w, 1500);
+    ASSERT_EQ(boxed.h, 900);
+    long off = 0, bars = 0;
+    for (int y = 0; y < 900; ++y)
+        for (int x = 0; x < 1500; ++x) {
+            bool inside = x >= 110 && x < 1390 && y >= 50 && y < 850;
+            if (inside && boxed.at(x, y) != after.at(x - 110, y - 50)) ++off;
+            if (!inside && boxed.at(x, y) != 0) ++bars;
+        }
+    EXPECT_EQ(off, 0);
+    EXPECT_EQ(bars, 0);
+
+    // The end-of-process screenshot is what the window shows, pixel for pixel.
+    kill(r.pid, SIGTERM);
+    EXPECT_EQ(wait_program(r.pid, 10000), 128 + SIGTERM);
+    rgb_image shot;
+    ASSERT_TRUE(read_png(r.dir + "/shot.png", shot));
+    EXPECT_EQ(count_scaled_mismatch(after, shot, 2), 0);
+}
+
+TEST(WindowProgram, KeysTypedIntoTheWindowWriteTheScriptAndClosingEndsTheRun) {
+    std::string display;
+    NEED_XVFB(display);
+    running r = start_editor(display, "win-script",
+                             {"MORVENTA_LATENCY_LOG=latency.txt", "MORVENTA_TEXT_DUMP=text.txt"});
+    ASSERT_NE(r.window, 0u) << read_file(r.dir + "/stderr");
+    // A level key, the snapshot, a comment typed as text (a kana among it), Enter.
+    keys(display, {"8", "x"});
+    x_tool(display, XDOTOOL, {"type", "--delay", "40", "hi\xe3\x81\x82"});
+    keys(display, {"Return", "1"});
+    rgb_image settled;
+    ASSERT_TRUE(capture_settled(display, r.window, settled, 10000));
+
+    x_client *x = x_connect(display);
+    ASSERT_NE(x, nullptr);
+    EXPECT_TRUE(x_request_close(x, r.window));
+    x_disconnect(x);
+    EXPECT_EQ(wait_program(r.pid, 10000), 0) << read_file(r.dir + "/stderr");
+
+    // The same keys as bytes, headless: the same script.
+    std::string dir = make_temp_dir("win-script-headless");
+    write_file(dir + "/sample.zq", read_file(MV_SAMPLE_ZQ));
+    run_result h = run_program(MV_MORVENTA_BIN, {"-msample.zq", "-oout.mml"}, "8xhi\x82\xa0\r1", dir);
+    EXPECT_EQ(h.status, 3) << h.err;
+    std::string script = read_file(r.dir + "/out.mml");
+    EXPECT_NE(script.find("c:hi\x82\xa0;\r\n"), std::string::npos) << script;
+    EXPECT_EQ(script, read_file(dir + "/out.mml"));
+
+    std::string latency = read_file(r.dir + "/latency.txt");
+    EXPECT_EQ(latency.rfind("keys ", 0), 0u) << latency;
+    EXPECT_NE(latency.find("\np95_ms "), std::string::npos) << latency;
+}
+
+TEST(WindowProgram, EarlyEndsPrintTheirTextAndShowNoWindow) {
+    std::string display;
+    NEED_XVFB(display);
+    x_client *x = x_connect(display);
+    ASSERT_NE(x, nullptr);
+    x_watch_maps(x);
+    struct early {
+        std::vector<std::string> args;
+        const char *text;  // a line it prints in the terminal, UTF-8
+    };
+    const early cases[] = {
+        {{}, "Vek\xe7\x94\xa8Palette\xe7\x94\x9f\xe6\x88\x90tool Ver2.03"},  // Vek用Palette生成tool
+        {{"-c9", "-?"}, "MORVENTA.exe -m<*.ZQ"},
+        {{"-\xef\xbd\xb6"}, "\xe9\x9a\xa0\xe3\x81\x97"},                   // -ｶ: 隠し...
+    };
+    std::string dir = make_temp_dir("win-early");
+    for (const early &c : cases) {
+        run_result res = run_program(MV_MORVENTA_BIN, c.args, "", dir,
+                                     {"MORVENTA_VIDEO=", "DISPLAY=" + display});
+        EXPECT_EQ(res.status, 0) << res.err;
+        EXPECT_NE(res.out.find(c.text), std::string::npos) << res.out;
+    }
+    EXPECT_EQ(x_maps_seen(x), 0);
+
+    // The watch does see the window of a run that waits for a key.
+    running r = start_editor(display, "win-early-editor", {});
+    EXPECT_NE(r.window, 0u);
+    EXPECT_GT(x_maps_seen(x), 0);
+    kill(r.pid, SIGTERM);
+    wait_program(r.pid, 10000);
+    x_disconnect(x);
+}
+
+TEST(WindowProgram, NoDisplayFailsTheGraphicsStartThroughTheProgramsOwnPath) {
+    std::string dir = make_temp_dir("win-nodisplay");
+    // No X server, no Wayland socket; SDL must not fall back to an invisible window.
+    run_result r = run_program(MV_MORVENTA_BIN, {"-?"}, "k", dir,
+                               {"MORVENTA_VIDEO=", "SDL_VIDEODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY=",
+                                "XDG_RUNTIME_DIR=" + dir});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Graphics error: Graphics hardware not detected"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Press any key to halt:"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("MORVENTA.exe"), std::string::npos) << r.out;  // no usage: the start failed first
+    EXPECT_EQ(r.err, "");
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+// zqconv: PNG to ZQ and back, the colour rules, the refusals, and every
+// file of the PNG conformance suite (converted exactly or refused cleanly).
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "zq/zq_png.h"
+
+namespace {
+
+run_result zqconv(const std::string &dir, const std::string &in, const std::string &out) {
+    return run_program(MV_ZQCONV_BIN, {in, out}, "", dir);
+}
+
+std::unique_ptr<zq_picture> read_zq(const std::string &path) {
+    auto pic = std::make_unique<zq_picture>();
+    std::string error;
+    if (!zq_from_bytes(read_file(path), pic.get(), &error)) {
+        ADD_FAILURE() << path << ": " << error;
+        return nullptr;
+    }
+    return pic;
+}
+
+bool one_line_refusal(const run_result &r) {
+    return r.status == 1 && r.err.rfind("zqconv: ", 0) == 0 &&
+           std::count(r.err.begin(), r.err.end(), '\n') == 1 && r.err.back() == '\n';
+}
+
+TEST(Zqconv, IndexedPngKeepsItsIndicesAndPaletteOrder) {
+    std::string dir = make_temp_dir("zqconv-idx");
+    // Levels at the rounding edges: (v * 15 + 127) / 255.
+    std::vector<std::array<uint8_t, 3>> palette = {{0, 8, 9}, {255, 128, 119}, {17, 34, 238}};
+    std::vector<uint8_t> idx = {2, 2, 1, 0, 1, 0};
+    ASSERT_TRUE(write_png_indexed(dir + "/in.png", 3, 2, palette, idx));
+    run_result r = zqconv(dir, "in.png", "out.zq");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto pic = read_zq(dir + "/out.zq");
+    ASSERT_TRUE(pic);
+    EXPECT_EQ(pic->width, 3);
+    EXPECT_EQ(pic->height, 2);
+    for (int i = 0; i < 6; i++) EXPECT_EQ(pic->pixels[i / 3][i % 3], idx[i]);
+    const uint8_t want[3][3] = {{0, 0, 1}, {15, 8, 7}, {1, 2, 14}};
+    for (int i = 0; i < 3; i++)
+        for (int c = 0; c < 3; c++) EXPECT_EQ(pic->palette[i][c], want[i][c]) << i << "," << c;
+    EXPECT_EQ(pic->palette[3][0], 0) << "entries the PNG lacks are black";
+}
+
+TEST(Zqconv, ColourPngTakesColoursInOrderOfFirstAppearance) {
+    std::string dir = make_temp_dir("zqconv-rgb");
+    // 4 x 2: blue, red, blue, white / red, green, green, white.
+    std::vector<uint8_t> px = {0, 0, 255, 255, 0, 0, 0, 0, 255, 255, 255, 255,
+                               255, 0, 0, 0, 255, 0, 0, 255, 0, 255, 255, 255};
+    ASSERT_TRUE(write_png_pixels(dir + "/in.png", 4, 2, PNG_FORMAT_RGB, px));
+    ASSERT_EQ(zqconv(dir, "in.png", "out.zq").status, 0);
+    auto pic = read_zq(dir + "/out.zq");
+    ASSERT_TRUE(pic);
+    const uint8_t want_px[2][4] = {{0, 1, 0, 2}, {1, 3, 3, 2}};
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 4; x++) EXPECT_EQ(pic->pixels[y][x], want_px[y][x]);
+    const uint8_t want_pal[4][3] = {{0, 0, 15}, {15, 0, 0}, {15, 15, 15}, {0, 15, 0}};
+    for (int i = 0; i < 4; i++)
+        for (int c = 0; c < 3; c++) EXPECT_EQ(pic->palette[i][c], want_pal[i][c]);
+
+    // An opaque alpha channel and grey both convert.
+    std::vector<uint8_t> rgba = {10, 20, 30, 255, 40, 50, 60, 255};
+    ASSERT_TRUE(write_png_pixels(dir + "/a.png", 2, 1, PNG_FORMAT_RGBA, rgba));
+    EXPECT_EQ(zqconv(dir, "a.png", "a.zq").status, 0);
+    ASSERT_TRUE(write_png_pixels(dir + "/g.png", 2, 1, PNG_FORMAT_GRAY, {0, 255}));
+    ASSERT_EQ(zqconv(dir, "g.png", "g.zq").status, 0);
+    auto grey = read_zq(dir + "/g.zq");
+    ASSERT_TRUE(grey);
+    EXPECT_EQ(grey->palette[1][1], 15);
+}
+
+TEST(Zqconv, RefusesWhatAPictureCannotHold) {
+    std::string dir = make_temp_dir("zqconv-refuse");
+    std::vector<uint8_t> many;
+    for (int i = 0; i < 17; i++) many.insert(many.end(), {static_cast<uint8_t>(i * 15), 0, 0});
+    ASSERT_TRUE(write_png_pixels(dir + "/17.png", 17, 1, PNG_FORMAT_RGB, many));
+    ASSERT_TRUE(write_png_pixels(dir + "/wide.png", 641, 1, PNG_FORMAT_GRAY, std::vector<uint8_t>(641)));
+    ASSERT_TRUE(write_png_pixels(dir + "/tall.png", 1, 401, PNG_FORMAT_GRAY, std::vector<uint8_t>(401)));
+    ASSERT_TRUE(write_png_pixels(dir + "/clear.png", 2, 1, PNG_FORMAT_RGBA, {1, 2, 3, 255, 1, 2, 3, 0}));
+    write_file(dir + "/text.png", "not a picture at all\n");
+    write_file(dir + "/cut.png", read_file(dir + "/17.png").substr(0, 40));
+    write_file(dir + "/text.zq", "ZQ\x1a but nothing else");
+    write_file(dir + "/old.zq", "keep");
+    ASSERT_TRUE(write_png_pixels(dir + "/ok.png", 1, 1, PNG_FORMAT_GRAY, {7}));
+
+    struct refusal {
+        const char *in, *out, *says;
+    };
+    const refusal cases[] = {
+        {"17.png", "old.zq", "17 colours"},
+        {"wide.png", "old.zq", "641 x 1"},
+        {"tall.png", "old.zq", "1 x 401"},
+        {"clear.png", "old.zq", "transparent"},
+        {"text.png", "old.zq", "not a PNG"},
+        {"cut.png", "old.zq", "PNG"},
+        {"missing.png", "old.zq", "missing.png"},
+        {"text.zq", "old.png", "text.zq"},
+        {"ok.png", "nodir/x.zq", "nodir/x.zq"},
+    };
+    for (const refusal &c : cases) {
+        run_result r = zqconv(dir, c.in, c.out);
+        EXPECT_TRUE(one_line_refusal(r)) << c.in << ": " << r.status << " " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.in << ": " << r.err;
+    }
+    EXPECT_EQ(read_file(dir + "/old.zq"), "keep") << "a refused conversion leaves the output alone";
+    EXPECT_FALSE(file_exists(dir + "/old.png"));
+
+    for (auto args : {std::vector<std::string>{"17.png", "x.png"}, {"a.zq", "b.zq"}, {"17.png"}}) {
+        run_result r = run_program(MV_ZQCONV_BIN, args, "", dir);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("usage"), std::string::npos);
+    }
+}
+
+TEST(Zqconv, ZqToPngAndBackGivesTheSameFile) {
+    std::string dir = make_temp_dir("zqconv-round");
+    ASSERT_EQ(zqconv(dir, MV_SAMPLE_ZQ, "s.png").status, 0);
+    rgb_image png;
+    ASSERT_TRUE(read_png_rgb(dir + "/s.png", &png));
+    auto sample = read_zq(MV_SAMPLE_ZQ);
+    ASSERT_TRUE(sample);
+    ASSERT_EQ(png.w, 640);
+    for (int y = 0; y < 400; y += 7)
+        for (int x = 0; x < 640; x += 5)
+            for (int c = 0; c < 3; c++)
+                ASSERT_EQ(png.at(x, y)[c], 17 * sample->palette[sample->pixels[y][x]][c]) << x << "," << y;
+    ASSERT_EQ(zqconv(dir, "s.png", "s.zq").status, 0);
+    EXPECT_TRUE(read_file(dir + "/s.zq") == read_file(MV_SAMPLE_ZQ));
+
+    // An odd width, and levels above 15 which the PNG shows as 15.
+    zq_picture *odd = new zq_picture();
+    odd->width = 3;
+    odd->height = 1;
+    odd->pixels[0][2] = 9;
+    odd->palette[9][0] = 40;
+    write_file(dir + "/odd.zq", zq_bytes(*odd));
+    ASSERT_EQ(zqconv(dir, "odd.zq", "odd.png").status, 0);
+    ASSERT_EQ(zqconv(dir, "odd.png", "back.zq").status, 0);
+    auto back = read_zq(dir + "/back.zq");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width, 3);
+    EXPECT_EQ(back->pixels[0][2], 9);
+    EXPECT_EQ(back->palette[9][0], 15);
+    delete odd;
+}
+
+// ---- The PNG conformance suite ----
+
+// The decoded pixels of a suite file: r, g, b, a per pixel, 8 or 16 bits.
+bool read_json_numbers(const std::string &path, std::vector<unsigned> *out) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unsigned v = 0;
+    bool in_number = false;
+    for (char c : s) {
+        if (c >= '0' && c <= '9') {
+            v = v * 10 + static_cast<unsigned>(c - '0');
+            in_number = true;
+        } else if (in_number) {
+            out->push_back(v);
+            v = 0;
+            in_number = false;
+        }
+    }
+    if (in_number) out->push_back(v);
+    return true;
+}
+
+TEST(Zqconv, EveryPngSuiteFileConvertsExactlyOrIsRefusedCleanly) {
+    std::string suite = std::string(MV_TESTDATA) + "/pngsuite";
+    DIR *d = opendir((suite + "/png").c_str());
+    if (!d) GTEST_SKIP() << "the PNG suite is not at " << suite;
+    std::vector<std::string> names;
+    while (dirent *e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n.size() > 4 && n.substr(n.size() - 4) == ".png") names.push_back(n.substr(0, n.size() - 4));
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    ASSERT_FALSE(names.empty());
+
+    std::string dir = make_temp_dir("zqconv-suite");
+    int converted = 0;
+    for (const std::string &n : names) {
+        SCOPED_TRACE(n);
+        std::string out = dir + "/" + n + ".zq";
+        run_result r = zqconv(dir, suite + "/png/" + n + ".png", out);
+        ASSERT_LT(r.status, 128) << "crashed: " << r.err;
+        std::vector<unsigned> px;
+        bool have_pixels = n[0] != 'x' && read_json_numbers(suite + "/json/" + n + ".json", &px);
+        if (r.status != 0) {
+            EXPECT_TRUE(one_line_refusal(r)) << r.status << " " << r.err;
+            EXPECT_FALSE(file_exists(out));
+            if (!have_pixels) continue;
+            // A refusal must be one of the things a picture cannot hold.
+            bool wide = n.substr(n.size() - 2) == "16";
+            unsigned max = wide ? 65535 : 255;
+            std::set<std::array<unsigned, 3>> colours;
+            bool transparent = false;
+            for (size_t i = 0; i + 3 < px.size(); i += 4) {
+                colours.insert({px[i], px[i + 1], px[i + 2]});
+                transparent |= px[i + 3] != max;
+            }
+            if (transparent)
+                EXPECT_NE(r.err.find("transparent"), std::string::npos) << r.err;
+            else
+                EXPECT_NE(r.err.find("has " + std::to_string(colours.size()) + " colours"),
+                          std::string::npos) << r.err;
+            continue;
+        }
+        EXPECT_NE(n[0], 'x') << "a corrupt file was taken";
+        auto pic = read_zq(out);
+        ASSERT_TRUE(pic);
+        converted++;
+        if (!have_pixels) continue;
+        ASSERT_EQ(px.size(), static_cast<size_t>(pic->width) * pic->height * 4);
+        bool wide = n.substr(n.size() - 2) == "16";
+        unsigned max = wide ? 65535 : 255;
+        int wrong = 0;
+        for (int y = 0; y < pic->height; y++)
+            for (int x = 0; x < pic->width; x++) {
+                const unsigned *p = &px[(static_cast<size_t>(y) * pic->width + x) * 4];
+                const uint8_t *l = pic->palette[pic->pixels[y][x]];
+                for (int c = 0; c < 3; c++) wrong += l[c] != (p[c] * 15 + max / 2) / max;
+                wrong += p[3] != max;
+            }
+        EXPECT_EQ(wrong, 0) << "samples that differ from the suite's pixels";
+    }
+    EXPECT_GT(converted, 40);
+}
+
+}  // namespace
