@@ -1,17 +1,18 @@
-// Composition of a whole 640 x 400 frame with text on it, both pixel formats.
+// Composition of a whole 640 x 400 frame: with text on every row (both pixel
+// formats), and the graphics plane alone.
 #include "platform/compose.h"
 #include "platform/screen.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <vector>
 
 namespace {
 
-// A busy frame: every pixel's register varies, 16 distinct register colours,
-// and text on every row (single-byte, half-width katakana, double-byte pairs).
-void fill_frame() {
+// A busy frame: the register changes every few pixels, 16 distinct register
+// colours, and on every row single-byte text, half-width katakana and eight
+// double-byte characters.
+void fill_frame(bool with_text) {
     for (int y = 0; y < SCREEN_H; y++)
         for (int x = 0; x < SCREEN_W; x++) gfx->pixels[y][x] = (uint8_t)((x / 3 + y / 5) & 15);
     for (int i = 0; i < REG_COUNT; i++) {
@@ -21,22 +22,22 @@ void fill_frame() {
     }
     for (int r = 0; r < TEXT_ROWS; r++)
         for (int c = 0; c < TEXT_COLS; c++) text.cell[r][c] = {0x20, 37, CELL_SINGLE};
-    const char line[] = "Palette 0:RGB=F00 \xb1\xb2\xb3 ";  // "... ｱｲｳ "
+    if (!with_text) return;
+    const char line[] = "Palette 0:RGB=F00 \xb1\xb2\xb3 ";  // "Palette 0:RGB=F00 ｱｲｳ "
     for (int r = 0; r < TEXT_ROWS; r++) {
         int c = 0;
-        for (const char *p = line; *p && c < TEXT_COLS; p++, c++)
+        for (const char *p = line; *p; p++, c++)
             text.cell[r][c] = {(uint8_t)*p, (uint8_t)(31 + r % 7), CELL_SINGLE};
-        for (int k = 0; k < 8 && c + 1 < TEXT_COLS; k++, c += 2) {  // □ and 亜
-            text.cell[r][c] = {0x81, 33, CELL_LEAD};
-            text.cell[r][c + 1] = {(uint8_t)(k & 1 ? 0xa0 : 0x9f), 33, CELL_TRAIL};
-            if (k & 1) continue;
-            text.cell[r][c].code = 0x88;
+        for (int k = 0; k < 8; k++, c += 2) {
+            bool square = k & 1;  // □ 0x81A0, else 亜 0x889F
+            text.cell[r][c] = {(uint8_t)(square ? 0x81 : 0x88), 33, CELL_LEAD};
+            text.cell[r][c + 1] = {(uint8_t)(square ? 0xa0 : 0x9f), 33, CELL_TRAIL};
         }
     }
 }
 
 void BM_compose_frame(benchmark::State &state) {
-    fill_frame();
+    fill_frame(true);
     std::vector<uint8_t> out((size_t)SCREEN_W * SCREEN_H * 3);
     compose_rgb24(out.data());  // opens the fonts outside the measurement
     for (auto _ : state) {
@@ -48,7 +49,7 @@ void BM_compose_frame(benchmark::State &state) {
 BENCHMARK(BM_compose_frame)->Unit(benchmark::kMicrosecond);
 
 void BM_compose_frame_xrgb32(benchmark::State &state) {
-    fill_frame();
+    fill_frame(true);
     std::vector<uint32_t> out((size_t)SCREEN_W * SCREEN_H);
     compose_xrgb32(out.data(), SCREEN_W);
     for (auto _ : state) {
@@ -59,14 +60,8 @@ void BM_compose_frame_xrgb32(benchmark::State &state) {
 }
 BENCHMARK(BM_compose_frame_xrgb32)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
-
-namespace {
-// The graphics plane alone: every cell blank.
 void BM_compose_frame_no_text(benchmark::State &state) {
-    fill_frame();
-    for (int r = 0; r < TEXT_ROWS; r++)
-        for (int c = 0; c < TEXT_COLS; c++) text.cell[r][c] = {0x20, 37, CELL_SINGLE};
+    fill_frame(false);
     std::vector<uint8_t> out((size_t)SCREEN_W * SCREEN_H * 3);
     for (auto _ : state) {
         compose_rgb24(out.data());
@@ -75,4 +70,19 @@ void BM_compose_frame_no_text(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_compose_frame_no_text)->Unit(benchmark::kMicrosecond);
+
+// The portable code, as on a processor without the byte shuffle.
+void BM_compose_frame_portable(benchmark::State &state) {
+    fill_frame(true);
+    compose_use_simd(false);
+    std::vector<uint8_t> out((size_t)SCREEN_W * SCREEN_H * 3);
+    for (auto _ : state) {
+        compose_rgb24(out.data());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    compose_use_simd(true);
+}
+BENCHMARK(BM_compose_frame_portable)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

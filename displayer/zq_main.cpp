@@ -1,7 +1,8 @@
 // zq.exe, the picture displayer. Run by morventa (MORVENTA_SCREEN_SHM set),
 // it draws the picture into the running screen's graphics plane in shared
 // memory and sets its registers; run by hand, it shows the picture on a
-// screen of its own until a key.
+// screen of its own until a key (headless: it ends at once, leaving the
+// screenshot to the end-of-process dumps).
 //
 // Exit status: 0 shown; 1 the picture cannot be read or is no ZQ picture;
 // 2 usage; 3 the shared screen is missing or not a morventa screen;

@@ -17,7 +17,9 @@ struct arg_set {
 };
 // Never freed, and never destroyed at exit either: the strings outlive every
 // caller, exit hooks included. A second call gets a set of its own.
-arg_set *arg_sets = nullptr;
+// Marked used: never read, so the optimiser would drop it and the leak
+// checker would then see the sets as lost.
+__attribute__((used)) arg_set *arg_sets = nullptr;
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "platform/screen.h"
 #include "platform/sjis.h"
 
+#include <bit>
 #include <cstring>
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -123,25 +124,31 @@ int text_row_pieces(const text_cell *row, glyph_piece pieces[TEXT_COLS], unsigne
         }
         // A trail without its lead (or an unknown kind) draws nothing.
     }
+    uint64_t any[2] = {0, 0};  // the pieces' rows or'ed, 8 rows a word
+    for (int k = 0; k < n; k++) {
+        uint64_t w[2];
+        memcpy(w, pieces[k].bits, CELL_H);
+        any[0] |= w[0];
+        any[1] |= w[1];
+    }
+    uint8_t rows[CELL_H];
+    memcpy(rows, any, CELL_H);
     unsigned used = 0;
-    for (int k = 0; k < n; k++)
-        for (int i = 0; i < CELL_H; i++)
-            if (pieces[k].bits[i]) used |= 1u << i;
+    for (int i = 0; i < CELL_H; i++)
+        if (rows[i]) used |= 1u << i;
     *rows_used = used;
     return n;
+}
+
+void register_numbers(const uint8_t *__restrict src, uint8_t *__restrict out) {
+    for (int x = 0; x < SCREEN_W; x++) out[x] = src[x] & 15;
 }
 
 // The colour numbers of pixel row y: the graphics plane's registers (0..15),
 // then glyph row i of the text row's pieces over them.
 void colour_row(int y, const glyph_piece *pieces, int n, int i, uint8_t out[SCREEN_W]) {
     if (gfx) {
-        const uint8_t *src = gfx->pixels[y];
-        for (int x = 0; x < SCREEN_W; x += 8) {
-            uint64_t w;
-            memcpy(&w, src + x, 8);
-            w &= 0x0f0f0f0f0f0f0f0full;
-            memcpy(out + x, &w, 8);
-        }
+        register_numbers(gfx->pixels[y], out);
     } else {
         memset(out, 0, SCREEN_W);
     }
@@ -160,11 +167,27 @@ void colour_row(int y, const glyph_piece *pieces, int n, int i, uint8_t out[SCRE
 // when WIDE, else a graphics plane row whose register bits alone count.
 template <bool WIDE>
 void rgb_row(const uint8_t *src, uint8_t *dst, const frame_colours &fc) {
-    for (int x = 0; x < SCREEN_W; x++, dst += 3) {
-        int p = src[x] & (WIDE ? 31 : 15);
-        dst[0] = fc.red[p];
-        dst[1] = fc.green[p];
-        dst[2] = fc.blue[p];
+    const int mask = WIDE ? 31 : 15;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four pixels as one 8-byte and one 4-byte store; a colour as the
+        // word whose bytes in memory are R G B.
+        uint64_t c[COLOUR_COUNT];
+        for (int i = 0; i < COLOUR_COUNT; i++) c[i] = fc.red[i] | fc.green[i] << 8 | fc.blue[i] << 16;
+        for (int x = 0; x < SCREEN_W; x += 4, dst += 12) {
+            uint64_t p0 = c[src[x] & mask], p1 = c[src[x + 1] & mask];
+            uint64_t p2 = c[src[x + 2] & mask], p3 = c[src[x + 3] & mask];
+            uint64_t lo = p0 | p1 << 24 | p2 << 48;
+            uint32_t hi = (uint32_t)(p2 >> 16 | p3 << 8);
+            memcpy(dst, &lo, 8);
+            memcpy(dst + 8, &hi, 4);
+        }
+    } else {
+        for (int x = 0; x < SCREEN_W; x++, dst += 3) {
+            int p = src[x] & mask;
+            dst[0] = fc.red[p];
+            dst[1] = fc.green[p];
+            dst[2] = fc.blue[p];
+        }
     }
 }
 
@@ -178,77 +201,86 @@ void xrgb_row(const uint8_t *src, uint32_t *dst, const frame_colours &fc) {
 // zeroes a lane whose index has bit 7 set: numbers 0..15 are looked up in the
 // low half of a channel's table, 16..31 in the high half, and the two or'ed.
 struct ssse3_tables {
-    __m128i lo[3], hi[3];  // red, green, blue
+    __m128i red_lo, green_lo, blue_lo, red_hi, green_hi, blue_hi;
 };
 
-__attribute__((target("ssse3"))) inline void ssse3_load(const frame_colours &fc, ssse3_tables *t) {
-    const uint8_t *ch[3] = {fc.red, fc.green, fc.blue};
-    for (int c = 0; c < 3; c++) {
-        t->lo[c] = _mm_load_si128((const __m128i *)ch[c]);
-        t->hi[c] = _mm_load_si128((const __m128i *)(ch[c] + 16));
-    }
+__attribute__((target("ssse3"))) inline ssse3_tables ssse3_load(const frame_colours &fc) {
+    return {_mm_load_si128((const __m128i *)fc.red),        _mm_load_si128((const __m128i *)fc.green),
+            _mm_load_si128((const __m128i *)fc.blue),       _mm_load_si128((const __m128i *)(fc.red + 16)),
+            _mm_load_si128((const __m128i *)(fc.green + 16)), _mm_load_si128((const __m128i *)(fc.blue + 16))};
 }
 
-// WIDE: numbers 0..31 (a row with glyph pixels); else 0..15, straight from
-// the graphics plane, where only the register bits of a pixel count.
+// The channels of 16 pixels. WIDE: numbers 0..31 (a row with glyph pixels);
+// else 0..15, straight from the graphics plane, where only the register bits
+// of a pixel count.
 template <bool WIDE>
-__attribute__((target("ssse3"))) inline void ssse3_lookup(const ssse3_tables &t, __m128i v, __m128i out[3]) {
+__attribute__((target("ssse3"))) inline void ssse3_lookup(const ssse3_tables &t, __m128i v, __m128i *r, __m128i *g,
+                                                          __m128i *b) {
     if (!WIDE) {
         __m128i idx = _mm_and_si128(v, _mm_set1_epi8(15));
-        for (int c = 0; c < 3; c++) out[c] = _mm_shuffle_epi8(t.lo[c], idx);
+        *r = _mm_shuffle_epi8(t.red_lo, idx);
+        *g = _mm_shuffle_epi8(t.green_lo, idx);
+        *b = _mm_shuffle_epi8(t.blue_lo, idx);
         return;
     }
-    const __m128i n15 = _mm_set1_epi8(15), top = _mm_set1_epi8((char)0x80);
+    const __m128i top = _mm_set1_epi8((char)0x80);
     v = _mm_and_si128(v, _mm_set1_epi8(31));
-    __m128i high = _mm_cmpgt_epi8(v, n15);  // 0xff for 16..31
+    __m128i high = _mm_cmpgt_epi8(v, _mm_set1_epi8(15));  // 0xff for 16..31
     __m128i idx_lo = _mm_or_si128(v, _mm_and_si128(high, top));
     __m128i idx_hi = _mm_or_si128(v, _mm_andnot_si128(high, top));
-    for (int c = 0; c < 3; c++)
-        out[c] = _mm_or_si128(_mm_shuffle_epi8(t.lo[c], idx_lo), _mm_shuffle_epi8(t.hi[c], idx_hi));
+    *r = _mm_or_si128(_mm_shuffle_epi8(t.red_lo, idx_lo), _mm_shuffle_epi8(t.red_hi, idx_hi));
+    *g = _mm_or_si128(_mm_shuffle_epi8(t.green_lo, idx_lo), _mm_shuffle_epi8(t.green_hi, idx_hi));
+    *b = _mm_or_si128(_mm_shuffle_epi8(t.blue_lo, idx_lo), _mm_shuffle_epi8(t.blue_hi, idx_hi));
 }
+
+// Interleaving 16 pixels into 48 bytes R G B: output block k (16 bytes)
+// takes its byte t from channel (16 k + t) % 3 of pixel (16 k + t) / 3.
+struct interleave_masks {
+    uint8_t m[3][3][16];  // [block][channel][byte]
+};
+alignas(16) constexpr interleave_masks interleave = [] {
+    interleave_masks im{};
+    for (int k = 0; k < 3; k++)
+        for (int ch = 0; ch < 3; ch++)
+            for (int t = 0; t < 16; t++) {
+                int j = 16 * k + t;
+                im.m[k][ch][t] = j % 3 == ch ? (uint8_t)(j / 3) : 0x80;
+            }
+    return im;
+}();
 
 template <bool WIDE>
 __attribute__((target("ssse3"))) void rgb_row_ssse3(const uint8_t *src, uint8_t *dst, const frame_colours &fc) {
-    // Interleaving: output block k (16 bytes) takes byte j = 16 k + t from
-    // channel j % 3 of pixel j / 3.
-    alignas(16) static const struct lanes {
-        uint8_t m[3][3][16];  // [block][channel][byte]
-        lanes() : m() {
-            for (int k = 0; k < 3; k++)
-                for (int ch = 0; ch < 3; ch++)
-                    for (int t = 0; t < 16; t++) {
-                        int j = 16 * k + t;
-                        m[k][ch][t] = j % 3 == ch ? (uint8_t)(j / 3) : 0x80;
-                    }
-        }
-    } lane;
-    ssse3_tables t;
-    ssse3_load(fc, &t);
-    __m128i m[3][3];
-    for (int k = 0; k < 3; k++)
-        for (int ch = 0; ch < 3; ch++) m[k][ch] = _mm_load_si128((const __m128i *)lane.m[k][ch]);
+    const ssse3_tables t = ssse3_load(fc);
+    const __m128i *m = (const __m128i *)interleave.m;  // 9 masks, block-major
     for (int x = 0; x < SCREEN_W; x += 16, dst += 48) {
-        __m128i c[3];
-        ssse3_lookup<WIDE>(t, _mm_loadu_si128((const __m128i *)(src + x)), c);
-        for (int k = 0; k < 3; k++) {
-            __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(c[0], m[k][0]), _mm_shuffle_epi8(c[1], m[k][1])),
-                                     _mm_shuffle_epi8(c[2], m[k][2]));
-            _mm_storeu_si128((__m128i *)(dst + 16 * k), v);
-        }
+        __m128i r, g, b;
+        ssse3_lookup<WIDE>(t, _mm_loadu_si128((const __m128i *)(src + x)), &r, &g, &b);
+        __m128i o0 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r, _mm_load_si128(m + 0)),
+                                               _mm_shuffle_epi8(g, _mm_load_si128(m + 1))),
+                                  _mm_shuffle_epi8(b, _mm_load_si128(m + 2)));
+        __m128i o1 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r, _mm_load_si128(m + 3)),
+                                               _mm_shuffle_epi8(g, _mm_load_si128(m + 4))),
+                                  _mm_shuffle_epi8(b, _mm_load_si128(m + 5)));
+        __m128i o2 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r, _mm_load_si128(m + 6)),
+                                               _mm_shuffle_epi8(g, _mm_load_si128(m + 7))),
+                                  _mm_shuffle_epi8(b, _mm_load_si128(m + 8)));
+        _mm_storeu_si128((__m128i *)dst, o0);
+        _mm_storeu_si128((__m128i *)(dst + 16), o1);
+        _mm_storeu_si128((__m128i *)(dst + 32), o2);
     }
 }
 
 template <bool WIDE>
 __attribute__((target("ssse3"))) void xrgb_row_ssse3(const uint8_t *src, uint32_t *dst, const frame_colours &fc) {
-    ssse3_tables t;
-    ssse3_load(fc, &t);
+    const ssse3_tables t = ssse3_load(fc);
     const __m128i zero = _mm_setzero_si128();
     for (int x = 0; x < SCREEN_W; x += 16) {
-        __m128i c[3];
-        ssse3_lookup<WIDE>(t, _mm_loadu_si128((const __m128i *)(src + x)), c);
+        __m128i r, g, b;
+        ssse3_lookup<WIDE>(t, _mm_loadu_si128((const __m128i *)(src + x)), &r, &g, &b);
         // Little-endian 0x00RRGGBB is the bytes B G R 0.
-        __m128i bg_lo = _mm_unpacklo_epi8(c[2], c[1]), bg_hi = _mm_unpackhi_epi8(c[2], c[1]);
-        __m128i r0_lo = _mm_unpacklo_epi8(c[0], zero), r0_hi = _mm_unpackhi_epi8(c[0], zero);
+        __m128i bg_lo = _mm_unpacklo_epi8(b, g), bg_hi = _mm_unpackhi_epi8(b, g);
+        __m128i r0_lo = _mm_unpacklo_epi8(r, zero), r0_hi = _mm_unpackhi_epi8(r, zero);
         __m128i *out = (__m128i *)(dst + x);
         _mm_storeu_si128(out, _mm_unpacklo_epi16(bg_lo, r0_lo));
         _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(bg_lo, r0_lo));
@@ -265,9 +297,10 @@ bool have_ssse3() {
 }
 #endif
 
-// Composes the running screen row by row; put_row(y, colour numbers) writes
-// one pixel row out. A row without glyph pixels is taken straight from the
-// graphics plane.
+// Composes the running screen row by row: put_row(y, numbers, from_plane)
+// writes pixel row y out. A row without glyph pixels is handed over straight
+// from the graphics plane (from_plane: only its register bits count); any
+// other row as colour numbers 0..31.
 template <typename PutRow>
 void compose_rows(PutRow put_row) {
     glyph_piece pieces[TEXT_COLS];

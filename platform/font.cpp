@@ -74,12 +74,12 @@ void open_fonts_locked() {
         face_single = open_face(path_single, 8, &ascent_single);
         face_double = open_face(path_double, 16, &ascent_double);
     }
-    std::string missing;
-    if (!face_single) missing = path_single;
-    if (!face_double) missing += (missing.empty() ? "" : " and ") + path_double;
-    if (!missing.empty())
-        fprintf(stderr, "%s: cannot read font %s; its characters show as boxes\n",
-                program_invocation_short_name, missing.c_str());
+    if (!face_single && !face_double)
+        fprintf(stderr, "%s: cannot read fonts %s and %s; their characters show as boxes\n",
+                program_invocation_short_name, path_single.c_str(), path_double.c_str());
+    else if (!face_single || !face_double)
+        fprintf(stderr, "%s: cannot read font %s; its characters show as boxes\n", program_invocation_short_name,
+                (face_single ? path_double : path_single).c_str());
 }
 
 // Renders one glyph into rows of bits (bit width-1 the leftmost pixel), placed

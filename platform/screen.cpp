@@ -3,7 +3,9 @@
 // byte-stream interpreter that writes onto it.
 #include "platform/screen.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -46,6 +48,40 @@ constexpr int SHM_NAME_SIZE = 64;
 char shm_name[SHM_NAME_SIZE];       // our segment's name, "" when none
 gfx_block *mapped;                  // the mapping, null when none
 bool owner;                         // we created the segment (and remove its name)
+pid_t owner_pid;                    // the process that created it: a forked copy leaves the name alone
+
+bool owns_name(void) { return owner && shm_name[0] && getpid() == owner_pid; }
+
+void release_at_exit(void) { screen_release(); }
+
+// Removes the segments of our own earlier screens whose process is gone
+// (ended by SIGKILL, which no handler sees), so that they do not pile up in
+// the host's shared memory.
+void sweep_stale_segments(void) {
+    DIR *d = opendir("/dev/shm");
+    if (!d) return;
+    while (dirent *e = readdir(d)) {
+        const char *n = e->d_name;
+        if (strncmp(n, "morventa-", 9) != 0) continue;
+        char *end = nullptr;
+        long pid = strtol(n + 9, &end, 10);
+        if (pid <= 0 || end == n + 9 || *end != '-' || strlen(end + 1) != 8 ||
+            strspn(end + 1, "0123456789abcdef") != 8)
+            continue;
+        if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        struct stat st;
+        if (fstatat(dirfd(d), n, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != geteuid() ||
+            !S_ISREG(st.st_mode))
+            continue;
+        size_t len = strlen(n);
+        if (len + 2 > SHM_NAME_SIZE) continue;
+        char name[SHM_NAME_SIZE];
+        name[0] = '/';
+        memcpy(name + 1, n, len + 1);
+        shm_unlink(name);
+    }
+    closedir(d);
+}
 
 gfx_block *map_segment(int fd) {
     void *p = mmap(nullptr, sizeof(gfx_block), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
@@ -72,6 +108,7 @@ void screen_default_registers(gfx_block *g) {
 
 int screen_init(void) {
     if (mapped || gfx != &local_gfx) return 0;
+    sweep_stale_segments();
     for (int attempt = 0; attempt < 8; attempt++) {
         uint32_t r = 0;
         if (getrandom(&r, sizeof r, GRND_NONBLOCK) != sizeof r)
@@ -95,8 +132,13 @@ int screen_init(void) {
         memcpy(shm_name, name, sizeof name);
         mapped = g;
         owner = true;
+        owner_pid = getpid();
         gfx = g;
         setenv(GFX_SHM_ENV, shm_name, 1);
+        // Every process that made a segment removes it at its end, also
+        // one that never called platform_start.
+        static bool hooked;
+        if (!hooked) hooked = atexit(release_at_exit) == 0;
         return 0;
     }
     // No shared memory: the screen stays in our own memory; only a child
@@ -126,7 +168,7 @@ int screen_attach_shm(const char *name) {
 }
 
 void screen_unlink_name(void) {
-    if (owner && shm_name[0]) shm_unlink(shm_name);
+    if (owns_name()) shm_unlink(shm_name);
 }
 
 void screen_release(void) {
@@ -137,7 +179,7 @@ void screen_release(void) {
     gfx = &local_gfx;
     munmap(mapped, sizeof(gfx_block));
     mapped = nullptr;
-    if (owner) {
+    if (owns_name()) {
         shm_unlink(shm_name);
         const char *env = getenv(GFX_SHM_ENV);
         if (env && strcmp(env, shm_name) == 0) unsetenv(GFX_SHM_ENV);

@@ -43,8 +43,8 @@ struct text_cell {
 struct con_parser {
     uint8_t state;    // ground, after ESC, inside ESC [, after a lead byte
     uint8_t lead;     // the pending lead byte of a double-byte character
-    uint8_t nparam;   // parameters seen so far inside ESC [
-    int param[4];     // ESC [ parameters, saturated
+    uint8_t nparam;   // inside ESC [: index of the parameter being read (the ';' seen, up to 4)
+    int param[4];     // ESC [ parameters, saturated at 9999; missing ones are 0
 };
 
 struct text_plane {

@@ -1,5 +1,6 @@
 // Terminal mode, after a failed graphics start: console bytes go live to
-// standard output as UTF-8 (escape sequences dropped), and a key is one byte
+// standard output as UTF-8 (escape sequences dropped, CR LF as the host's
+// LF; a lone CR waits for the next byte), and a key is one byte
 // from the terminal, read without echo in raw mode that is put back at once.
 #include <termios.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@ namespace {
 enum echo_state : uint8_t { E_GROUND, E_ESC, E_CSI, E_INTER, E_LEAD };
 uint8_t state = E_GROUND;
 uint8_t lead;
+bool pending_cr;  // a CR held back: CR LF goes to the host as LF
 bool echoed;
 
 struct termios saved;
@@ -30,9 +32,14 @@ void terminal_echo(const uint8_t *bytes, size_t n) {
     sjis.reserve(n + 1);
     for (size_t i = 0; i < n; i++) {
         uint8_t b = bytes[i];
+        if (pending_cr && state == E_GROUND) {
+            pending_cr = false;
+            if (b != '\n') sjis += '\r';
+        }
         switch (state) {
         case E_GROUND:
-            if (b == 0x1b) state = E_ESC;
+            if (b == '\r') pending_cr = true;
+            else if (b == 0x1b) state = E_ESC;
             else if (lead_byte(b)) { lead = b; state = E_LEAD; }
             else if (b >= 0x20 || b == '\r' || b == '\n' || b == '\b') sjis += static_cast<char>(b);
             break;
@@ -62,6 +69,10 @@ void terminal_echo(const uint8_t *bytes, size_t n) {
 bool terminal_echoed(void) { return echoed; }
 
 int terminal_read_key(void) {
+    if (pending_cr) {  // nothing follows it before the key
+        fputc('\r', stdout);
+        pending_cr = false;
+    }
     fflush(stdout);
     unsigned char c;
     bool tty = isatty(0) && tcgetattr(0, &saved) == 0;

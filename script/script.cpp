@@ -63,6 +63,11 @@ dos_file *open_script_for_append(const char *name) {
         return dos_fopen(name, "w+xt");
     }
     long len = filelength(dos_fileno(f));
+    if (len < 0) {
+        // No length, no end to append at: writing at 0 would overwrite.
+        dos_fclose(f);
+        return nullptr;
+    }
     if (len > 0) {
         append_old_length = len;
         // A text-mode read stops at Ctrl-Z: EOF here means the last byte is 0x1A.

@@ -14,8 +14,8 @@ void palette_field(const Palette &p, char out[PALETTE_FIELD_LEN + 1]);
 // Opens the script for reading and writing in text mode, positioned where
 // the next write appends: on a final Ctrl-Z, else after the last byte. A
 // missing file is created empty; a file that exists but cannot be opened,
-// or whose last byte cannot be read, is left alone (null). The caller closes
-// the stream with close_script.
+// or whose length or last byte cannot be read, is left alone (null). The
+// caller closes the stream with close_script.
 dos_file *open_script_for_append(const char *name);
 
 // Closes a stream from open_script_for_append. When the close or any write

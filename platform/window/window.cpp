@@ -51,6 +51,8 @@ std::string shown_title;
 
 bool text_on;             // a line field reads: committed text is taken
 std::deque<uint8_t> pending;  // bytes of a key or a commit not yet handed out
+SDL_Rect input_rect;      // where the input method was last told the cursor is
+bool input_rect_valid;
 
 // What the window shows: the serials of the last composed frame.
 bool frame_valid;         // the texture holds a composed frame
@@ -69,6 +71,7 @@ bool latency_pending;           // a key was handed out; its present is due
 clock_type::time_point latency_start;
 std::vector<double> latency_ms;
 long latency_keys, latency_unshown;
+std::string latency_renderer;  // the SDL renderer that presented, for the figures
 
 int window_scale(void) {
     const char *s = std::getenv(SCALE_ENV);
@@ -112,6 +115,8 @@ bool create_renderer(void) {
         return false;
     }
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(ren, &info) == 0 && info.name) latency_renderer = info.name;
     frame_valid = false;
     view_dirty = true;
     return true;
@@ -226,6 +231,10 @@ void place_text_input(void) {
     r.y = to_win_y(row * CELL_H);
     r.w = to_win_x(SCREEN_W) - r.x;
     r.h = to_win_y((row + 1) * CELL_H) - r.y;
+    // The input method is told only of a move: with some it is a round trip.
+    if (input_rect_valid && SDL_RectEquals(&r, &input_rect)) return;
+    input_rect = r;
+    input_rect_valid = true;
     SDL_SetTextInputRect(&r);
 }
 
@@ -339,6 +348,7 @@ void latency_write(void) {
         return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
     };
     std::fprintf(f, "keys %ld\npresented %zu\nnot_presented %ld\n", latency_keys, v.size(), latency_unshown);
+    std::fprintf(f, "renderer %s\n", latency_renderer.empty() ? "none" : latency_renderer.c_str());
     std::fprintf(f, "p50_ms %.3f\np95_ms %.3f\nmax_ms %.3f\n", pct(50), pct(95), v.empty() ? 0.0 : v.back());
     std::fclose(f);
 }
@@ -443,6 +453,7 @@ void window_text_input(bool on) {
     if (!preedit.empty()) content_dirty = true;
     preedit.clear();
     if (!video_up) return;
+    input_rect_valid = false;
     if (on) SDL_StartTextInput();
     else SDL_StopTextInput();
 }

@@ -1,8 +1,10 @@
 // Composition of the emulated screen, the glyphs, and the text dump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -259,10 +261,16 @@ TEST_F(Compose, TextDumpIsTwentyFiveUtf8Lines) {
     EXPECT_EQ(text_dump_utf8(text), want);
 }
 
-TEST(Fonts, MissingFontFolderWarnsOnceAndStillComposes) {
-    std::string dir = make_temp_dir("fonts-empty");
-    font_reset();
-    setenv(FONT_DIR_ENV, dir.c_str(), 1);
+bool is_box(const uint8_t *g) { return std::equal(g, g + 16, glyph_single_box()); }
+bool is_box(const uint16_t *g) { return std::equal(g, g + 16, glyph_double_box()); }
+
+TEST(Fonts, MissingFontsWarnOnceAndStillCompose) {
+    // An empty folder, and a folder holding only the single-byte font.
+    std::string empty = make_temp_dir("fonts-empty");
+    std::string half = make_temp_dir("fonts-half");
+    std::string real = std::string(FONT_DIR_DEFAULT) + "/" + FONT_SINGLE_FILE;
+    ASSERT_EQ(symlink(real.c_str(), (half + "/" + FONT_SINGLE_FILE).c_str()), 0);
+    const struct { std::string dir; bool single_missing; } cases[] = {{empty, true}, {half, false}};
     gfx_block *saved = gfx;
     gfx = &test_block;
     test_block = gfx_block{};
@@ -272,27 +280,31 @@ TEST(Fonts, MissingFontFolderWarnsOnceAndStillComposes) {
     text.cell[0][2] = {0x81, 37, CELL_LEAD};
     text.cell[0][3] = {0xa0, 37, CELL_TRAIL};
     std::vector<uint8_t> out((size_t)SCREEN_W * SCREEN_H * 3);
-    testing::internal::CaptureStderr();
-    compose_rgb24(out.data());
-    compose_rgb24(out.data());
-    std::string err = testing::internal::GetCapturedStderr();
-    const uint8_t *a = glyph_single('A');
-    const uint16_t *sq = glyph_double(0x81, 0xa0);
-    bool boxes = true;
-    for (int r = 0; r < 16; r++) boxes = boxes && a[r] == glyph_single_box()[r] && sq[r] == glyph_double_box()[r];
-    // The box shows in white at the 'A'.
-    bool drawn = out[((size_t)2 * SCREEN_W + 2) * 3] == 0xff;
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.dir);
+        font_reset();
+        setenv(FONT_DIR_ENV, c.dir.c_str(), 1);
+        testing::internal::CaptureStderr();
+        compose_rgb24(out.data());
+        compose_rgb24(out.data());
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find(c.dir + "/" + FONT_DOUBLE_FILE), std::string::npos) << err;
+        EXPECT_EQ(err.find(FONT_SINGLE_FILE) != std::string::npos, c.single_missing) << err;
+        EXPECT_EQ(is_box(glyph_single('A')), c.single_missing);
+        EXPECT_TRUE(is_box(glyph_double(0x81, 0xa0)));
+        // The box in white at the 'A': its top left corner is pixel (1, 2).
+        EXPECT_EQ(out[((size_t)2 * SCREEN_W + 1) * 3] == 0xff, c.single_missing);
+        // The square's place shows the 16-wide box: its corner at (16 + 2, 2).
+        EXPECT_EQ(out[((size_t)2 * SCREEN_W + 18) * 3], 0xff);
+    }
     unsetenv(FONT_DIR_ENV);
     font_reset();
     for (auto &row : text.cell)
         for (auto &c : row) c = {0x20, 37, CELL_SINGLE};
     gfx = saved;
-
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find(dir), std::string::npos) << err;
-    EXPECT_TRUE(boxes);
-    EXPECT_TRUE(drawn);
-    EXPECT_EQ(glyph_single(0x7e)[0], 0xff);  // the real font is back
+    EXPECT_EQ(glyph_single(0x7e)[0], 0xff);  // the real fonts are back
+    EXPECT_FALSE(is_box(glyph_double(0x81, 0xa0)));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -94,12 +95,15 @@ TEST(GraphicsStart, OtherVideoFailsIntoTerminalMode) {
             con_write("\xa0", 1);
             con_printf("Press any key to halt:");
             CHILD_CHECK(getch() == 'q');
+            con_printf("ab\rc\r");  // a lone CR stays, and reaches the terminal before a key
+            CHILD_CHECK(getch() == -1);
             CHILD_CHECK(getch() == -1);
             exit(1);
         },
         "q");
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.out, "Graphics error: Graphics hardware not detected\r\n\xe2\x96\xa1Press any key to halt:");
+    // The host's line ends: CR LF goes out as LF.
+    EXPECT_EQ(r.out, "Graphics error: Graphics hardware not detected\n\xe2\x96\xa1Press any key to halt:ab\rc\r");
     EXPECT_EQ(r.err, "");
 }
 
@@ -272,14 +276,50 @@ TEST(Signals, CrashRemovesTheScreenAndKeepsTheConsoleLog) {
     EXPECT_FALSE(shm_exists(read_file(dir + "/shm")));
 }
 
+TEST(SharedScreen, EveryCreatorRemovesItsSegmentAtExitButNotAForkedCopy) {
+    std::string dir = make_temp_dir("a1-own");
+    child_result r = run_child([&] {
+        screen_init();  // no platform_start: a test program or a tool
+        write_file(dir + "/shm", screen_shm_name());
+        child_result copy = run_child([] {});  // a fork of this process ends
+        CHILD_CHECK(copy.status == 0);
+        CHILD_CHECK(file_exists("/dev/shm" + read_file(dir + "/shm")));
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(shm_exists(read_file(dir + "/shm")));
+}
+
+TEST(SharedScreen, AStartRemovesSegmentsLeftByEndedProcessesOnly) {
+    pid_t gone = fork();  // a process that has ended: its pid is free
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    std::string stale = "/morventa-" + std::to_string(gone) + "-0badf00d";
+    std::string live = "/morventa-" + std::to_string(getpid()) + "-0badf00d";
+    std::string other = "/morventa-" + std::to_string(gone) + "-notours";
+    for (const std::string &n : {stale, live, other}) {
+        int fd = shm_open(n.c_str(), O_CREAT | O_RDWR, 0600);
+        ASSERT_GE(fd, 0) << n;
+        close(fd);
+    }
+    child_result r = run_child([] { screen_init(); });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(shm_exists(stale));
+    EXPECT_TRUE(shm_exists(live));
+    EXPECT_TRUE(shm_exists(other));
+    shm_unlink(live.c_str());
+    shm_unlink(other.c_str());
+    shm_unlink(stale.c_str());
+}
+
 TEST(SharedScreen, AChildAttachesToTheRunningScreen) {
     std::string dir = make_temp_dir("a1-attach");
-    // The owner leaves its segment behind (no exit hook without platform_start).
+    // The owner ends without its exit hooks, as if it were still running.
     child_result r = run_child([&] {
         screen_init();
         gfx->pixels[5][7] = 11;
         gfx->regs[3][1] = 9;
         write_file(dir + "/shm", screen_shm_name());
+        _exit(0);
     });
     ASSERT_EQ(r.status, 0);
     std::string name = read_file(dir + "/shm");

@@ -125,12 +125,17 @@ inline int run_to_wait(const std::function<void()> &body, const std::function<bo
     return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
 }
 
-// Runs body in a child as the user nobody; status 0 when body returned true.
+// Root ignores file modes: a child that tests them becomes the user nobody.
+inline void drop_privileges() {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+}
+
+// Runs body in a child without privileges; status 0 when body returned true.
 inline int run_as_nobody(const std::function<bool()> &body) {
     fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+        drop_privileges();
         _exit(body() ? 0 : 1);
     }
     int st = 0;

@@ -133,7 +133,7 @@ TEST(ScriptMend, ExistingFileThatCannotBeOpenedIsLeftAlone) {
             // At the wait: the message at column 1 of the readout row.
             EXPECT_EQ(run_to_wait(
                           [&] {
-                              if (setgid(65534) || setuid(65534)) _exit(10);
+                              drop_privileges();
                               command();
                           },
                           [&] { return row_text(24) == MSG_OPEN; }),

@@ -31,19 +31,27 @@ struct running {
     pid_t pid = -1;
     unsigned long window = 0;
     std::string dir;
+    running() = default;
+    running(const running &) = delete;
+    ~running() {  // a test that stops early leaves no editor behind
+        if (pid > 0) wait_program(pid, 0);  // reaps it, killing it when still running
+    }
+    int end(int timeout_ms) {  // the exit status; -1 (killed) after the timeout
+        int st = wait_program(pid, timeout_ms);
+        pid = -1;
+        return st;
+    }
 };
 
 // morventa on the sample picture in a fresh folder, shown in a window.
-running start_editor(const std::string &display, const char *tag, std::vector<std::string> env) {
-    running r;
+void start_editor(running &r, const std::string &display, const char *tag, std::vector<std::string> env) {
     r.dir = make_temp_dir(tag);
     write_file(r.dir + "/sample.zq", read_file(MV_SAMPLE_ZQ));
     env.push_back("DISPLAY=" + display);
     r.pid = spawn_program(MV_MORVENTA_BIN, {"-msample.zq", "-oout.mml"}, r.dir, env, CLEARED,
                           r.dir + "/stdout", r.dir + "/stderr");
-    r.window = wait_window(display, "morventa", 15000);
+    r.window = wait_window(display, "morventa", 15000, r.pid);
     if (r.window) x_tool(display, XDOTOOL, {"windowfocus", std::to_string(r.window)});
-    return r;
 }
 
 void keys(const std::string &display, const std::vector<std::string> &names) {
@@ -55,7 +63,8 @@ void keys(const std::string &display, const std::vector<std::string> &names) {
 TEST(WindowProgram, LevelKeysRecolourTheWindowWhichShowsTheComposedScreen) {
     std::string display;
     NEED_XVFB(display);
-    running r = start_editor(display, "win-levels", {"MORVENTA_SCREENSHOT=shot.png"});
+    running r;
+    start_editor(r, display, "win-levels", {"MORVENTA_SCREENSHOT=shot.png"});
     ASSERT_NE(r.window, 0u) << read_file(r.dir + "/stderr");
 
     rgb_image before, after;
@@ -67,16 +76,16 @@ TEST(WindowProgram, LevelKeysRecolourTheWindowWhichShowsTheComposedScreen) {
     EXPECT_NE(before.rgb, after.rgb);
 
     // A larger window keeps the whole factor, centred between black bars.
-    x_tool(display, XDOTOOL, {"windowsize", std::to_string(r.window), "1500", "900"});
+    x_tool(display, XDOTOOL, {"windowsize", std::to_string(r.window), "1400", "880"});
     rgb_image boxed;
     ASSERT_TRUE(capture_settled(display, r.window, boxed, 10000));
-    ASSERT_EQ(boxed.w, 1500);
-    ASSERT_EQ(boxed.h, 900);
+    ASSERT_EQ(boxed.w, 1400);
+    ASSERT_EQ(boxed.h, 880);
     long off = 0, bars = 0;
-    for (int y = 0; y < 900; ++y)
-        for (int x = 0; x < 1500; ++x) {
-            bool inside = x >= 110 && x < 1390 && y >= 50 && y < 850;
-            if (inside && boxed.at(x, y) != after.at(x - 110, y - 50)) ++off;
+    for (int y = 0; y < 880; ++y)
+        for (int x = 0; x < 1400; ++x) {
+            bool inside = x >= 60 && x < 1340 && y >= 40 && y < 840;
+            if (inside && boxed.at(x, y) != after.at(x - 60, y - 40)) ++off;
             if (!inside && boxed.at(x, y) != 0) ++bars;
         }
     EXPECT_EQ(off, 0);
@@ -84,7 +93,7 @@ TEST(WindowProgram, LevelKeysRecolourTheWindowWhichShowsTheComposedScreen) {
 
     // The end-of-process screenshot is what the window shows, pixel for pixel.
     kill(r.pid, SIGTERM);
-    EXPECT_EQ(wait_program(r.pid, 10000), 128 + SIGTERM);
+    EXPECT_EQ(r.end(10000), 128 + SIGTERM);
     rgb_image shot;
     ASSERT_TRUE(read_png(r.dir + "/shot.png", shot));
     EXPECT_EQ(count_scaled_mismatch(after, shot, 2), 0);
@@ -93,8 +102,8 @@ TEST(WindowProgram, LevelKeysRecolourTheWindowWhichShowsTheComposedScreen) {
 TEST(WindowProgram, KeysTypedIntoTheWindowWriteTheScriptAndClosingEndsTheRun) {
     std::string display;
     NEED_XVFB(display);
-    running r = start_editor(display, "win-script",
-                             {"MORVENTA_LATENCY_LOG=latency.txt", "MORVENTA_TEXT_DUMP=text.txt"});
+    running r;
+    start_editor(r, display, "win-script", {"MORVENTA_LATENCY_LOG=latency.txt"});
     ASSERT_NE(r.window, 0u) << read_file(r.dir + "/stderr");
     // A level key, the snapshot, a comment typed as text (a kana among it), Enter.
     keys(display, {"8", "x"});
@@ -107,7 +116,7 @@ TEST(WindowProgram, KeysTypedIntoTheWindowWriteTheScriptAndClosingEndsTheRun) {
     ASSERT_NE(x, nullptr);
     EXPECT_TRUE(x_request_close(x, r.window));
     x_disconnect(x);
-    EXPECT_EQ(wait_program(r.pid, 10000), 0) << read_file(r.dir + "/stderr");
+    EXPECT_EQ(r.end(10000), 0) << read_file(r.dir + "/stderr");
 
     // The same keys as bytes, headless: the same script.
     std::string dir = make_temp_dir("win-script-headless");
@@ -148,11 +157,10 @@ TEST(WindowProgram, EarlyEndsPrintTheirTextAndShowNoWindow) {
     EXPECT_EQ(x_maps_seen(x), 0);
 
     // The watch does see the window of a run that waits for a key.
-    running r = start_editor(display, "win-early-editor", {});
+    running r;
+    start_editor(r, display, "win-early-editor", {});
     EXPECT_NE(r.window, 0u);
     EXPECT_GT(x_maps_seen(x), 0);
-    kill(r.pid, SIGTERM);
-    wait_program(r.pid, 10000);
     x_disconnect(x);
 }
 

@@ -140,10 +140,14 @@ std::string x_tool(const std::string &display, const std::string &tool,
     return r.out;
 }
 
-unsigned long wait_window(const std::string &display, const std::string &prefix, int timeout_ms) {
+unsigned long wait_window(const std::string &display, const std::string &prefix, int timeout_ms,
+                          pid_t pid) {
     auto deadline = steady::now() + std::chrono::milliseconds(timeout_ms);
+    std::vector<std::string> args = {"search"};
+    if (pid > 0) args.insert(args.end(), {"--all", "--pid", std::to_string(pid)});
+    args.insert(args.end(), {"--name", "^" + prefix});
     do {
-        std::string out = x_tool(display, "/usr/bin/xdotool", {"search", "--name", "^" + prefix});
+        std::string out = x_tool(display, "/usr/bin/xdotool", args);
         unsigned long id = std::strtoul(out.c_str(), nullptr, 10);
         if (id) return id;
         sleep_ms(50);
@@ -311,7 +315,9 @@ bool shared_xvfb(std::string *display, std::string *why) {
     static std::string reason;
     if (!tried) {
         tried = true;
-        ok = xvfb_start(process_xvfb, &reason);
+        for (const char *tool : {"/usr/bin/xdotool", "/usr/bin/xwd"})
+            if (access(tool, X_OK) != 0) reason = std::string(tool) + " is not installed (apt-get install xdotool x11-apps)";
+        ok = reason.empty() && xvfb_start(process_xvfb, &reason);
         if (ok) {
             setenv("DISPLAY", process_xvfb.display.c_str(), 1);
             std::atexit(stop_process_xvfb);

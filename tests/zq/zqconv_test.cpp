@@ -53,6 +53,22 @@ TEST(Zqconv, IndexedPngKeepsItsIndicesAndPaletteOrder) {
     for (int i = 0; i < 3; i++)
         for (int c = 0; c < 3; c++) EXPECT_EQ(pic->palette[i][c], want[i][c]) << i << "," << c;
     EXPECT_EQ(pic->palette[3][0], 0) << "entries the PNG lacks are black";
+
+    // A long palette: kept while the pixels use indices 0 to 15 only, else
+    // its colours are taken in order of first appearance.
+    std::vector<std::array<uint8_t, 3>> long_palette(20, {0, 0, 0});
+    for (int i = 0; i < 20; i++) long_palette[i] = {static_cast<uint8_t>(i * 10), 0, 0};
+    ASSERT_TRUE(write_png_indexed(dir + "/low.png", 3, 1, long_palette, {15, 3, 15}));
+    ASSERT_TRUE(write_png_indexed(dir + "/high.png", 3, 1, long_palette, {18, 3, 18}));
+    ASSERT_EQ(zqconv(dir, "low.png", "low.zq").status, 0);
+    ASSERT_EQ(zqconv(dir, "high.png", "high.zq").status, 0);
+    auto low = read_zq(dir + "/low.zq"), high = read_zq(dir + "/high.zq");
+    ASSERT_TRUE(low && high);
+    EXPECT_EQ(low->pixels[0][0], 15);
+    EXPECT_EQ(low->palette[15][0], (150 * 15 + 127) / 255);
+    EXPECT_EQ(high->pixels[0][0], 0);
+    EXPECT_EQ(high->pixels[0][1], 1);
+    EXPECT_EQ(high->palette[0][0], (180 * 15 + 127) / 255);
 }
 
 TEST(Zqconv, ColourPngTakesColoursInOrderOfFirstAppearance) {
