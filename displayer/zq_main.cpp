@@ -20,6 +20,7 @@
 #include "platform/frontend.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
+#include "platform/title.h"
 #include "platform/window/window.h"
 
 static zq_picture picture;
@@ -91,5 +92,6 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "zq.exe: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
+    if (!shm) frontend_set_title(args[1]);
     return shm ? show_in_shared_screen(shm) : show_standalone();
 }

@@ -11,6 +11,7 @@
 #include "palette/palette_store.h"
 #include "platform/conio.h"
 #include "platform/dos.h"
+#include "platform/title.h"
 
 // "zqファイルがopenできません(;_;)"
 static const char MSG_OPEN_FAILED[] =
@@ -49,6 +50,7 @@ int load_zq_palette(char *name) {
     char part[MAXFILE];
     fnsplit(from, nullptr, nullptr, part, nullptr);
     std::snprintf(name, NAME_SIZE, "%s.zq", part);
+    frontend_set_title(name);
 
     displayer_showed = spawnlp(P_WAIT, DISPLAYER, DISPLAYER, name, nullptr) == 0;
 

@@ -103,7 +103,10 @@ TEST(WindowProgram, KeysTypedIntoTheWindowWriteTheScriptAndClosingEndsTheRun) {
     std::string display;
     NEED_XVFB(display);
     running r;
-    start_editor(r, display, "win-script", {"MORVENTA_LATENCY_LOG=latency.txt"});
+    const std::vector<std::string> dumps = {"MORVENTA_TEXT_DUMP=text.txt", "MORVENTA_CONSOLE_LOG=console.log"};
+    std::vector<std::string> env = dumps;
+    env.push_back("MORVENTA_LATENCY_LOG=latency.txt");
+    start_editor(r, display, "win-script", env);
     ASSERT_NE(r.window, 0u) << read_file(r.dir + "/stderr");
     // A level key, the snapshot, a comment typed as text (a kana among it), Enter.
     keys(display, {"8", "x"});
@@ -118,14 +121,17 @@ TEST(WindowProgram, KeysTypedIntoTheWindowWriteTheScriptAndClosingEndsTheRun) {
     x_disconnect(x);
     EXPECT_EQ(r.end(10000), 0) << read_file(r.dir + "/stderr");
 
-    // The same keys as bytes, headless: the same script.
+    // The same keys as bytes, headless: the same script, console and screen.
     std::string dir = make_temp_dir("win-script-headless");
     write_file(dir + "/sample.zq", read_file(MV_SAMPLE_ZQ));
-    run_result h = run_program(MV_MORVENTA_BIN, {"-msample.zq", "-oout.mml"}, "8xhi\x82\xa0\r1", dir);
+    run_result h = run_program(MV_MORVENTA_BIN, {"-msample.zq", "-oout.mml"}, "8xhi\x82\xa0\r1", dir, dumps);
     EXPECT_EQ(h.status, 3) << h.err;
     std::string script = read_file(r.dir + "/out.mml");
     EXPECT_NE(script.find("c:hi\x82\xa0;\r\n"), std::string::npos) << script;
     EXPECT_EQ(script, read_file(dir + "/out.mml"));
+    EXPECT_EQ(read_file(r.dir + "/console.log"), read_file(dir + "/console.log"));
+    EXPECT_EQ(read_file(r.dir + "/text.txt"), read_file(dir + "/text.txt"));
+    EXPECT_FALSE(read_file(r.dir + "/text.txt").empty());
 
     std::string latency = read_file(r.dir + "/latency.txt");
     EXPECT_EQ(latency.rfind("keys ", 0), 0u) << latency;
