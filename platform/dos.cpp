@@ -3,6 +3,7 @@
 #include "platform/dos.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -14,6 +15,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -425,6 +427,67 @@ void mark_fds_cloexec() {
     for (int fd = 3; fd < max; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
+constexpr long CHILD_TIMEOUT_DEFAULT = 30;     // seconds
+constexpr long CHILD_TIMEOUT_MAX = 24 * 3600;  // seconds
+
+// How long a child may run before it is killed: MORVENTA_DISPLAYER_TIMEOUT
+// seconds, 1 to a day; unset or anything else gives 30.
+long child_timeout_ms() {
+    long seconds = CHILD_TIMEOUT_DEFAULT;
+    if (const char *v = getenv("MORVENTA_DISPLAYER_TIMEOUT")) {
+        char *end = nullptr;
+        errno = 0;
+        long n = strtol(v, &end, 10);
+        if (errno == 0 && end != v && *end == 0 && n >= 1 && n <= CHILD_TIMEOUT_MAX) seconds = n;
+    }
+    return seconds * 1000;
+}
+
+long now_ms() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Waits until the child ends or the bound passes; a child still running
+// then is killed. Returns waitpid's result with the status in *status.
+pid_t wait_bounded(pid_t pid, int *status) {
+    long deadline = now_ms() + child_timeout_ms();
+    bool ended = false;
+#ifdef SYS_pidfd_open
+    int pfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (pfd >= 0) {
+        for (;;) {
+            long left = deadline - now_ms();
+            if (left <= 0) break;
+            pollfd p{pfd, POLLIN, 0};
+            int r = poll(&p, 1, left > INT_MAX ? INT_MAX : static_cast<int>(left));
+            if (r > 0) {
+                ended = true;
+                break;
+            }
+            if (r < 0 && errno != EINTR) break;
+        }
+        close(pfd);
+    }
+#endif
+    if (!ended) {
+        // No pidfd (or poll failed): look every few milliseconds.
+        for (;;) {
+            pid_t w = waitpid(pid, status, WNOHANG);
+            if (w == pid) return w;
+            if (w < 0 && errno != EINTR) return w;
+            if (now_ms() >= deadline) break;
+            timespec pause{0, 5 * 1000 * 1000};
+            nanosleep(&pause, nullptr);
+        }
+        kill(pid, SIGKILL);
+    }
+    pid_t w;
+    do w = waitpid(pid, status, 0); while (w < 0 && errno == EINTR);
+    return w;
+}
+
 }  // namespace
 
 int spawnlp(int mode, const char *path, const char *arg0, ...) {
@@ -479,8 +542,7 @@ int spawnlp(int mode, const char *path, const char *arg0, ...) {
     do got = read(report[0], &child_errno, sizeof child_errno); while (got < 0 && errno == EINTR);
     close(report[0]);
     int status = 0;
-    pid_t w;
-    do w = waitpid(pid, &status, 0); while (w < 0 && errno == EINTR);
+    pid_t w = wait_bounded(pid, &status);
     if (got == static_cast<ssize_t>(sizeof child_errno)) {
         errno = child_errno;
         return -1;

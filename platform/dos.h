@@ -48,4 +48,6 @@ constexpr int P_WAIT = 0;
 // and 2 and inherits the environment. Returns its exit status, 128 + the
 // signal that ended it, or -1 when it could not be started (not found, not
 // executable, mode not P_WAIT). The argument list ends with a null pointer.
+// A child still running after MORVENTA_DISPLAYER_TIMEOUT seconds (default
+// 30) is killed: the result is then 128 + SIGKILL.
 int spawnlp(int mode, const char *path, const char *arg0, ...);

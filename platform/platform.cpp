@@ -143,6 +143,9 @@ void install_handlers(void) {
         sigaction(s, &sa, nullptr);
     }
     for (int s : CRASH_SIGNALS) sigaction(s, &sa, nullptr);
+    // A write past the file-size limit then fails like a full disk, which
+    // the program reports, instead of killing the process mid-command.
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace
