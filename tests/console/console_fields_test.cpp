@@ -2,6 +2,8 @@
 // plane: keys go into the key queue, the field runs, then its result, the
 // bytes it stored and the screen it left are checked.
 #include <gtest/gtest.h>
+
+#include "support/test_support.h"
 #include <unistd.h>
 #include <fcntl.h>
 
@@ -27,10 +29,7 @@ const int FIELD_COL = 4;           // first column after the prompt
 class FieldEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
-        setenv("MORVENTA_VIDEO", "headless", 1);
-        int fd = open("/dev/null", O_RDONLY);
-        dup2(fd, 0);
-        close(fd);
+        use_headless_without_stdin();
     }
 };
 const auto *field_env = ::testing::AddGlobalTestEnvironment(new FieldEnvironment);

@@ -24,10 +24,7 @@ namespace {
 class MenuEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
-        setenv("MORVENTA_VIDEO", "headless", 1);
-        int fd = open("/dev/null", O_RDONLY);
-        dup2(fd, 0);
-        close(fd);
+        use_headless_without_stdin();
         std::string dir = make_temp_dir("menu");
         ASSERT_EQ(chdir(dir.c_str()), 0);
         int driver = DETECT, mode = 0;

@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "support/test_support.h"
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,10 +22,7 @@ std::string dir;
 class PicturesEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
-        setenv("MORVENTA_VIDEO", "headless", 1);
-        int fd = open("/dev/null", O_RDONLY);
-        dup2(fd, 0);
-        close(fd);
+        use_headless_without_stdin();
         dir = make_temp_dir("pictures");
         ASSERT_EQ(chdir(dir.c_str()), 0);
         std::string zq = MV_ZQ_BIN;

@@ -114,3 +114,10 @@ run_result run_program(const std::string &program, const std::vector<std::string
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     return r;
 }
+
+void use_headless_without_stdin(void) {
+    setenv("MORVENTA_VIDEO", "headless", 1);
+    int fd = open("/dev/null", O_RDONLY);
+    dup2(fd, 0);
+    close(fd);
+}

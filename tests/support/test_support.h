@@ -18,3 +18,8 @@ struct run_result {
 run_result run_program(const std::string &program, const std::vector<std::string> &args,
                        const std::string &input, const std::string &cwd,
                        const std::vector<std::string> &env = {}, int timeout_seconds = 60);
+
+// For tests that run the program's code in their own process: the headless
+// frontend, with standard input at /dev/null so that a case that reads more
+// keys than it gives ends the test program instead of hanging.
+void use_headless_without_stdin(void);

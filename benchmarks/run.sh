@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# Builds morventa in Release with its benchmarks and prints the figures a
+# user feels, each beside its goal: headless key throughput, start-up to the
+# first key read, peak memory of a headless session (whole processes, medians
+# of several runs), then the kernel benchmarks (Google Benchmark, medians of
+# repetitions). Prints figures; checks nothing.
+#
+#   benchmarks/run.sh [BUILD_DIR]        default: build-bench beside this folder
+#   RUNS=9 KEYS=2000000 benchmarks/run.sh
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-bench}
+runs=${RUNS:-7}             # whole-process runs per figure (start-up: twice as many)
+keys=${KEYS:-1000000}       # level keys in the long session
+reps=${REPS:-5}             # benchmark repetitions
+
+KEY_GOAL=200000             # keys per second, at least
+START_GOAL_MS=50            # milliseconds, at most
+MEM_GOAL_KIB=16384          # 16 MiB, at most
+COMPOSE_GOAL_US=250
+TRANSITION_GOAL_MS=5
+PICTURE_GOAL_MS=5
+
+# ---- tools ----
+if [ ! -x /usr/bin/time ]; then
+  if [ "$(id -u)" = 0 ]; then
+    echo "installing the Debian package time (GNU time, for peak memory)"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq time >/dev/null
+  else
+    echo "peak memory needs GNU time: sudo apt-get install -y time" >&2
+  fi
+fi
+
+# ---- build ----
+echo "building in Release: $build"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DMORVENTA_BENCHMARKS=ON -DMORVENTA_TESTS=OFF >/dev/null
+cmake --build "$build" --target morventa zq sample_picture morventa_bench >/dev/null
+
+work=$(mktemp -d /tmp/morventa-bench-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cp "$build/sample.zq" "$work/"
+cd "$work"
+export MORVENTA_VIDEO=headless
+unset MORVENTA_SCREENSHOT MORVENTA_TEXT_DUMP MORVENTA_CONSOLE_LOG
+prog=$build/morventa
+
+# ---- helpers ----
+now_us() { local t=$EPOCHREALTIME; echo $(( ${t/./} )); }   # bash 5: microseconds
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+verdict() { awk -v v="$1" -v g="$2" -v d="$3" 'BEGIN { ok = d == "max" ? v <= g : v >= g; print ok ? "ok" : "MISSED" }'; }
+row() { printf '  %-52s %16s   goal %-14s %s\n' "$1" "$2" "$3" "$4"; }
+
+# One session: stdin from a file, output dropped; prints its wall time in us.
+session_us() {
+  local t0 t1
+  t0=$(now_us)
+  "$prog" -msample.zq <"$1" >/dev/null 2>&1 || true
+  t1=$(now_us)
+  echo $(( t1 - t0 ))
+}
+
+# Start-up to the first key read: the program starts with its standard input
+# on an empty pipe (a FIFO whose writer we hold), and /proc/PID/syscall is
+# polled (about every 20 us) until the process blocks in read(0, ...), which
+# the headless frontend calls only for the first key. The time runs from
+# just before the fork to the first poll that sees it blocked; it covers the
+# exec, the dynamic linking, the graphics start, the displayer run on the
+# picture (its own exec included), the menu bar and the first readout.
+# Closing the pipe then ends the session (status 3).
+startup_us() {
+  local fifo=$work/keys.fifo t0 t1 pid sc fd
+  rm -f "$fifo"
+  mkfifo "$fifo"
+  t0=$(now_us)
+  "$prog" -msample.zq <"$fifo" >/dev/null 2>&1 &
+  pid=$!
+  exec 3>"$fifo"
+  while :; do
+    if ! read -r sc fd _ <"/proc/$pid/syscall" 2>/dev/null; then
+      sc=gone
+      break
+    fi
+    [[ $sc == 0 && $fd == 0x0 ]] && break
+  done
+  t1=$(now_us)
+  exec 3>&-
+  wait "$pid" || true
+  if [ "$sc" = gone ]; then echo "failed"; else echo $(( t1 - t0 )); fi
+}
+
+printf 'Q\r' >one.keys
+awk -v n="$keys" 'BEGIN { s = ""; for (i = 0; i < 512; i++) s = s "71"; m = int(n / 1024);
+  for (i = 0; i < m; i++) printf "%s", s; for (i = m * 1024; i < n; i++) printf "%s", (i % 2) ? "1" : "7";
+  printf "Q\r" }' >many.keys
+keys=$(( $(wc -c <many.keys) - 2 ))
+
+echo
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'),"
+echo "  load average $(cut -d' ' -f1-3 /proc/loadavg) at the start (other work on the machine widens the spread)"
+echo
+echo "whole processes (headless, on the sample picture, 640 x 400):"
+
+# ---- key throughput ----
+session_us one.keys >/dev/null   # warm the page cache
+one=$(for _ in $(seq "$runs"); do session_us one.keys; done | median)
+many=$(for _ in $(seq "$runs"); do session_us many.keys; done | median)
+rate=$(awk -v k="$keys" -v a="$many" -v b="$one" 'BEGIN { printf "%d", k / ((a - b) / 1e6) }')
+row "key throughput ($keys level keys, each refreshed)" "$rate keys/s" ">= $KEY_GOAL" "$(verdict "$rate" "$KEY_GOAL" min)"
+row "  session of $keys keys, median of $runs" "$(awk -v v="$many" 'BEGIN { printf "%.1f ms", v / 1000 }')" "" ""
+row "  session of one key (Q), median of $runs" "$(awk -v v="$one" 'BEGIN { printf "%.1f ms", v / 1000 }')" "" ""
+
+# ---- start-up ----
+starts=$(for _ in $(seq $(( runs * 2 ))); do startup_us; done)
+if grep -q failed <<<"$starts"; then
+  row "start-up to the first key read" "not measured" "<= $START_GOAL_MS ms" "(/proc/PID/syscall unreadable)"
+else
+  s_med=$(median <<<"$starts")
+  s_min=$(sort -n <<<"$starts" | head -1)
+  s_max=$(sort -n <<<"$starts" | tail -1)
+  ms=$(awk -v v="$s_med" 'BEGIN { printf "%.1f", v / 1000 }')
+  row "start-up to the first key read, median of $(( runs * 2 ))" "$ms ms" "<= $START_GOAL_MS ms" "$(verdict "$ms" "$START_GOAL_MS" max)"
+  row "  fastest, slowest" "$(awk -v a="$s_min" -v b="$s_max" 'BEGIN { printf "%.1f, %.1f ms", a / 1000, b / 1000 }')" "" ""
+fi
+
+# ---- peak memory ----
+# GNU time's maximum resident set size: the program's own, or its displayer
+# child's if larger. The largest of the runs is reported.
+if [ -x /usr/bin/time ]; then
+  peak() {  # peak KEYFILE [VAR=VALUE...]
+    local f=$1; shift
+    for _ in $(seq "$runs"); do
+      env "$@" /usr/bin/time -f '%M' -o mem.out "$prog" -msample.zq <"$f" >/dev/null 2>&1 || true
+      tail -1 mem.out
+    done | sort -n | tail -1
+  }
+  kib=$(peak many.keys)
+  row "peak memory, session of $keys keys" "$(awk -v v="$kib" 'BEGIN { printf "%.1f MiB", v / 1024 }')" "<= 16 MiB" "$(verdict "$kib" "$MEM_GOAL_KIB" max)"
+  awk -v n=$(( keys / 10 )) 'BEGIN { for (i = 0; i < n; i++) printf "%s", (i % 2) ? "1" : "7"; printf "Q\r" }' >dump.keys
+  kib=$(peak dump.keys MORVENTA_SCREENSHOT="$work/s.png" MORVENTA_TEXT_DUMP="$work/t.txt" MORVENTA_CONSOLE_LOG="$work/c.log")
+  row "peak memory, $(( keys / 10 )) keys, screenshot, text dump, log" "$(awk -v v="$kib" 'BEGIN { printf "%.1f MiB", v / 1024 }')" "<= 16 MiB" "$(verdict "$kib" "$MEM_GOAL_KIB" max)"
+else
+  row "peak memory" "not measured" "<= 16 MiB" "(no GNU time)"
+fi
+
+# ---- kernels ----
+echo
+echo "kernels (Google Benchmark, median of $reps repetitions; the full table follows):"
+csv=$work/bench.csv
+"$build/benchmarks/morventa_bench" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+  --benchmark_out="$csv" --benchmark_out_format=csv >"$work/bench.txt" 2>&1
+# The median row of a benchmark: name, iterations, real time, cpu time, unit, bytes/s, items/s.
+bench() { awk -F, -v n="\"$1_median\"" '$1 == n { print }' "$csv"; }
+kernel() {  # kernel NAME LABEL GOAL UNIT
+  local line t unit
+  line=$(bench "$1")
+  if [ -z "$line" ]; then row "$2" "missing" "<= $3 $4" ""; return; fi
+  t=$(cut -d, -f3 <<<"$line"); unit=$(cut -d, -f5 <<<"$line")
+  t=$(awk -v t="$t" -v u="$unit" -v want="$4" 'BEGIN { s = u == "ns" ? 1e-9 : u == "us" ? 1e-6 : u == "ms" ? 1e-3 : 1;
+      w = want == "us" ? 1e-6 : 1e-3; printf "%.3f", t * s / w }')
+  row "$2" "$t $4" "<= $3 $4" "$(verdict "$t" "$3" max)"
+}
+kernel BM_compose_frame "compose one frame, RGB, text on every row" "$COMPOSE_GOAL_US" us
+kernel BM_compose_frame_xrgb32 "compose one frame, XRGB (the window's form)" "$COMPOSE_GOAL_US" us
+kernel transition_999/0 "999-frame transition to the script, plain" "$TRANSITION_GOAL_MS" ms
+kernel transition_999/1 "999-frame transition to the script, synchronised" "$TRANSITION_GOAL_MS" ms
+kernel BM_zq_show_full_from_file "displayer: read, decode, draw 640 x 400" "$PICTURE_GOAL_MS" ms
+line=$(bench BM_editor_level_keys)
+if [ -n "$line" ]; then
+  ips=$(cut -d, -f7 <<<"$line" | awk '{ printf "%d", $1 }')
+  row "editor key loop, level keys with refresh" "$ips keys/s" ">= $KEY_GOAL" "$(verdict "$ips" "$KEY_GOAL" min)"
+fi
+echo
+grep -E '^(-|Benchmark|[A-Za-z_].*_median)' "$work/bench.txt" | grep -v '^Running' || cat "$work/bench.txt"

@@ -1,0 +1,55 @@
+// A keyboard for fuzz targets: the input's bytes are the keys, then Enter
+// for as long as a field still reads, up to a bound that no field may pass.
+// It stands in as the window frontend, so getch never reaches the end of
+// input (which ends the process).
+#pragma once
+#include <cstdint>
+#include <cstdlib>
+
+#include "fuzz/fuzz_check.h"
+#include "platform/bgi.h"
+#include "platform/frontend.h"
+
+namespace fuzz_keys {
+
+inline const uint8_t *keys;
+inline size_t key_count;
+inline size_t key_next;
+inline size_t tail_reads;  // Enters handed out after the keys ran out
+inline size_t tail_limit;
+
+inline int open_screen(void) { return grOk; }
+inline void nothing(void) {}
+inline void nothing_on(bool) {}
+
+inline int read_key(void) {
+    if (key_next < key_count) return keys[key_next++];
+    ++tail_reads;
+    FUZZ_CHECK(tail_reads <= tail_limit);
+    return 13;
+}
+
+inline const frontend keyboard = {
+    "fuzz", open_screen, nothing, read_key, nothing_on, nothing, nothing_on,
+};
+
+// Makes getch take its keys from here (MORVENTA_VIDEO unset selects the
+// registered window frontend).
+inline void install(void) {
+    unsetenv("MORVENTA_VIDEO");
+    frontend_register_window(&keyboard);
+}
+
+// The next field reads these keys, then at most limit Enters.
+inline void feed(const uint8_t *k, size_t n, size_t limit) {
+    keys = k;
+    key_count = n;
+    key_next = 0;
+    tail_reads = 0;
+    tail_limit = limit;
+}
+
+// Keys read so far, the Enters after the input included.
+inline size_t consumed(void) { return key_next + tail_reads; }
+
+}  // namespace fuzz_keys
