@@ -26,6 +26,7 @@ PICTURE_GOAL_MS=5
 if [ ! -x /usr/bin/time ]; then
   if [ "$(id -u)" = 0 ]; then
     echo "installing the Debian package time (GNU time, for peak memory)"
+    apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq time >/dev/null
   else
     echo "peak memory needs GNU time: sudo apt-get install -y time" >&2
@@ -47,17 +48,21 @@ unset MORVENTA_SCREENSHOT MORVENTA_TEXT_DUMP MORVENTA_CONSOLE_LOG
 prog=$build/morventa
 
 # ---- helpers ----
-now_us() { local t=$EPOCHREALTIME; echo $(( ${t/./} )); }   # bash 5: microseconds
+# Wall clock in microseconds (bash 5), read without starting a subshell.
+now_us() { local t=$EPOCHREALTIME; printf -v "$1" '%s' "${t/./}"; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 verdict() { awk -v v="$1" -v g="$2" -v d="$3" 'BEGIN { ok = d == "max" ? v <= g : v >= g; print ok ? "ok" : "MISSED" }'; }
-row() { printf '  %-52s %16s   goal %-14s %s\n' "$1" "$2" "$3" "$4"; }
+row() {  # row LABEL FIGURE [GOAL VERDICT]
+  if [ -n "${3:-}" ]; then printf '  %-52s %16s   goal %-14s %s\n' "$1" "$2" "$3" "$4"
+  else printf '  %-52s %16s\n' "$1" "$2"; fi
+}
 
 # One session: stdin from a file, output dropped; prints its wall time in us.
 session_us() {
   local t0 t1
-  t0=$(now_us)
+  now_us t0
   "$prog" -msample.zq <"$1" >/dev/null 2>&1 || true
-  t1=$(now_us)
+  now_us t1
   echo $(( t1 - t0 ))
 }
 
@@ -73,7 +78,7 @@ startup_us() {
   local fifo=$work/keys.fifo t0 t1 pid sc fd
   rm -f "$fifo"
   mkfifo "$fifo"
-  t0=$(now_us)
+  now_us t0
   "$prog" -msample.zq <"$fifo" >/dev/null 2>&1 &
   pid=$!
   exec 3>"$fifo"
@@ -83,8 +88,13 @@ startup_us() {
       break
     fi
     [[ $sc == 0 && $fd == 0x0 ]] && break
+    now_us t1
+    if (( t1 - t0 > 10000000 )); then  # ended early, or stuck: no figure
+      sc=gone
+      break
+    fi
   done
-  t1=$(now_us)
+  now_us t1
   exec 3>&-
   wait "$pid" || true
   if [ "$sc" = gone ]; then echo "failed"; else echo $(( t1 - t0 )); fi
@@ -103,25 +113,32 @@ echo
 echo "whole processes (headless, on the sample picture, 640 x 400):"
 
 # ---- key throughput ----
+# The two sessions in turn, so that a change of the machine's load falls on both.
 session_us one.keys >/dev/null   # warm the page cache
-one=$(for _ in $(seq "$runs"); do session_us one.keys; done | median)
-many=$(for _ in $(seq "$runs"); do session_us many.keys; done | median)
+: >one.us
+: >many.us
+for _ in $(seq "$runs"); do
+  session_us one.keys >>one.us
+  session_us many.keys >>many.us
+done
+one=$(median <one.us)
+many=$(median <many.us)
 rate=$(awk -v k="$keys" -v a="$many" -v b="$one" 'BEGIN { printf "%d", k / ((a - b) / 1e6) }')
 row "key throughput ($keys level keys, each refreshed)" "$rate keys/s" ">= $KEY_GOAL" "$(verdict "$rate" "$KEY_GOAL" min)"
-row "  session of $keys keys, median of $runs" "$(awk -v v="$many" 'BEGIN { printf "%.1f ms", v / 1000 }')" "" ""
-row "  session of one key (Q), median of $runs" "$(awk -v v="$one" 'BEGIN { printf "%.1f ms", v / 1000 }')" "" ""
+row "  session of $keys keys, median of $runs" "$(awk -v v="$many" 'BEGIN { printf "%.1f ms", v / 1000 }')"
+row "  session of one key (Q), median of $runs" "$(awk -v v="$one" 'BEGIN { printf "%.1f ms", v / 1000 }')"
 
 # ---- start-up ----
 starts=$(for _ in $(seq $(( runs * 2 ))); do startup_us; done)
 if grep -q failed <<<"$starts"; then
-  row "start-up to the first key read" "not measured" "<= $START_GOAL_MS ms" "(/proc/PID/syscall unreadable)"
+  row "start-up to the first key read" "not measured" "<= $START_GOAL_MS ms" "(no first key read seen)"
 else
   s_med=$(median <<<"$starts")
   s_min=$(sort -n <<<"$starts" | head -1)
   s_max=$(sort -n <<<"$starts" | tail -1)
   ms=$(awk -v v="$s_med" 'BEGIN { printf "%.1f", v / 1000 }')
   row "start-up to the first key read, median of $(( runs * 2 ))" "$ms ms" "<= $START_GOAL_MS ms" "$(verdict "$ms" "$START_GOAL_MS" max)"
-  row "  fastest, slowest" "$(awk -v a="$s_min" -v b="$s_max" 'BEGIN { printf "%.1f, %.1f ms", a / 1000, b / 1000 }')" "" ""
+  row "  fastest, slowest" "$(awk -v a="$s_min" -v b="$s_max" 'BEGIN { printf "%.1f, %.1f ms", a / 1000, b / 1000 }')"
 fi
 
 # ---- peak memory ----
@@ -150,15 +167,19 @@ echo "kernels (Google Benchmark, median of $reps repetitions; the full table fol
 csv=$work/bench.csv
 "$build/benchmarks/morventa_bench" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
   --benchmark_out="$csv" --benchmark_out_format=csv >"$work/bench.txt" 2>&1
-# The median row of a benchmark: name, iterations, real time, cpu time, unit, bytes/s, items/s.
-bench() { awk -F, -v n="\"$1_median\"" '$1 == n { print }' "$csv"; }
+# The median row of a benchmark (the only row with one repetition): name,
+# iterations, real time, cpu time, unit, bytes/s, items/s.
+bench() {
+  awk -F, -v m="\"$1_median\"" -v n="\"$1\"" '$1 == m { print; found = 1 } $1 == n { one = $0 }
+    END { if (!found && one != "") print one }' "$csv"
+}
 kernel() {  # kernel NAME LABEL GOAL UNIT
   local line t unit
   line=$(bench "$1")
   if [ -z "$line" ]; then row "$2" "missing" "<= $3 $4" ""; return; fi
   t=$(cut -d, -f3 <<<"$line"); unit=$(cut -d, -f5 <<<"$line")
   t=$(awk -v t="$t" -v u="$unit" -v want="$4" 'BEGIN { s = u == "ns" ? 1e-9 : u == "us" ? 1e-6 : u == "ms" ? 1e-3 : 1;
-      w = want == "us" ? 1e-6 : 1e-3; printf "%.3f", t * s / w }')
+      w = want == "us" ? 1e-6 : 1e-3; fmt = want == "us" ? "%.1f" : "%.3f"; printf fmt, t * s / w }')
   row "$2" "$t $4" "<= $3 $4" "$(verdict "$t" "$3" max)"
 }
 kernel BM_compose_frame "compose one frame, RGB, text on every row" "$COMPOSE_GOAL_US" us
@@ -172,4 +193,5 @@ if [ -n "$line" ]; then
   row "editor key loop, level keys with refresh" "$ips keys/s" ">= $KEY_GOAL" "$(verdict "$ips" "$KEY_GOAL" min)"
 fi
 echo
-grep -E '^(-|Benchmark|[A-Za-z_].*_median)' "$work/bench.txt" | grep -v '^Running' || cat "$work/bench.txt"
+# The table from its head on, medians only (every row with one repetition).
+awk '/^Benchmark/ { on = 1 } on && !/_(mean|stddev|cv) /' "$work/bench.txt"
