@@ -2,7 +2,9 @@
 // graphics error, the teardown's last wait, Ctrl-C and the end of the keys.
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <png.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -180,6 +182,54 @@ TEST(Teardown, PutsThePictureRowsBackWhereTheBarWas) {
     EXPECT_EQ(screenshot("UQ\r"), bottom);
     // Ended in a field with the bar at the top: the screenshot does show it.
     EXPECT_NE(screenshot("UM\x03"), bottom);
+}
+
+// The screenshot's pixels as RGB bytes, "" when it cannot be read.
+std::string screenshot_rgb(const std::string &path) {
+    png_image img;
+    memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str())) return "";
+    img.format = PNG_FORMAT_RGB;
+    std::string rgb(PNG_IMAGE_SIZE(img), '\0');
+    bool ok = png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr) != 0;
+    png_image_free(&img);
+    return ok ? rgb : "";
+}
+
+// The bar comes off and the text is cleared before the last wait; colour 0
+// turns black only after it. Entry 0 of the picture is made magenta, a
+// colour no other entry has, so its pixels tell the two ends apart.
+TEST(Teardown, ColourZeroTurnsBlackAfterTheLastWaitOnly) {
+    std::string pic = read_file(MV_SAMPLE_ZQ);
+    ASSERT_GE(pic.size(), 51u);
+    const std::string LEVELS("\x0f\x00\x0f", 3);
+    for (int k = 1; k < 16; k++) ASSERT_NE(pic.substr(3 + 3 * k, 3), LEVELS) << "entry " << k;
+    pic.replace(3, 3, LEVELS);
+    auto shot = [&](const std::string &keys) {
+        std::string dir = make_temp_dir("app");
+        write_file(dir + "/pic.zq", pic);
+        run_result r = run_program(MV_MORVENTA_BIN, {"-mpic"}, keys, dir, {"MORVENTA_SCREENSHOT=" + dir + "/s.png"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return screenshot_rgb(dir + "/s.png");
+    };
+    std::string ended = shot("Q\r"), cut = shot("Q\x03");
+    ASSERT_EQ(ended.size(), 640u * 400u * 3u);
+    ASSERT_EQ(cut.size(), ended.size());
+    const std::string MAGENTA("\xff\x00\xff", 3), BLACK(3, '\0');
+    int entry_zero = 0, not_blackened = 0;
+    for (size_t i = 0; i < ended.size(); i += 3) {
+        std::string a = ended.substr(i, 3), b = cut.substr(i, 3);
+        not_blackened += a == MAGENTA;
+        if (a != b) {
+            // Only the pixels of entry 0 differ: the picture is whole in both.
+            ASSERT_EQ(a, BLACK) << "pixel " << i / 3;
+            ASSERT_EQ(b, MAGENTA) << "pixel " << i / 3;
+            entry_zero++;
+        }
+    }
+    EXPECT_EQ(not_blackened, 0) << "colour 0 not blackened at the end";
+    EXPECT_GT(entry_zero, 0) << "Ctrl-C at the last wait must leave colour 0 as it was";
 }
 
 TEST(CtrlC, InAFieldEndsAtOnceLeavingTheStripFile) {

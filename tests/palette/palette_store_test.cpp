@@ -5,12 +5,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "palette/palette_files.h"
 #include "palette/palette_store.h"
 #include "platform/bgi.h"
 #include "platform/frontend.h"
 #include "platform/screen.h"
+#include "support/test_support.h"
 
 namespace {
 uint8_t seen[REG_COUNT][3];   // the registers as last reported
@@ -108,5 +111,23 @@ TEST(StoreOriginal, CopiesTheCurrentPaletteAndSendsNothing) {
         EXPECT_EQ(org_palette[i].red, i) << i;
         EXPECT_EQ(org_palette[i].green, 15 - i) << i;
         EXPECT_EQ(org_palette[i].blue, i / 2) << i;
+    }
+}
+
+TEST(StoreOriginal, ALoadLeavesTheStoredPaletteAlone) {
+    start_display();
+    cur_palette[1] = {7, 8, 9};
+    store_original();
+    cur_palette[1].red = 2;  // an edit, then a load: the store keeps the palette of its moment
+    std::string dir = make_temp_dir("palette");
+    std::string file = dir + "/white.rgb";
+    write_file(file, std::string(48, '\x0f'));
+    ASSERT_EQ(load_rgb_palette(file.c_str()), 0);
+    EXPECT_EQ(cur_palette[1].red, 15);
+    for (int i = 0; i < PALETTE_SIZE; i++) {
+        PaletteEntry want = i == 1 ? PaletteEntry{7, 8, 9} : PaletteEntry{0, 0, 0};
+        EXPECT_EQ(org_palette[i].red, want.red) << i;
+        EXPECT_EQ(org_palette[i].green, want.green) << i;
+        EXPECT_EQ(org_palette[i].blue, want.blue) << i;
     }
 }
