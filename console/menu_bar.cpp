@@ -17,6 +17,10 @@ int16_t menu_row = MENU_ROW_BOTTOM;
 int16_t text_attr = 37;
 unsigned char strip_image[STRIP_IMAGE_SIZE];
 
+// True when the last save wrote the whole image to the strip file; a file
+// it could not write may hold an older image.
+static bool strip_file_current;
+
 // Sixteen times the square (Shift-JIS 0x81 0xA0) and a blank, then the
 // command letters: "□ □ ... □ B W P X U O M R S\n".
 static const char HEADER_LINE[] =
@@ -118,19 +122,21 @@ void save_strip(int x1, int y1, int x2, int y2, const char *name, void *image) {
     bool fits = n <= static_cast<unsigned>(STRIP_IMAGE_SIZE);
     if (fits) getimage(x1, y1, x2, y2, image);
     con_goto(21, 2);
+    strip_file_current = false;
     if (!fits) return;
     dos_file *f = dos_fopen(name, "wb");
     if (!f) return;
-    dos_fwrite(image, n, 1, f);
-    dos_fclose(f);
+    bool whole = dos_fwrite(image, n, 1, f) == 1;
+    strip_file_current = dos_fclose(f) == 0 && whole;
 }
 
 // A missing or short strip file leaves the rest of image as the last save
-// left it, so the restore still puts back the saved pixels.
+// left it, so the restore still puts back the saved pixels. When the last
+// save could not write the file, image alone holds them.
 void restore_strip(int right, int bottom, int x, int y, const char *name, void *image) {
     unsigned n = imagesize(0, 0, right, bottom);
     if (n > static_cast<unsigned>(STRIP_IMAGE_SIZE)) n = STRIP_IMAGE_SIZE;
-    dos_file *f = dos_fopen(name, "rb");
+    dos_file *f = strip_file_current ? dos_fopen(name, "rb") : nullptr;
     if (f) {
         dos_fread(image, 1, n, f);
         dos_fclose(f);

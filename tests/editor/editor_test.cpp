@@ -292,6 +292,26 @@ TEST_F(Editor, HelpScreenGivesBackBarAndColours) {
     EXPECT_EQ(gfx->regs[5][0], 9);
     EXPECT_EQ(row_text(23).substr(0, 2), "\x81\xA0");  // the bar's header is back
     EXPECT_TRUE(strip_holds_picture());
+
+    // The band colour is chosen anew: entry 0 raised leaves entry 1 the darkest.
+    for (int i = 0; i < PALETTE_SIZE; i++) cur_palette[i] = entry(5, 5, 5);
+    cur_palette[1] = entry(0, 0, 1);
+    cur_palette[0] = entry(0, 0, 0);
+    draw_menu_bar(MENU_ROW_BOTTOM);
+    ASSERT_EQ(gfx->pixels[399][639], 0);
+    run("777?\rq");
+    EXPECT_EQ(gfx->pixels[399][639], 1);
+    EXPECT_EQ(gfx->pixels[352][0], 1);
+}
+
+// After M and Escape the picture name is empty: the save cannot open a file
+// and a fade names no picture.
+TEST_F(Editor, EmptyPictureNameAfterEscapeAtM) {
+    const std::string msg = sjis(u8"zqファイルがopenできません(;_;)");
+    EXPECT_EQ(run_to_wait([] { keys("m\x1bs"); run_editor(); }, [&] { return zq_name[0] == 0 && row_text(24) == msg; }), 0);
+    run("m\x1bp2\r\rq");
+    EXPECT_STREQ(zq_name, "");
+    EXPECT_EQ(read_file("out.mml"), plain("", "", {ZERO48, ZERO48}));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // back, the box painter, and the exact console bytes of a real run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -143,6 +145,32 @@ TEST_P(MenuBarAtRow, PaintsBandSwatchesHeaderAndDigitsAndSavesTheStrip) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BottomAndTop, MenuBarAtRow, ::testing::Values(23, 1));
+
+// A strip file left behind that this user cannot overwrite: the save fails
+// to write it, and the restore must not put its stale image on the screen.
+TEST(MenuBar, RestoreIgnoresAStripFileTheSaveCouldNotWrite) {
+    std::string dir = make_temp_dir("menu-stale");
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    std::string stale = std::string("\x7f\x02\x2f\x00\x00\x00", 6) + std::string(4 * 48 * 80, '\xff');  // 640 x 48
+    std::string path = dir + "/" + STRIP_FILE;
+    write_file(path, stale);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        // Root ignores file modes: the child becomes the user nobody.
+        if (chdir(dir.c_str()) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        paint_pattern();
+        distinct_palette();
+        draw_menu_bar(MENU_ROW_BOTTOM);
+        restore_strip(639, 48, 0, 352, STRIP_FILE, strip_image);
+        _exit(pattern_differences() == 0 ? 0 : 1);
+    }
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "status " << st << ": the stale strip was put back";
+    EXPECT_TRUE(read_file(path) == stale);
+}
 
 TEST(MenuBar, BandTakesTheDarkestEntrysColour) {
     struct band_case {

@@ -97,6 +97,34 @@ TEST(LoadZqPalette, ShowsThePictureOrLeavesTheScreenWhenItCannot) {
     EXPECT_EQ(palette_bytes(), held);
 }
 
+// The displayer gets exactly one argument, the rebuilt name, and runs even
+// when that file does not exist. A stand-in zq.exe first on PATH logs its
+// argument count and arguments.
+TEST(LoadZqPalette, RunsTheDisplayerOnTheRebuiltNameOnly) {
+    std::string bin = make_temp_dir("fake-displayer");
+    std::string log = bin + "/calls.log";
+    write_file(bin + "/zq.exe", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" >> \"$FAKE_ZQ_LOG\"\nprintf '\\n' >> \"$FAKE_ZQ_LOG\"\n");
+    ASSERT_EQ(chmod((bin + "/zq.exe").c_str(), 0755), 0);
+    std::string old_path = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (bin + ":" + old_path).c_str(), 1);
+    setenv("FAKE_ZQ_LOG", log.c_str(), 1);
+
+    write_file("SAMPLE.zq", picture_file(7));
+    char name[NAME_SIZE] = "C:\\PIC\\SAMPLE.DAT";
+    clear_palette();
+    EXPECT_EQ(load_zq_palette(name), 0);
+    EXPECT_EQ(cur_palette[0].red, 7);
+    std::string held = palette_bytes();
+    std::strcpy(name, "D:\\X\\ABSENTFILE.PIC");
+    EXPECT_EQ(load_zq_palette(name), -1);
+    EXPECT_STREQ(name, "ABSENTFI.zq");
+    EXPECT_EQ(palette_bytes(), held);
+
+    setenv("PATH", old_path.c_str(), 1);
+    unsetenv("FAKE_ZQ_LOG");
+    EXPECT_EQ(read_file(log), "1|SAMPLE.zq|\n1|ABSENTFI.zq|\n");
+}
+
 // Line ends and Ctrl-Z are data in both kinds of file; levels above 15 are held.
 TEST(PaletteFiles, ReadInBinaryModeWithShortFilesGivingZero) {
     std::string block;
