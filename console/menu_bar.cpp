@@ -124,7 +124,10 @@ void save_strip(int x1, int y1, int x2, int y2, const char *name, void *image) {
     con_goto(21, 2);
     strip_file_current = false;
     if (!fits) return;
-    dos_file *f = dos_fopen(name, "wb");
+    // The file is made anew: whatever stands at the name (a link planted
+    // there, say) is removed, never written through.
+    dos_unlink(name);
+    dos_file *f = dos_fopen(name, "wbx");
     if (!f) return;
     bool whole = dos_fwrite(image, n, 1, f) == 1;
     strip_file_current = dos_fclose(f) == 0 && whole;
@@ -132,14 +135,18 @@ void save_strip(int x1, int y1, int x2, int y2, const char *name, void *image) {
 
 // A missing or short strip file leaves the rest of image as the last save
 // left it, so the restore still puts back the saved pixels. When the last
-// save could not write the file, image alone holds them.
+// save could not write the file, or the file's head (width and height) is
+// not the one saved, image alone holds them.
 void restore_strip(int right, int bottom, int x, int y, const char *name, void *image) {
+    static unsigned char from_file[STRIP_IMAGE_SIZE];
     unsigned n = imagesize(0, 0, right, bottom);
     if (n > static_cast<unsigned>(STRIP_IMAGE_SIZE)) n = STRIP_IMAGE_SIZE;
     dos_file *f = strip_file_current ? dos_fopen(name, "rb") : nullptr;
     if (f) {
-        dos_fread(image, 1, n, f);
+        size_t got = dos_fread(from_file, 1, n, f);
         dos_fclose(f);
+        if (got >= IMAGE_HEAD_SIZE && std::memcmp(from_file, image, IMAGE_HEAD_SIZE) == 0)
+            std::memcpy(image, from_file, got);
     }
     putimage(x, y, image, COPY_PUT);
 }

@@ -12,6 +12,7 @@ constexpr int AND_PUT = 3;
 constexpr int NOT_PUT = 4;      // putimage: the image's complement
 constexpr unsigned IMAGE_SIZE_TOO_BIG = 0xffff;  // imagesize of a rectangle whose image is 64 KiB or more
 constexpr unsigned PUTIMAGE_MAX_BYTES = 16000;   // putimage draws nothing for a head asking more
+constexpr unsigned IMAGE_HEAD_SIZE = 6;        // width - 1, height - 1 and 0, 16-bit words
 
 enum graph_errors {
     grOk = 0,
