@@ -41,8 +41,19 @@ case "$what" in
     exec ./morventa -msample.zq -osample.mml
     ;;
   test)
+    # The normal build and its tests; the same tests built with
+    # AddressSanitizer and UndefinedBehaviorSanitizer; then every fuzz target
+    # for FUZZ_SECONDS (default 60) each. Every stage runs; any failure fails.
+    failed=()
     build build
-    ctest --test-dir build --output-on-failure -j "$jobs"
+    ctest --test-dir build --output-on-failure -j "$jobs" || failed+=(tests)
+    build build-asan -DMORVENTA_SANITIZE=ON
+    ctest --test-dir build-asan --output-on-failure -j "$jobs" || failed+=(sanitized-tests)
+    FUZZ_BUILD=build-fuzz bash fuzz/run.sh || failed+=(fuzzing)
+    if [ ${#failed[@]} -gt 0 ]; then
+      echo "failed: ${failed[*]}" >&2
+      exit 1
+    fi
     ;;
   *)
     echo "usage: $0 run|test" >&2

@@ -49,6 +49,10 @@ static bool read_picture(const char *dos_name, std::string *error) {
 
 // Draws the picture into the screen that the segment named shm holds.
 static int show_in_shared_screen(const char *shm) {
+    if (!*shm) {
+        std::fprintf(stderr, "zq.exe: the running screen has no shared memory to draw into\n");
+        return 3;
+    }
     if (screen_attach_shm(shm) != 0) {
         std::fprintf(stderr, "zq.exe: the shared screen \"%s\" is missing or not a morventa screen\n", shm);
         return 3;

@@ -2,6 +2,7 @@
 // text plane's invariants, and a work folder for the targets that use files.
 // Header only: the corpus replay test includes the targets' sources too.
 #pragma once
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,11 +58,37 @@ inline void fuzz_check_text_plane(const text_plane &tp) {
         }
 }
 
-// A fresh folder for the process's files, on tmpfs when there is one; the
-// targets that need a current folder enter it for one input and leave it.
-inline const std::string &fuzz_work_dir() {
+inline std::string &fuzz_work_dir_name() {
     static std::string dir;
+    return dir;
+}
+
+// Removes the work folder and the files the targets left in it.
+inline void fuzz_remove_work_dir() {
+    const std::string &dir = fuzz_work_dir_name();
+    if (dir.empty()) return;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                unlink((dir + "/" + e->d_name).c_str());
+        closedir(d);
+    }
+    rmdir(dir.c_str());
+}
+
+// The folder for the process's files: MORVENTA_FUZZ_DIR when set (made if
+// missing, left to whoever set it: the fuzzer may end without running exit
+// handlers), else a fresh one on tmpfs when there is one, gone at the end of
+// the process. The targets that need a current folder enter it for one
+// input and leave it.
+inline const std::string &fuzz_work_dir() {
+    std::string &dir = fuzz_work_dir_name();
     if (dir.empty()) {
+        if (const char *given = std::getenv("MORVENTA_FUZZ_DIR"); given && *given) {
+            mkdir(given, 0700);
+            dir = given;
+            return dir;
+        }
         const char *base = std::getenv("TMPDIR");
         struct stat st;
         std::string root = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0
@@ -70,6 +97,7 @@ inline const std::string &fuzz_work_dir() {
         std::string tmpl = root + "/morventa-fuzz-XXXXXX";
         if (!mkdtemp(tmpl.data())) fuzz_property_failed("a work folder can be made", __FILE__, __LINE__);
         dir = tmpl;
+        std::atexit(fuzz_remove_work_dir);
     }
     return dir;
 }

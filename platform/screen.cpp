@@ -141,8 +141,10 @@ int screen_init(void) {
         if (!hooked) hooked = atexit(release_at_exit) == 0;
         return 0;
     }
-    // No shared memory: the screen stays in our own memory; only a child
-    // displayer cannot draw into it.
+    // No shared memory: the screen stays in our own memory. The empty name
+    // tells a child displayer that there is no screen to draw into, so it
+    // ends instead of opening a screen of its own.
+    setenv(GFX_SHM_ENV, "", 1);
     return 0;
 }
 

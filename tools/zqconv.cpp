@@ -107,6 +107,10 @@ static bool read_png(const char *path, png_pixels *p, std::string *error) {
         *error = "out of memory";
         return false;
     }
+    // A chunk may claim up to 2 GiB; a picture this small needs no chunk
+    // over 1 MiB, and a chunk past the end of the file is an error, not a warning.
+    png_set_chunk_malloc_max(png, 1 << 20);
+    png_set_benign_errors(png, 0);
     std::vector<png_bytep> rows;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);

@@ -138,6 +138,28 @@ TEST(Displayer, RefusesAScreenThatIsNotMorventas) {
     EXPECT_EQ(line_count(r.err), 1) << r.err;
 }
 
+// A morventa whose screen could not be put in shared memory says so with
+// an empty name: the displayer ends, it never takes itself for one started
+// by hand (no screen of its own, no dumps of its own), and the palette is
+// still read from the file.
+TEST(Displayer, EndsWhenTheRunningScreenHasNoSharedMemory) {
+    std::string dir = make_temp_dir("zq-noshm");
+    write_file(dir + "/p.zq", zq_bytes(*small_picture()));
+    run_result r = run_program(MV_ZQ_BIN, {"p.zq"}, "", dir,
+                               {std::string(GFX_SHM_ENV) + "=", "MORVENTA_SCREENSHOT=zq.png"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(line_count(r.err), 1) << r.err;
+    EXPECT_FALSE(file_exists(dir + "/zq.png"));
+
+    // The segment is 256 068 bytes: a file-size limit of 200 KiB keeps morventa from making it.
+    write_file(dir + "/in.txt", "x\rq\r");
+    r = run_program("/bin/sh", {"-c", std::string("ulimit -f 200; exec ") + MV_MORVENTA_BIN + " -mp.zq -oout.mml < in.txt"},
+                    "", dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("zq.exe: the running screen has no shared memory"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(dir + "/out.mml").rfind("G:FullPalette(F", 0), 0u) << "entry 0's green 15 was read";
+}
+
 TEST(Displayer, ByHandHeadlessWritesTheScreenshot) {
     std::string dir = make_temp_dir("zq-hand");
     auto pic = small_picture();
