@@ -117,6 +117,12 @@ void show_readout(void) {
     con_write(buf, static_cast<size_t>(p - buf));
 }
 
+void clear_readout_row(void) {
+    con_goto(menu_row + 1, 1);
+    con_erase_eol();
+    con_goto(menu_row + 1, 1);
+}
+
 void save_strip(int x1, int y1, int x2, int y2, const char *name, void *image) {
     unsigned n = imagesize(x1, y1, x2, y2);
     bool fits = n <= static_cast<unsigned>(STRIP_IMAGE_SIZE);

@@ -15,6 +15,9 @@ extern unsigned char strip_image[STRIP_IMAGE_SIZE];
 
 void draw_menu_bar(int row);
 void show_readout(void);
+// Clears the readout row before a prompt: cursor to its column 1, erase to
+// the end of the line, cursor there again.
+void clear_readout_row(void);
 void save_strip(int x1, int y1, int x2, int y2, const char *name, void *image);
 void restore_strip(int right, int bottom, int x, int y, const char *name, void *image);
 void fill_box(int x1, int y1, int x2, int y2, int colour, int outline);

@@ -37,12 +37,6 @@ void palette_field(const Palette &p, char out[PALETTE_FIELD_LEN + 1]) {
     out[PALETTE_FIELD_LEN] = 0;
 }
 
-void clear_readout_row(void) {
-    con_goto(menu_row + 1, 1);
-    con_erase_eol();
-    con_goto(menu_row + 1, 1);
-}
-
 static void readout_message(const char *msg) {
     clear_readout_row();
     con_printf("%s", msg);

@@ -28,7 +28,5 @@ bool close_script(dos_file *f, const char *name);
 // waits for a key and reprints the readout.
 void script_open_failed(void);
 
-// Clears the readout row and leaves the cursor at its column 1.
-void clear_readout_row(void);
 
 void write_snapshot(const char *name);

@@ -7,6 +7,7 @@
 
 #include "app/morventa.h"
 #include "console/console.h"
+#include "console/menu_bar.h"
 #include "platform/conio.h"
 #include "platform/dos.h"
 #include "script/script.h"
