@@ -101,13 +101,21 @@ void exit_hook(void) {
     screen_release();
 }
 
+volatile sig_atomic_t deferred_signal;
+
 void on_signal(int sig) {
     static volatile sig_atomic_t handling;
+    bool ending = sig == SIGINT || sig == SIGTERM || sig == SIGHUP;
+    void (*defer)(int) = signal_deferral;
+    if (ending && key_wait_active && defer && !handling && !deferred_signal) {
+        deferred_signal = sig;
+        defer(sig);
+        return;
+    }
     if (!handling) {
         handling = 1;
         terminal_restore();
-        bool ending = sig == SIGINT || sig == SIGTERM || sig == SIGHUP;
-        if (ending && key_wait_active && !exit_done) {
+        if (ending && key_wait_active && !signal_deferral && !exit_done) {
             // Blocked in a key wait: no lock is held, so the dumps and the
             // text left on the screen are written as at a normal end.
             exit_done = 1;
@@ -121,6 +129,32 @@ void on_signal(int sig) {
     signal(sig, SIG_DFL);
     raise(sig);
 }
+
+}  // namespace
+
+void (*volatile signal_deferral)(int sig);
+
+void platform_end_by_signal(int sig) {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, nullptr);  // a second signal cannot cut the exit work short
+    terminal_restore();
+    if (!exit_done) {
+        exit_done = 1;
+        platform_write_dumps();
+        if (leave_text_on_terminal()) show_text_left();
+    }
+    screen_unlink_name();
+    signal(sig, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    raise(sig);  // pending until unblocked
+    sigprocmask(SIG_UNBLOCK, &one, nullptr);
+    _exit(128 + sig);
+}
+
+namespace {
 
 constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};

@@ -31,8 +31,18 @@ void console_log_flush(void);  // writes what is held; async-signal-safe
 void frontend_choose(void);
 
 // Set while getch waits inside the frontend's read_key: the main thread
-// holds no lock then, so a terminating signal may do the whole exit work.
+// holds no lock of ours then, so a terminating signal may do the whole exit
+// work.
 extern volatile sig_atomic_t key_wait_active;
+
+// A frontend whose key wait is not free of locks (the window's composes and
+// runs SDL inside it) sets this while it is up. A terminating signal during
+// the key wait then only calls it, async-signal-safe, and returns; the
+// frontend ends the process with platform_end_by_signal at its next safe
+// point. A second signal before that ends the process at once.
+extern void (*volatile signal_deferral)(int sig);
+// The exit work of a terminating signal, then death by that signal.
+[[noreturn]] void platform_end_by_signal(int sig);
 
 // Removes the shared-memory name only; async-signal-safe.
 void screen_unlink_name(void);

@@ -10,6 +10,7 @@
 #include "platform/window/window.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,11 +21,13 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/bgi.h"
 #include "platform/compose.h"
 #include "platform/font.h"
+#include "platform/platform_internal.h"
 #include "platform/screen.h"
 #include "platform/sjis.h"
 #include "platform/title.h"
@@ -72,6 +75,46 @@ clock_type::time_point latency_start;
 std::vector<double> latency_ms;
 long latency_keys, latency_unshown;
 std::string latency_renderer;  // the SDL renderer that presented, for the figures
+
+// A terminating signal in the key wait cannot do the exit work itself: it
+// may have cut into the compositor or SDL while they hold a lock. It leaves
+// its number here and a byte in the wake pipe; the waker thread turns the
+// byte into an SDL event, which ends SDL_WaitEvent, and the key wait ends
+// the process at its next turn, where no lock is held.
+volatile sig_atomic_t signal_pending;
+int wake_pipe[2] = {-1, -1};
+Uint32 wake_event;  // SDL's number for the waker's event
+
+void defer_signal(int sig) {  // runs in the signal handler
+    signal_pending = sig;
+    char b = 1;
+    ssize_t ignored = write(wake_pipe[1], &b, 1);
+    (void)ignored;
+}
+
+void waker(void) {
+    for (;;) {
+        char b;
+        ssize_t n = read(wake_pipe[0], &b, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        SDL_Event ev;
+        SDL_zero(ev);
+        ev.type = wake_event;
+        SDL_PushEvent(&ev);
+    }
+}
+
+// Once per process, after SDL's events are up: the pipe and the waker.
+bool start_waker(void) {
+    static bool started;
+    if (started) return true;
+    wake_event = SDL_RegisterEvents(1);
+    if (wake_event == static_cast<Uint32>(-1) || pipe2(wake_pipe, O_CLOEXEC) != 0) return false;
+    std::thread(waker).detach();
+    started = true;
+    return true;
+}
 
 int window_scale(void) {
     const char *s = std::getenv(SCALE_ENV);
@@ -365,6 +408,7 @@ void teardown_window(void) {
 // display's own clean-up (the server closing our connection) suffices.
 void window_process_end(void) {
     if (!video_up || getpid() != video_owner) return;
+    signal_deferral = nullptr;
     teardown_window();
     SDL_Quit();
     video_up = false;
@@ -403,6 +447,9 @@ int window_open(void) {
     if (!ok) return grNotDetected;
     SDL_StopTextInput();  // SDL starts with text input on; command keys come as key presses
     video_up = true;
+    // Without the waker a signal in the key wait ends the process at once,
+    // without the dumps, rather than risk a lock held by what it cut into.
+    if (start_waker()) signal_deferral = defer_signal;
     static bool hooked;
     if (!hooked) {
         hooked = true;
@@ -417,6 +464,7 @@ int window_open(void) {
 
 void window_close(void) {
     if (!video_up) return;
+    signal_deferral = nullptr;
     teardown_window();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     video_up = false;
@@ -426,6 +474,7 @@ int window_read_key(void) {
     if (!video_up) return -1;
     if (!win && !create_window()) return -1;
     for (;;) {
+        if (signal_pending) platform_end_by_signal(signal_pending);
         if (!pending.empty()) {
             uint8_t b = pending.front();
             pending.pop_front();

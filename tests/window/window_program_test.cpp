@@ -106,17 +106,24 @@ TEST(WindowProgram, KeysTypedIntoTheWindowWriteTheScriptAndClosingEndsTheRun) {
     const std::vector<std::string> dumps = {"MORVENTA_TEXT_DUMP=text.txt", "MORVENTA_CONSOLE_LOG=console.log"};
     std::vector<std::string> env = dumps;
     env.push_back("MORVENTA_LATENCY_LOG=latency.txt");
+    x_client *x = x_connect(display);
+    ASSERT_NE(x, nullptr);
+    ASSERT_TRUE(x_map_keysym(x, 0x1003042));  // the Unicode keysym of U+3042
     start_editor(r, display, "win-script", env);
     ASSERT_NE(r.window, 0u) << read_file(r.dir + "/stderr");
     // A level key, the snapshot, a comment typed as text (a kana among it), Enter.
-    keys(display, {"8", "x"});
+    // The comment is typed once the prompt shows: a key typed ahead of the
+    // field comes as a plain key press, and a kana has none.
+    keys(display, {"8"});
+    rgb_image idle, prompted;
+    ASSERT_TRUE(capture_settled(display, r.window, idle, 10000));
+    keys(display, {"x"});
+    ASSERT_TRUE(capture_changed(display, r.window, idle, prompted, 10000));
     x_tool(display, XDOTOOL, {"type", "--delay", "40", "hi\xe3\x81\x82"});
     keys(display, {"Return", "1"});
     rgb_image settled;
     ASSERT_TRUE(capture_settled(display, r.window, settled, 10000));
 
-    x_client *x = x_connect(display);
-    ASSERT_NE(x, nullptr);
     EXPECT_TRUE(x_request_close(x, r.window));
     x_disconnect(x);
     EXPECT_EQ(r.end(10000), 0) << read_file(r.dir + "/stderr");
@@ -136,6 +143,24 @@ TEST(WindowProgram, KeysTypedIntoTheWindowWriteTheScriptAndClosingEndsTheRun) {
     std::string latency = read_file(r.dir + "/latency.txt");
     EXPECT_EQ(latency.rfind("keys ", 0), 0u) << latency;
     EXPECT_NE(latency.find("\np95_ms "), std::string::npos) << latency;
+}
+
+// A terminating signal that lands while the window composes or SDL works
+// (a lock held: the first frame loads its glyphs under one) must still end
+// the run promptly. Each round sends SIGTERM a little later after the start,
+// sweeping through the window's creation and its first frames.
+TEST(WindowProgram, TerminatingSignalInTheMiddleOfDrawingEndsTheRunPromptly) {
+    std::string display;
+    NEED_XVFB(display);
+    std::string dir = make_temp_dir("win-sigterm");
+    write_file(dir + "/sample.zq", read_file(MV_SAMPLE_ZQ));
+    for (int round = 0; round < 30; ++round) {
+        pid_t pid = spawn_program(MV_MORVENTA_BIN, {"-msample.zq", "-oout.mml"}, dir,
+                                  {"DISPLAY=" + display, "MORVENTA_SCREENSHOT=shot.png"}, CLEARED, "", "");
+        usleep(static_cast<useconds_t>(round * 10000));
+        kill(pid, SIGTERM);
+        EXPECT_EQ(wait_program(pid, 10000), 128 + SIGTERM) << "round " << round << " did not end";
+    }
 }
 
 TEST(WindowProgram, EarlyEndsPrintTheirTextAndShowNoWindow) {

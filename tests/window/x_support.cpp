@@ -135,7 +135,9 @@ int wait_program(pid_t pid, int timeout_ms) {
 
 std::string x_tool(const std::string &display, const std::string &tool,
                    const std::vector<std::string> &args, int *status) {
-    run_result r = run_program(tool, args, "", "", {"DISPLAY=" + display}, 20);
+    // xdotool reads the text it types in the locale's encoding: under the C
+    // locale (a root shell, CI) a kana in its argument would be dropped.
+    run_result r = run_program(tool, args, "", "", {"DISPLAY=" + display, "LC_ALL=C.UTF-8"}, 20);
     if (status) *status = r.status;
     return r.out;
 }
@@ -199,6 +201,16 @@ bool capture_settled(const std::string &display, unsigned long window, rgb_image
     return false;
 }
 
+bool capture_changed(const std::string &display, unsigned long window, const rgb_image &from,
+                     rgb_image &out, int timeout_ms) {
+    auto deadline = steady::now() + std::chrono::milliseconds(timeout_ms);
+    while (ms_left(deadline) > 0) {
+        if (!capture_settled(display, window, out, ms_left(deadline))) return false;
+        if (out.w != from.w || out.h != from.h || out.rgb != from.rgb) return true;
+    }
+    return false;
+}
+
 bool read_png(const std::string &path, rgb_image &out) {
     png_image img;
     std::memset(&img, 0, sizeof img);
@@ -238,6 +250,10 @@ struct x_client {
     int (*select)(Display *, Window, long);
     int (*pending)(Display *);
     int (*next)(Display *, XEvent *);
+    int (*keycodes)(Display *, int *, int *);
+    KeySym *(*get_mapping)(Display *, KeyCode, int, int *);
+    int (*change_mapping)(Display *, int, int, KeySym *, int);
+    int (*free)(void *);
 };
 
 x_client *x_connect(const std::string &display) {
@@ -260,6 +276,10 @@ x_client *x_connect(const std::string &display) {
     get(c->select, "XSelectInput");
     get(c->pending, "XPending");
     get(c->next, "XNextEvent");
+    get(c->keycodes, "XDisplayKeycodes");
+    get(c->get_mapping, "XGetKeyboardMapping");
+    get(c->change_mapping, "XChangeKeyboardMapping");
+    get(c->free, "XFree");
     if (ok) c->dpy = c->open_display(display.c_str());
     if (!c->dpy) {
         dlclose(lib);
@@ -288,6 +308,25 @@ bool x_request_close(x_client *c, unsigned long window) {
     bool ok = c->send(c->dpy, window, False, NoEventMask, &ev) != 0;
     c->flush(c->dpy);
     return ok;
+}
+
+bool x_map_keysym(x_client *c, unsigned long keysym) {
+    int lo = 0, hi = 0, per = 0;
+    c->keycodes(c->dpy, &lo, &hi);
+    KeySym *map = c->get_mapping(c->dpy, static_cast<KeyCode>(lo), hi - lo + 1, &per);
+    if (!map || per <= 0) return false;
+    int free_code = 0;
+    for (int code = hi; code >= lo && !free_code; --code) {
+        bool used = false;
+        for (int i = 0; i < per; ++i) used = used || map[(code - lo) * per + i] != NoSymbol;
+        if (!used) free_code = code;
+    }
+    c->free(map);
+    if (!free_code) return false;
+    std::vector<KeySym> syms(static_cast<size_t>(per), static_cast<KeySym>(keysym));
+    c->change_mapping(c->dpy, free_code, per, syms.data(), 1);
+    c->sync(c->dpy, False);
+    return true;
 }
 
 void x_watch_maps(x_client *c) {

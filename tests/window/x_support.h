@@ -49,6 +49,9 @@ struct rgb_image {
 bool capture_window(const std::string &display, unsigned long window, rgb_image &out);
 // Captures until two captures taken 300 ms apart agree (at most timeout_ms).
 bool capture_settled(const std::string &display, unsigned long window, rgb_image &out, int timeout_ms);
+// Captures until the window shows something other than from and has settled.
+bool capture_changed(const std::string &display, unsigned long window, const rgb_image &from,
+                     rgb_image &out, int timeout_ms);
 bool read_png(const std::string &path, rgb_image &out);
 // How many window pixels differ from the screen image scaled by scale
 // (each screen pixel a scale x scale block at the window's top left corner).
@@ -60,6 +63,11 @@ x_client *x_connect(const std::string &display);  // null when it cannot
 void x_disconnect(x_client *c);
 // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
 bool x_request_close(x_client *c, unsigned long window);
+// Binds keysym to a spare keycode for good, so that a client started later
+// finds it in its first keymap. xdotool binds a character missing from the
+// keymap only for the moment of the key, and a slow client that looks the
+// key up after the binding is undone sees no symbol at all.
+bool x_map_keysym(x_client *c, unsigned long keysym);
 // Starts counting top-level windows being shown (MapNotify on the root).
 void x_watch_maps(x_client *c);
 int x_maps_seen(x_client *c);
