@@ -175,9 +175,12 @@ bool create_window(void) {
             while (scale > 1 && (SCREEN_W * scale > usable.w || SCREEN_H * scale > usable.h)) --scale;
     }
     shown_title = wanted_title();
+    // Made hidden and shown once the renderer exists: an OpenGL renderer has
+    // SDL make the window anew, and a window shown at once would flash up,
+    // vanish and come back as another window.
     win = SDL_CreateWindow(shown_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                            SCREEN_W * scale, SCREEN_H * scale,
-                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!win || !create_renderer()) {
         std::fprintf(stderr, "morventa: the window could not be opened: %s\n", SDL_GetError());
         if (win) SDL_DestroyWindow(win);
@@ -185,6 +188,7 @@ bool create_window(void) {
         return false;
     }
     SDL_SetWindowMinimumSize(win, SCREEN_W / 4, SCREEN_H / 4);
+    SDL_ShowWindow(win);
     if (text_on) SDL_StartTextInput();
     else SDL_StopTextInput();
     return true;

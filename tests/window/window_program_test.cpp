@@ -187,11 +187,14 @@ TEST(WindowProgram, EarlyEndsPrintTheirTextAndShowNoWindow) {
     }
     EXPECT_EQ(x_maps_seen(x), 0);
 
-    // The watch does see the window of a run that waits for a key.
+    // The watch does see the window of a run that waits for a key, shown
+    // once: no window flashes up before the one that stays.
     running r;
     start_editor(r, display, "win-early-editor", {});
-    EXPECT_NE(r.window, 0u);
-    EXPECT_GT(x_maps_seen(x), 0);
+    ASSERT_NE(r.window, 0u);
+    rgb_image shown;
+    ASSERT_TRUE(capture_settled(display, r.window, shown, 10000));
+    EXPECT_EQ(x_maps_seen(x), 1);
     x_disconnect(x);
 }
 

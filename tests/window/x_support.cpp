@@ -147,7 +147,7 @@ unsigned long wait_window(const std::string &display, const std::string &prefix,
     auto deadline = steady::now() + std::chrono::milliseconds(timeout_ms);
     std::vector<std::string> args = {"search"};
     if (pid > 0) args.insert(args.end(), {"--all", "--pid", std::to_string(pid)});
-    args.insert(args.end(), {"--name", "^" + prefix});
+    args.insert(args.end(), {"--onlyvisible", "--name", "^" + prefix});
     do {
         std::string out = x_tool(display, "/usr/bin/xdotool", args);
         unsigned long id = std::strtoul(out.c_str(), nullptr, 10);

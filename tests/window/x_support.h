@@ -32,7 +32,7 @@ int wait_program(pid_t pid, int timeout_ms);
 // Runs an X tool (xdotool, xwd) against display; its standard output.
 std::string x_tool(const std::string &display, const std::string &tool,
                    const std::vector<std::string> &args, int *status = nullptr);
-// The id of the first window whose title starts with prefix (and, when pid
+// The id of the first shown window whose title starts with prefix (and, when pid
 // is not 0, that the process pid owns), or 0 after timeout_ms.
 unsigned long wait_window(const std::string &display, const std::string &prefix, int timeout_ms,
                           pid_t pid = 0);
