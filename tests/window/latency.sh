@@ -38,7 +38,7 @@ cp "$build/sample.zq" "$work/"
 prog_pid=$!
 win=
 for _ in $(seq 100); do
-  win=$(xdotool search --pid "$prog_pid" --name '^morventa' 2>/dev/null | head -n1) && [ -n "$win" ] && break
+  win=$(xdotool search --onlyvisible --pid "$prog_pid" --name '^morventa' 2>/dev/null | head -n1) && [ -n "$win" ] && break
   sleep 0.1
 done
 [ -n "$win" ] || { echo "latency.sh: no window" >&2; cat "$work/stderr" >&2; exit 1; }
