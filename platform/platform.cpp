@@ -101,30 +101,38 @@ void exit_hook(void) {
     screen_release();
 }
 
-volatile sig_atomic_t deferred_signal;
+volatile sig_atomic_t deferred_signal;  // a signal left for the frontend's key wait
+
+// What a terminating signal does before the process dies by it: the host
+// terminal put back, and, when the main thread is at a safe point, the dumps
+// and the text left on the screen written as at a normal end.
+void signal_exit_work(bool at_safe_point) {
+    terminal_restore();
+    if (at_safe_point && !exit_done) {
+        exit_done = 1;
+        platform_write_dumps();
+        if (leave_text_on_terminal()) show_text_left();
+    } else {
+        console_log_flush();
+    }
+    screen_unlink_name();
+}
 
 void on_signal(int sig) {
     static volatile sig_atomic_t handling;
     bool ending = sig == SIGINT || sig == SIGTERM || sig == SIGHUP;
-    void (*defer)(int) = signal_deferral;
-    if (ending && key_wait_active && defer && !handling && !deferred_signal) {
+    // Blocked in a key wait, the main thread holds no lock of ours, unless
+    // the frontend's wait does work of its own: then it is woken to end.
+    bool in_wait = ending && key_wait_active;
+    void (*wake)(void) = signal_wake;
+    if (in_wait && wake && !handling && !deferred_signal) {
         deferred_signal = sig;
-        defer(sig);
+        wake();
         return;
     }
     if (!handling) {
         handling = 1;
-        terminal_restore();
-        if (ending && key_wait_active && !signal_deferral && !exit_done) {
-            // Blocked in a key wait: no lock is held, so the dumps and the
-            // text left on the screen are written as at a normal end.
-            exit_done = 1;
-            platform_write_dumps();
-            if (leave_text_on_terminal()) show_text_left();
-        } else {
-            console_log_flush();
-        }
-        screen_unlink_name();
+        signal_exit_work(in_wait && !wake);
     }
     signal(sig, SIG_DFL);
     raise(sig);
@@ -132,19 +140,15 @@ void on_signal(int sig) {
 
 }  // namespace
 
-void (*volatile signal_deferral)(int sig);
+void (*volatile signal_wake)(void);
 
-void platform_end_by_signal(int sig) {
+void platform_end_if_signalled(void) {
+    int sig = deferred_signal;
+    if (!sig) return;
     sigset_t all;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, nullptr);  // a second signal cannot cut the exit work short
-    terminal_restore();
-    if (!exit_done) {
-        exit_done = 1;
-        platform_write_dumps();
-        if (leave_text_on_terminal()) show_text_left();
-    }
-    screen_unlink_name();
+    signal_exit_work(true);
     signal(sig, SIG_DFL);
     sigset_t one;
     sigemptyset(&one);

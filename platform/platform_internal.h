@@ -37,12 +37,12 @@ extern volatile sig_atomic_t key_wait_active;
 
 // A frontend whose key wait is not free of locks (the window's composes and
 // runs SDL inside it) sets this while it is up. A terminating signal during
-// the key wait then only calls it, async-signal-safe, and returns; the
-// frontend ends the process with platform_end_by_signal at its next safe
-// point. A second signal before that ends the process at once.
-extern void (*volatile signal_deferral)(int sig);
-// The exit work of a terminating signal, then death by that signal.
-[[noreturn]] void platform_end_by_signal(int sig);
+// the key wait then only records itself and calls it, async-signal-safe, to
+// wake the wait; the wait calls platform_end_if_signalled at each turn. A
+// second signal before that ends the process at once.
+extern void (*volatile signal_wake)(void);
+// When a signal is recorded: the exit work, then death by that signal.
+void platform_end_if_signalled(void);
 
 // Removes the shared-memory name only; async-signal-safe.
 void screen_unlink_name(void);

@@ -78,15 +78,13 @@ std::string latency_renderer;  // the SDL renderer that presented, for the figur
 
 // A terminating signal in the key wait cannot do the exit work itself: it
 // may have cut into the compositor or SDL while they hold a lock. It leaves
-// its number here and a byte in the wake pipe; the waker thread turns the
-// byte into an SDL event, which ends SDL_WaitEvent, and the key wait ends
-// the process at its next turn, where no lock is held.
-volatile sig_atomic_t signal_pending;
+// a byte in the wake pipe; the waker thread turns the byte into an SDL
+// event, which ends SDL_WaitEvent, and the key wait ends the process at its
+// next turn, where no lock is held.
 int wake_pipe[2] = {-1, -1};
 Uint32 wake_event;  // SDL's number for the waker's event
 
-void defer_signal(int sig) {  // runs in the signal handler
-    signal_pending = sig;
+void wake_key_wait(void) {  // runs in the signal handler
     char b = 1;
     ssize_t ignored = write(wake_pipe[1], &b, 1);
     (void)ignored;
@@ -412,7 +410,7 @@ void teardown_window(void) {
 // display's own clean-up (the server closing our connection) suffices.
 void window_process_end(void) {
     if (!video_up || getpid() != video_owner) return;
-    signal_deferral = nullptr;
+    signal_wake = nullptr;
     teardown_window();
     SDL_Quit();
     video_up = false;
@@ -453,7 +451,7 @@ int window_open(void) {
     video_up = true;
     // Without the waker a signal in the key wait ends the process at once,
     // without the dumps, rather than risk a lock held by what it cut into.
-    if (start_waker()) signal_deferral = defer_signal;
+    if (start_waker()) signal_wake = wake_key_wait;
     static bool hooked;
     if (!hooked) {
         hooked = true;
@@ -468,7 +466,7 @@ int window_open(void) {
 
 void window_close(void) {
     if (!video_up) return;
-    signal_deferral = nullptr;
+    signal_wake = nullptr;
     teardown_window();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     video_up = false;
@@ -478,7 +476,7 @@ int window_read_key(void) {
     if (!video_up) return -1;
     if (!win && !create_window()) return -1;
     for (;;) {
-        if (signal_pending) platform_end_by_signal(signal_pending);
+        platform_end_if_signalled();
         if (!pending.empty()) {
             uint8_t b = pending.front();
             pending.pop_front();
