@@ -5,6 +5,7 @@
 #include "platform/window/window.h"
 
 int main(int argc, char **argv) {
+    keep_std_fds_open();
     platform_start();
     frontend_register_window(&window_frontend);
     return morventa_main(argc, platform_args(argc, argv));

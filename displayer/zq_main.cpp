@@ -80,6 +80,7 @@ static int show_standalone(void) {
 }
 
 int main(int argc, char **argv) {
+    keep_std_fds_open();
     const char *shm = std::getenv(GFX_SHM_ENV);
     if (!shm) {
         // By hand: the end-of-process dumps and the window belong to us.

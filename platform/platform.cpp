@@ -228,6 +228,21 @@ void console_log_flush(void) {
     log_len = 0;
 }
 
+void keep_std_fds_open(void) {
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lower ones are open, so open gives exactly this number. With
+        // no /dev/null, a path descriptor still holds the number: reads and
+        // writes on it fail.
+        int got = open("/dev/null", (fd == 0 ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+        if (got < 0) got = open("/", O_PATH);
+        if (got >= 0 && got != fd) {
+            dup2(got, fd);
+            close(got);
+        }
+    }
+}
+
 void platform_start(void) {
     static bool started;
     if (started) return;

@@ -2,7 +2,11 @@
 // arguments, and the dumps written when the process ends on any path.
 #pragma once
 
-// Called first by every program: takes MORVENTA_* from the environment and
+// Called first by every program, before any file is opened: a standard
+// descriptor (0, 1, 2) that the caller closed is opened on /dev/null, so that
+// no file of ours gets its number and takes text meant for the terminal.
+void keep_std_fds_open(void);
+// Called early by every program: takes MORVENTA_* from the environment and
 // arranges the end-of-process dumps and the restoring of the host terminal.
 void platform_start(void);
 // Converts the host arguments (UTF-8) to Shift-JIS in place of argv; bytes
