@@ -1,12 +1,17 @@
 // Glyphs from the Shinonome bitmap fonts, read through FreeType. Both faces
 // carry one charmap of encoding none that is indexed by the JIS code itself:
 // JIS X 0201 bytes in the 8 x 16 face, JIS X 0208 row/cell words in the
-// 16 x 16 face. Each glyph is turned into rows of bits at its first use and
-// kept; a code that a face lacks (or a face that cannot be read) gives a box.
+// 16 x 16 face. A double-byte code that the 16 x 16 face lacks (the NEC
+// row-13 specials, the IBM extensions) is drawn from unifont, by the Unicode
+// code point that CP932 gives the pair; unifont is opened at the first such
+// code. Each glyph is turned into rows of bits at its first use and kept; a
+// code that no face has (or a face that cannot be read) gives a box.
 #include "platform/font.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <iconv.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -19,8 +24,12 @@
 namespace {
 
 constexpr int GLYPH_H = 16;
-constexpr int JIS_SIDE = 94;                       // rows and cells 0x21..0x7E
-constexpr int JIS_COUNT = JIS_SIDE * JIS_SIDE;
+// Shift-JIS pairs: leads 0x81..0x9F and 0xE0..0xFC, trails 0x40..0xFC.
+constexpr int SJIS_LEADS = (0x9f - 0x81 + 1) + (0xfc - 0xe0 + 1);
+constexpr int SJIS_TRAILS = 0xfc - 0x40 + 1;
+constexpr int SJIS_COUNT = SJIS_LEADS * SJIS_TRAILS;
+constexpr const char SHINONOME_PACKAGE[] = "xfonts-shinonome";
+constexpr const char FALLBACK_PACKAGE[] = "xfonts-unifont";
 
 enum glyph_state : uint8_t { GLYPH_UNKNOWN = 0, GLYPH_FONT = 1, GLYPH_BOX = 2 };
 
@@ -37,14 +46,27 @@ constexpr uint16_t BOX_DOUBLE[GLYPH_H] = {
 
 std::mutex font_lock;  // guards the faces and the loading of glyphs
 FT_Library ft_lib;
-FT_Face face_single, face_double;
-int ascent_single, ascent_double;  // baseline offset from the cell's top row
-bool fonts_opened;
+FT_Face face_single, face_double, face_fallback;
+int ascent_single, ascent_double, ascent_fallback;  // baseline offset from the cell's top row
+bool fonts_opened, fallback_opened;
+bool fonts_warned;   // a font warning has been printed: at most one line per run
+std::string font_base;  // the font folder, ending in '/'
+iconv_t cp932 = reinterpret_cast<iconv_t>(-1);  // CP932 to UTF-32LE, opened with the fallback
 
 uint8_t single_bits[256][GLYPH_H];
 std::atomic<uint8_t> single_state[256];
-uint16_t double_bits[JIS_COUNT][GLYPH_H];
-std::atomic<uint8_t> double_state[JIS_COUNT];
+uint16_t double_bits[SJIS_COUNT][GLYPH_H];
+std::atomic<uint8_t> double_state[SJIS_COUNT];
+
+// The pair's place in the double-byte tables; -1 outside Shift-JIS.
+int sjis_slot(uint8_t lead, uint8_t trail) {
+    int l;
+    if (lead >= 0x81 && lead <= 0x9f) l = lead - 0x81;
+    else if (lead >= 0xe0 && lead <= 0xfc) l = lead - 0xe0 + (0x9f - 0x81 + 1);
+    else return -1;
+    if (trail < 0x40 || trail > 0xfc) return -1;
+    return l * SJIS_TRAILS + (trail - 0x40);
+}
 
 FT_Face open_face(const std::string &path, int width, int *ascent) {
     FT_Face face = nullptr;
@@ -66,24 +88,67 @@ void open_fonts_locked() {
     fonts_opened = true;
     const char *dir = getenv(FONT_DIR_ENV);
     if (!dir || !*dir) dir = FONT_DIR_DEFAULT;
-    std::string base(dir);
-    if (base.back() != '/') base += '/';
-    std::string path_single = base + FONT_SINGLE_FILE, path_double = base + FONT_DOUBLE_FILE;
+    font_base = dir;
+    if (font_base.back() != '/') font_base += '/';
+    std::string path_single = font_base + FONT_SINGLE_FILE, path_double = font_base + FONT_DOUBLE_FILE;
     if (!ft_lib && FT_Init_FreeType(&ft_lib) != 0) ft_lib = nullptr;
     if (ft_lib) {
         face_single = open_face(path_single, 8, &ascent_single);
         face_double = open_face(path_double, 16, &ascent_double);
     }
-    if (!face_single && !face_double)
-        fprintf(stderr, "%s: cannot read fonts %s and %s; their characters show as boxes\n",
-                program_invocation_short_name, path_single.c_str(), path_double.c_str());
-    else if (!face_single || !face_double)
-        fprintf(stderr, "%s: cannot read font %s; its characters show as boxes\n", program_invocation_short_name,
-                (face_single ? path_double : path_single).c_str());
+    if (face_single && face_double) return;
+    fonts_warned = true;
+    if (access(dir, R_OK | X_OK) != 0)
+        fprintf(stderr, "%s: cannot read the font folder %s: %s; characters show as boxes (the fonts come with %s)\n",
+                program_invocation_short_name, dir, strerror(errno), SHINONOME_PACKAGE);
+    else if (!face_single && !face_double)
+        fprintf(stderr, "%s: cannot read fonts %s and %s; their characters show as boxes (the fonts come with %s)\n",
+                program_invocation_short_name, path_single.c_str(), path_double.c_str(), SHINONOME_PACKAGE);
+    else
+        fprintf(stderr, "%s: cannot read font %s; its characters show as boxes (the fonts come with %s)\n",
+                program_invocation_short_name, (face_single ? path_double : path_single).c_str(),
+                SHINONOME_PACKAGE);
+}
+
+// Opens unifont and the CP932 converter at the first code the 16 x 16 face
+// lacks. Its warning is the run's only one when the other fonts were read.
+void open_fallback_locked() {
+    if (fallback_opened) return;
+    fallback_opened = true;
+    std::string path = font_base + FONT_FALLBACK_FILE;
+    if (ft_lib) face_fallback = open_face(path, 16, &ascent_fallback);
+    if (face_fallback) cp932 = iconv_open("UTF-32LE", "CP932");
+    if (face_fallback && cp932 == reinterpret_cast<iconv_t>(-1)) {
+        FT_Done_Face(face_fallback);
+        face_fallback = nullptr;
+        if (!fonts_warned)
+            fprintf(stderr, "%s: the host has no CP932 conversion; characters missing from the fonts show as boxes\n",
+                    program_invocation_short_name);
+        fonts_warned = true;
+    }
+    if (!face_fallback && !fonts_warned)
+        fprintf(stderr, "%s: cannot read font %s; characters missing from the other fonts show as boxes "
+                        "(the font comes with %s)\n",
+                program_invocation_short_name, path.c_str(), FALLBACK_PACKAGE);
+    fonts_warned = true;
+}
+
+// The Unicode code point that CP932 gives the pair; 0 when it gives none.
+uint32_t cp932_code_point(uint8_t lead, uint8_t trail) {
+    char in[2] = {(char)lead, (char)trail};
+    unsigned char out[8];
+    char *ip = in, *op = (char *)out;
+    size_t il = 2, ol = sizeof out;
+    size_t r = iconv(cp932, &ip, &il, &op, &ol);
+    iconv(cp932, nullptr, nullptr, nullptr, nullptr);
+    if (r == (size_t)-1 || il != 0 || sizeof out - ol != 4) return 0;
+    return (uint32_t)out[0] | (uint32_t)out[1] << 8 | (uint32_t)out[2] << 16 | (uint32_t)out[3] << 24;
 }
 
 // Renders one glyph into rows of bits (bit width-1 the leftmost pixel), placed
-// on the cell by the face's baseline. false when the face lacks the code.
+// on the cell by the face's baseline; a glyph that advances less than the
+// cell (unifont's 8-wide ones in a 16-wide cell) is centred. false when the
+// face lacks the code.
 bool render(FT_Face face, int ascent, unsigned code, int width, uint32_t rows[GLYPH_H]) {
     if (!face) return false;
     FT_UInt index = FT_Get_Char_Index(face, code);
@@ -94,7 +159,9 @@ bool render(FT_Face face, int ascent, unsigned code, int width, uint32_t rows[GL
     const FT_Bitmap &bm = slot->bitmap;
     if (bm.pixel_mode != FT_PIXEL_MODE_MONO && bm.pixel_mode != FT_PIXEL_MODE_GRAY) return false;
     const unsigned char *top = bm.pitch >= 0 ? bm.buffer : bm.buffer - (ptrdiff_t)(bm.rows - 1) * bm.pitch;
+    int advance = (int)(slot->advance.x >> 6);
     int y0 = ascent - slot->bitmap_top, x0 = slot->bitmap_left;
+    if (advance > 0 && advance < width) x0 += (width - advance) / 2;
     for (int r = 0; r < GLYPH_H; r++) rows[r] = 0;
     for (int r = 0; r < (int)bm.rows; r++) {
         int y = y0 + r;
@@ -149,9 +216,8 @@ const uint8_t *glyph_single(uint8_t code) {
 }
 
 const uint16_t *glyph_double(uint8_t lead, uint8_t trail) {
-    uint16_t jis = sjis_to_jis(lead, trail);
-    if (jis == 0) return BOX_DOUBLE;
-    int slot = ((jis >> 8) - 0x21) * JIS_SIDE + ((jis & 0xff) - 0x21);
+    int slot = sjis_slot(lead, trail);
+    if (slot < 0) return BOX_DOUBLE;
     uint8_t st = double_state[slot].load(std::memory_order_acquire);
     if (st == GLYPH_UNKNOWN) {
         std::lock_guard<std::mutex> hold(font_lock);
@@ -159,7 +225,14 @@ const uint16_t *glyph_double(uint8_t lead, uint8_t trail) {
         if (st == GLYPH_UNKNOWN) {
             open_fonts_locked();
             uint32_t rows[GLYPH_H];
-            st = render(face_double, ascent_double, jis, 16, rows) ? GLYPH_FONT : GLYPH_BOX;
+            uint16_t jis = sjis_to_jis(lead, trail);
+            bool found = jis != 0 && render(face_double, ascent_double, jis, 16, rows);
+            if (!found) {
+                open_fallback_locked();
+                uint32_t cp = face_fallback ? cp932_code_point(lead, trail) : 0;
+                found = cp != 0 && render(face_fallback, ascent_fallback, cp, 16, rows);
+            }
+            st = found ? GLYPH_FONT : GLYPH_BOX;
             for (int r = 0; r < GLYPH_H; r++) double_bits[slot][r] = (uint16_t)rows[r];
             double_state[slot].store(st, std::memory_order_release);
         }
@@ -171,10 +244,13 @@ void font_reset(void) {
     std::lock_guard<std::mutex> hold(font_lock);
     if (face_single) FT_Done_Face(face_single);
     if (face_double) FT_Done_Face(face_double);
-    face_single = face_double = nullptr;
+    if (face_fallback) FT_Done_Face(face_fallback);
+    face_single = face_double = face_fallback = nullptr;
+    if (cp932 != reinterpret_cast<iconv_t>(-1)) iconv_close(cp932);
+    cp932 = reinterpret_cast<iconv_t>(-1);
     if (ft_lib) FT_Done_FreeType(ft_lib);
     ft_lib = nullptr;
-    fonts_opened = false;
+    fonts_opened = fallback_opened = fonts_warned = false;
     for (auto &s : single_state) s.store(GLYPH_UNKNOWN, std::memory_order_relaxed);
     for (auto &s : double_state) s.store(GLYPH_UNKNOWN, std::memory_order_relaxed);
 }

@@ -3,18 +3,21 @@
 #include <cstdint>
 
 // Font files, looked for in MORVENTA_FONT_DIR when set (and not empty), else
-// in FONT_DIR_DEFAULT. A missing file gives one warning line on standard
-// error and boxes in place of its glyphs.
+// in FONT_DIR_DEFAULT. A missing file gives boxes in place of its glyphs and
+// a warning on standard error, one line per run at most.
 constexpr const char FONT_DIR_ENV[] = "MORVENTA_FONT_DIR";
 constexpr const char FONT_DIR_DEFAULT[] = "/usr/share/fonts/X11/misc";
 constexpr const char FONT_SINGLE_FILE[] = "shnm8x16r.pcf.gz";  // JIS X 0201, 8 x 16
 constexpr const char FONT_DOUBLE_FILE[] = "shnmk16.pcf.gz";    // JIS X 0208, 16 x 16
+// For the double-byte codes the 16 x 16 face lacks, by Unicode code point.
+constexpr const char FONT_FALLBACK_FILE[] = "unifont.pcf.gz";
 
 // 16 rows of 8 pixels, bit 7 the leftmost. A code the font lacks gives a box.
 // The fonts are opened at the first call; each glyph is read once and kept.
 const uint8_t *glyph_single(uint8_t code);
-// 16 rows of 16 pixels, bit 15 the leftmost, for a Shift-JIS pair. A code the
-// font lacks gives a box.
+// 16 rows of 16 pixels, bit 15 the leftmost, for a Shift-JIS pair: from the
+// 16 x 16 face, else from the fallback face by the pair's CP932 code point
+// (centred when that glyph is 8 wide). A code neither has gives a box.
 const uint16_t *glyph_double(uint8_t lead, uint8_t trail);
 // The boxes shown for codes the fonts lack.
 const uint8_t *glyph_single_box(void);

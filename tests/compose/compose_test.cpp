@@ -165,8 +165,8 @@ TEST(Glyphs, CodesTheFontsLackShowABox) {
     EXPECT_NE(box2[5], 0);
     for (uint8_t code : {0x00, 0x7f, 0x80, 0xa0})
         for (int r = 0; r < 16; r++) EXPECT_EQ(glyph_single(code)[r], box1[r]) << std::hex << (int)code;
-    // 0x8740 is a row the font leaves out; 0xF040 and 0x817F are no JIS X 0208 code.
-    for (auto pair : {std::pair<uint8_t, uint8_t>{0x87, 0x40}, {0xf0, 0x40}, {0x81, 0x7f}})
+    // 0x8540 has no CP932 character; 0xF040 (user-defined) and 0x817F are no JIS X 0208 code.
+    for (auto pair : {std::pair<uint8_t, uint8_t>{0x85, 0x40}, {0xf0, 0x40}, {0x81, 0x7f}})
         for (int r = 0; r < 16; r++) EXPECT_EQ(glyph_double(pair.first, pair.second)[r], box2[r]);
 }
 
@@ -211,7 +211,7 @@ TEST_F(Compose, DoubleByteSquareSpansTwoColumnsInTheLeadsColour) {
 
 TEST_F(Compose, MissingCodesDrawBoxes) {
     fill(0);
-    text.cell[1][0] = {0x87, 32, CELL_LEAD};  // a pair the font lacks: the 16-wide box
+    text.cell[1][0] = {0xf0, 32, CELL_LEAD};  // a pair no font has: the 16-wide box
     text.cell[1][1] = {0x40, 32, CELL_TRAIL};
     text.cell[1][79] = {0x88, 36, CELL_LEAD};  // a lead with no trail: the 8-wide box
     std::vector<uint8_t> img = rgb24();
