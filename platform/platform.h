@@ -15,3 +15,8 @@ char **platform_args(int argc, char **argv);
 // Writes MORVENTA_SCREENSHOT, MORVENTA_TEXT_DUMP, MORVENTA_CONSOLE_LOG now
 // (also run by the exit hook; idempotent).
 void platform_write_dumps(void);
+// Around a write that must land whole: the terminating signals (SIGHUP,
+// SIGINT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1) wait until the release, where
+// one that came meanwhile is handled as usual. Pairs nest.
+void platform_hold_signals(void);
+void platform_release_signals(void);

@@ -1,9 +1,14 @@
-// The palette script: the palette field, opening for append (with the
-// Ctrl-Z rule and the cut-back after a failed append), and the snapshot.
+// The palette script: the palette field, appending (placed at the end under
+// the file's lock when the text is written, with the Ctrl-Z rule and the
+// cut-back after a failed append), and the snapshot.
 #include "script/script.h"
 
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +16,7 @@
 #include "console/menu_bar.h"
 #include "platform/conio.h"
 #include "platform/dos.h"
+#include "platform/platform.h"
 
 constexpr int CTRL_Z = 0x1A;
 
@@ -24,9 +30,22 @@ static const char MSG_WRITE_FAILED[] =
 static const char PROMPT_COMMENT[] =
     "\x83R\x83\x81\x83\x93\x83g\x82\xF0\x93\xFC\x97\xCD\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81" "B ";
 
-// What the last open_script_for_append found, for the cut-back of a failed append.
-static long append_old_length;  // file length before the append
-static bool append_on_ctrl_z;   // the append starts on a final Ctrl-Z
+// The command's text on its way into the file: written through a buffer at
+// the end of the file as it was when script_begin took the lock.
+constexpr size_t OUT_BUF_SIZE = 64 * 1024;
+constexpr int LOCK_WAIT_MS = 30000;  // another copy holds the lock only while it writes
+static char out_buf[OUT_BUF_SIZE];
+static size_t out_len;
+static int out_fd = -1;         // the stream's descriptor between begin and close
+static bool out_locked;
+static bool out_held;           // the terminating signals are held
+static bool out_failed;         // the text cannot go in whole
+static bool out_placed;         // the start below is known
+static bool out_wrote;          // a write was tried: the file may hold part of the text
+static off_t out_start;         // file length before the text
+static off_t out_pos;           // where the next byte goes
+static bool out_on_ctrl_z;      // the text starts on a final Ctrl-Z (at out_start - 1)
+static bool out_regular;        // a regular file, which can be cut back
 
 void palette_field(const Palette &p, char out[PALETTE_FIELD_LEN + 1]) {
     for (int k = 0; k < PALETTE_SIZE; k++) {
@@ -47,8 +66,6 @@ static void readout_message(const char *msg) {
 void script_open_failed(void) { readout_message(MSG_OPEN_FAILED); }
 
 dos_file *open_script_for_append(const char *name) {
-    append_old_length = 0;
-    append_on_ctrl_z = false;
     dos_file *f = dos_fopen(name, "rt+");
     if (!f) {
         // Create only a file that is not there: one that exists but could not
@@ -56,50 +73,141 @@ dos_file *open_script_for_append(const char *name) {
         if (dos_exists(name)) return nullptr;
         return dos_fopen(name, "w+xt");
     }
+    // The place to append is taken when the text is written, but a file
+    // whose length or last byte cannot be read has none: say so now.
     long len = filelength(dos_fileno(f));
-    if (len < 0) {
-        // No length, no end to append at: writing at 0 would overwrite.
+    char last;
+    if (len < 0 || (len > 0 && pread(dos_fileno(f), &last, 1, len - 1) < 0)) {
         dos_fclose(f);
         return nullptr;
-    }
-    if (len > 0) {
-        append_old_length = len;
-        // A text-mode read stops at Ctrl-Z: EOF here means the last byte is 0x1A.
-        dos_fseek(f, len - 1, SEEK_SET);
-        int c = dos_fgetc(f);
-        if (c == EOF && dos_ferror(f)) {
-            // The last byte cannot be read: no safe place to append.
-            dos_fclose(f);
-            return nullptr;
-        }
-        if (c == EOF) {
-            append_on_ctrl_z = true;
-            dos_fseek(f, len - 1, SEEK_SET);
-        } else {
-            dos_fseek(f, 0, SEEK_END);
-        }
     }
     return f;
 }
 
-// Cuts the file back to its length before the append, and puts back the
-// Ctrl-Z the append started on. Best effort: the file may be a device.
-static void undo_append(const char *name) {
-    dos_file *g = dos_fopen(name, "r+b");
-    if (!g) return;
-    if (ftruncate(dos_fileno(g), append_old_length) == 0 && append_on_ctrl_z) {
-        const char ctrl_z = CTRL_Z;
-        dos_fseek(g, append_old_length - 1, SEEK_SET);
-        dos_fwrite(&ctrl_z, 1, 1, g);
+// The lock, waited for within a bound. A file system without locks
+// (ENOLCK, EINVAL) still takes the text, unlocked.
+static bool take_lock(int fd) {
+    for (int waited = 0;; waited++) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            out_locked = true;
+            return true;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return true;
+        if (waited >= LOCK_WAIT_MS) return false;
+        usleep(1000);
     }
-    dos_fclose(g);
 }
 
-bool close_script(dos_file *f, const char *name) {
-    bool failed = dos_ferror(f) != 0;
+// After the last byte, or on the last byte when it is Ctrl-Z (the byte a
+// text-mode read stops at).
+static bool place_text(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    out_regular = S_ISREG(st.st_mode);
+    out_start = out_regular ? st.st_size : 0;
+    out_on_ctrl_z = false;
+    if (out_start > 0) {
+        char last;
+        if (pread(fd, &last, 1, out_start - 1) != 1) return false;
+        out_on_ctrl_z = last == CTRL_Z;
+    }
+    out_pos = out_on_ctrl_z ? out_start - 1 : out_start;
+    return true;
+}
+
+void script_begin(dos_file *f) {
+    out_fd = dos_fileno(f);
+    out_len = 0;
+    out_locked = out_held = out_failed = out_placed = out_wrote = false;
+    if (out_fd < 0 || !take_lock(out_fd)) {
+        out_failed = true;
+        return;
+    }
+    platform_hold_signals();
+    out_held = true;
+    out_placed = place_text(out_fd);
+    out_failed = !out_placed;
+}
+
+static void flush_text(void) {
+    size_t done = 0;
+    if (out_len && !out_failed) out_wrote = true;
+    while (done < out_len && !out_failed) {
+        ssize_t k = pwrite(out_fd, out_buf + done, out_len - done, out_pos);
+        if (k < 0 && errno == ESPIPE) k = write(out_fd, out_buf + done, out_len - done);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) {
+            out_failed = true;
+            break;
+        }
+        done += static_cast<size_t>(k);
+        out_pos += k;
+    }
+    out_len = 0;
+}
+
+static void put_bytes(const char *p, size_t n) {
+    while (n && !out_failed) {
+        if (out_len == OUT_BUF_SIZE) flush_text();
+        size_t k = n < OUT_BUF_SIZE - out_len ? n : OUT_BUF_SIZE - out_len;
+        memcpy(out_buf + out_len, p, k);
+        out_len += k;
+        p += k;
+        n -= k;
+    }
+}
+
+void script_put(const char *s) {
+    if (out_fd < 0 || out_failed) return;
+    size_t n = strlen(s);
+    while (n) {
+        const char *lf = static_cast<const char *>(memchr(s, '\n', n));
+        size_t k = lf ? static_cast<size_t>(lf - s) : n;
+        put_bytes(s, k);
+        if (!lf) break;
+        put_bytes("\r\n", 2);
+        s += k + 1;
+        n -= k + 1;
+    }
+}
+
+void script_printf(const char *fmt, ...) {
+    char line[512];  // every formatted line holds at most a comment or a name
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vsnprintf(line, sizeof line, fmt, ap);
+    va_end(ap);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof line) {
+        out_failed = true;  // never a line cut short
+        return;
+    }
+    script_put(line);
+}
+
+// Back to the length before this command's text, the Ctrl-Z it started on
+// put back. Under the lock nobody else has written after that length.
+static void cut_back(void) {
+    if (!out_placed || !out_wrote || !out_regular) return;
+    if (ftruncate(out_fd, out_start) == 0 && out_on_ctrl_z) {
+        const char ctrl_z = CTRL_Z;
+        ssize_t ignored = pwrite(out_fd, &ctrl_z, 1, out_start - 1);
+        (void)ignored;
+    }
+}
+
+bool close_script(dos_file *f) {
+    bool failed = false;
+    if (out_fd >= 0 && out_fd == dos_fileno(f)) {
+        flush_text();
+        failed = out_failed;
+        if (failed) cut_back();
+        if (out_locked) flock(out_fd, LOCK_UN);
+        if (out_held) platform_release_signals();
+        out_fd = -1;
+    }
     if (dos_fclose(f) != 0) failed = true;
     if (!failed) return true;
-    undo_append(name);
     readout_message(MSG_WRITE_FAILED);
     return false;
 }
@@ -115,12 +223,13 @@ void write_snapshot(const char *name) {
     char comment[COMMENT_MAX + 1] = "";
     int r = input_line(comment, COMMENT_MAX);
     if (r < 0) {
-        close_script(f, name);
+        close_script(f);
         return;
     }
-    if (r > 0) dos_fprintf(f, "c:%s;\n", comment);
+    script_begin(f);
+    if (r > 0) script_printf("c:%s;\n", comment);
     char field[PALETTE_FIELD_LEN + 1];
     palette_field(cur_palette, field);
-    dos_fprintf(f, "G:FullPalette(%s);\n", field);
-    close_script(f, name);
+    script_printf("G:FullPalette(%s);\n", field);
+    close_script(f);
 }

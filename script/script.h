@@ -11,18 +11,26 @@ constexpr int FULL_PALETTE_LINE_LEN = 64;  // "G:FullPalette(", the field, ");"
 // The 48 digits of p, green, red, blue per palette number, and a NUL.
 void palette_field(const Palette &p, char out[PALETTE_FIELD_LEN + 1]);
 
-// Opens the script for reading and writing in text mode, positioned where
-// the next write appends: on a final Ctrl-Z, else after the last byte. A
+// Opens the script for reading and writing, as the command starts. A
 // missing file is created empty; a file that exists but cannot be opened,
 // or whose length or last byte cannot be read, is left alone (null). The
 // caller closes the stream with close_script.
 dos_file *open_script_for_append(const char *name);
 
-// Closes a stream from open_script_for_append. When the close or any write
-// failed, the file is cut back to its length before the append (a final
-// Ctrl-Z that the append overwrote is put back), the user is told on the
-// readout row, and false is returned.
-bool close_script(dos_file *f, const char *name);
+// The command's text, once its prompts are answered. script_begin takes the
+// file's advisory lock, holds the terminating signals and places the text
+// at the end of the file as it is now: on a final Ctrl-Z, else after the
+// last byte. script_put and script_printf add text (LF as CR LF) until
+// close_script.
+void script_begin(dos_file *f);
+void script_put(const char *s);
+void script_printf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Ends the command's text and closes the stream. When a write failed, the
+// file is cut back to its length before this command's text (a final Ctrl-Z
+// that the text overwrote is put back) while the lock is still held; then
+// the user is told on the readout row, and false is returned.
+bool close_script(dos_file *f);
 
 // Tells the user on the readout row that the script could not be opened,
 // waits for a key and reprints the readout.

@@ -45,14 +45,14 @@ static void build_rest_line(int channels) {
     memcpy(rest_line + n, "r;\n", 4);
 }
 
-static void write_frame(dos_file *f, const char *head, const Palette &p, const char *tail) {
+static void write_frame(const char *head, const Palette &p, const char *tail) {
     char line[FRAME_LINE_SIZE];
     size_t n = strlen(head);
     memcpy(line, head, n);
     palette_field(p, line + n);
     n += PALETTE_FIELD_LEN;
     memcpy(line + n, tail, strlen(tail) + 1);
-    dos_fputs(line, f);
+    script_put(line);
 }
 
 // Frame i of n: each level moves from f by (t - f) * i / n, truncated toward zero.
@@ -103,7 +103,7 @@ void write_transition(const char *name, const char *picture, int kind) {
     int steps = input_number(STEP_FIELD_LEN);
     if (steps == 0) steps = DEFAULT_STEPS;
     if (steps == 1) {
-        close_script(f, name);
+        close_script(f);
         return;
     }
 
@@ -112,21 +112,22 @@ void write_transition(const char *name, const char *picture, int kind) {
     char comment[COMMENT_MAX + 1] = "";
     input_line(comment, COMMENT_MAX);
 
-    dos_fprintf(f, "c:=========== Morventa %s   Present By.Zorvik ===========;\n", VERSION_TEXT);
-    dos_fprintf(f, "c:%.80s;\n", comment);
-    dos_fputs("G:GRAPHIC-SWITCH(0);\n", f);
-    dos_fprintf(f, "g:zq(%s);\n", picture);
+    script_begin(f);
+    script_printf("c:=========== Morventa %s   Present By.Zorvik ===========;\n", VERSION_TEXT);
+    script_printf("c:%.80s;\n", comment);
+    script_put("G:GRAPHIC-SWITCH(0);\n");
+    script_printf("g:zq(%s);\n", picture);
 
     const bool block = sync_mode != 0;
     build_rest_line(channel_count);
     if (block) {
-        dos_fputs("G:GRAPHIC-SWITCH(1);\n", f);
-        dos_fprintf(f, "G:{%d,\n", channel_count);
-        write_frame(f, BLOCK_FRAME_HEAD, from_palette, BLOCK_FRAME_TAIL);
+        script_put("G:GRAPHIC-SWITCH(1);\n");
+        script_printf("G:{%d,\n", channel_count);
+        write_frame(BLOCK_FRAME_HEAD, from_palette, BLOCK_FRAME_TAIL);
     } else {
-        write_frame(f, PLAIN_FRAME_HEAD, from_palette, PLAIN_FRAME_TAIL);
-        dos_fputs("G:GRAPHIC-SWITCH(1);\n", f);
-        dos_fputs(rest_line, f);
+        write_frame(PLAIN_FRAME_HEAD, from_palette, PLAIN_FRAME_TAIL);
+        script_put("G:GRAPHIC-SWITCH(1);\n");
+        script_put(rest_line);
     }
 
     const int n = steps - 1;
@@ -134,12 +135,12 @@ void write_transition(const char *name, const char *picture, int kind) {
     for (int i = 1; i <= n; i++) {
         interpolate(from_palette, to_palette, i, n, frame);
         if (block) {
-            write_frame(f, BLOCK_FRAME_HEAD, frame, BLOCK_FRAME_TAIL);
+            write_frame(BLOCK_FRAME_HEAD, frame, BLOCK_FRAME_TAIL);
         } else {
-            write_frame(f, PLAIN_FRAME_HEAD, frame, PLAIN_FRAME_TAIL);
-            dos_fputs(rest_line, f);
+            write_frame(PLAIN_FRAME_HEAD, frame, PLAIN_FRAME_TAIL);
+            script_put(rest_line);
         }
     }
-    if (block) dos_fputs("};\n\n", f);
-    close_script(f, name);
+    if (block) script_put("};\n\n");
+    close_script(f);
 }
