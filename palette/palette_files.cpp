@@ -52,7 +52,9 @@ int load_zq_palette(char *name) {
     std::snprintf(name, NAME_SIZE, "%s.zq", part);
     frontend_set_title(name);
 
-    displayer_showed = spawnlp(P_WAIT, DISPLAYER, DISPLAYER, name, nullptr) == 0;
+    int shown = spawnlp(P_WAIT, DISPLAYER, DISPLAYER, name, nullptr);
+    frontend_title_displayer_result(shown);
+    displayer_showed = shown == 0;
 
     dos_file *f = dos_fopen(name, "rb");
     if (!f) return -1;

@@ -1,16 +1,41 @@
 // The picture name for the window title, kept in the platform so that the
-// program can set it without knowing which frontend shows the screen.
+// program can set it without knowing which frontend shows the screen, and
+// the reason of a failed load, put beside it where a window user looks.
 #include "platform/title.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/dos.h"
 #include "platform/sjis.h"
 
-static std::string title_utf8;
+static std::string title_sjis, title_utf8, title_shown;
 
 void frontend_set_title(const char *sjis_name) {
-    title_utf8 = sjis_name ? sjis_to_utf8(sjis_name, std::strlen(sjis_name)) : std::string();
+    title_sjis = sjis_name ? sjis_name : "";
+    title_utf8 = sjis_to_utf8(title_sjis.data(), title_sjis.size());
+    title_shown = title_utf8;
 }
 
-const char *frontend_title(void) { return title_utf8.c_str(); }
+// The displayer's exit statuses: 1 the picture cannot be read or is no ZQ
+// picture, 3 the shared screen is missing.
+void frontend_title_displayer_result(int status) {
+    if (status == 0 || title_utf8.empty()) return;
+    const char *reason;
+    if (status < 0) {
+        int e = errno;
+        reason = e == ENOENT ? "displayer zq.exe not found" : "displayer zq.exe cannot start";
+        std::fprintf(stderr, "%s: the displayer zq.exe cannot be started: %s\n", program_invocation_short_name,
+                     std::strerror(e));
+    } else if (dos_file *f = dos_fopen(title_sjis.c_str(), "rb")) {
+        dos_fclose(f);
+        reason = status == 1 ? "not a ZQ picture" : "displayer failed";
+    } else {
+        reason = errno == ENOENT || errno == ENOTDIR ? "picture not found" : "picture cannot be read";
+    }
+    title_shown = title_utf8 + " - " + reason;
+}
+
+const char *frontend_title(void) { return title_shown.c_str(); }

@@ -1,8 +1,17 @@
-// The picture name that the window title shows beside the program's name.
+// The picture name that the window title shows beside the program's name,
+// and what became of the last picture load when the displayer failed.
 #pragma once
 
 // Sets the name as the program holds it (Shift-JIS); null or "" clears it.
-// The window frontend shows "<program> - <name>" from its next key wait on.
+// Forgets the last load's trouble. The window frontend shows
+// "<program> - <name>" from its next key wait on.
 void frontend_set_title(const char *sjis_name);
-// The name last set, as UTF-8; "" when none.
+// Takes the displayer's result for the name last set (spawnlp's: 0 shown,
+// -1 not started with errno set, else the displayer's exit status). A failure
+// adds its reason to the title, "<program> - <name> - picture not found",
+// until the next name is set; a displayer that could not be started is also
+// told on standard error (a displayer that ran has said why itself).
+void frontend_title_displayer_result(int status);
+// The name last set, as UTF-8, with " - <reason>" after a failed load; ""
+// when none.
 const char *frontend_title(void);
