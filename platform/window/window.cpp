@@ -10,6 +10,9 @@
 #include "platform/window/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -114,9 +117,10 @@ bool start_waker(void) {
     return true;
 }
 
+// The factor asked for: MORVENTA_SCALE, else the default.
 int window_scale(void) {
     const char *s = std::getenv(SCALE_ENV);
-    if (!s || !*s) return 0;
+    if (!s || !*s) return DEFAULT_SCALE;
     char *end = nullptr;
     errno = 0;
     long v = std::strtol(s, &end, 10);
@@ -164,14 +168,10 @@ bool create_renderer(void) {
 }
 
 bool create_window(void) {
-    int scale = window_scale();
-    if (scale == 0) {
-        // The default factor, made smaller when the window would not fit the screen.
-        scale = DEFAULT_SCALE;
-        SDL_Rect usable;
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-            while (scale > 1 && (SCREEN_W * scale > usable.w || SCREEN_H * scale > usable.h)) --scale;
-    }
+    // The factor asked for, made smaller when the window would not fit the screen.
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable.w = usable.h = 0;
+    int scale = window_initial_scale(window_scale(), usable.w, usable.h);
     shown_title = wanted_title();
     // Made hidden and shown once the renderer exists: an OpenGL renderer has
     // SDL make the window anew, and a window shown at once would flash up,
@@ -283,10 +283,69 @@ void place_text_input(void) {
     SDL_SetTextInputRect(&r);
 }
 
+// True unless the window is on X11 and no window manager runs there: an
+// EWMH window manager names its check window in the root's
+// _NET_SUPPORTING_WM_CHECK. Xlib is the one SDL has loaded already.
+bool window_manager_present(void) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    void *xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xlib) return true;
+    auto intern = reinterpret_cast<Atom (*)(Display *, const char *, Bool)>(dlsym(xlib, "XInternAtom"));
+    auto root_of = reinterpret_cast<Window (*)(Display *)>(dlsym(xlib, "XDefaultRootWindow"));
+    auto get_prop = reinterpret_cast<int (*)(Display *, Window, Atom, long, long, Bool, Atom, Atom *, int *,
+                                             unsigned long *, unsigned long *, unsigned char **)>(
+        dlsym(xlib, "XGetWindowProperty"));
+    auto x_free = reinterpret_cast<int (*)(void *)>(dlsym(xlib, "XFree"));
+    bool present = true;
+    if (intern && root_of && get_prop && x_free) {
+        Display *d = info.info.x11.display;
+        Atom check = intern(d, "_NET_SUPPORTING_WM_CHECK", True);
+        present = false;
+        if (check != None) {
+            Atom type;
+            int format;
+            unsigned long count, after;
+            unsigned char *data = nullptr;
+            if (get_prop(d, root_of(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+                    Success &&
+                data) {
+                present = type == XA_WINDOW && count == 1;
+                x_free(data);
+            }
+        }
+    }
+    dlclose(xlib);
+    return present;
+}
+
+// Fullscreen without a window manager, which would carry out SDL's request:
+// the window itself moved and sized to cover its display, and put back.
+bool own_fullscreen;
+SDL_Rect windowed_rect;
+
 void toggle_fullscreen(void) {
-    bool full = SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN;
-    SDL_SetWindowFullscreen(win, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     view_dirty = true;
+    if (own_fullscreen) {
+        own_fullscreen = false;
+        SDL_SetWindowSize(win, windowed_rect.w, windowed_rect.h);
+        SDL_SetWindowPosition(win, windowed_rect.x, windowed_rect.y);
+        return;
+    }
+    bool full = SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN;
+    if (full || window_manager_present()) {
+        SDL_SetWindowFullscreen(win, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    SDL_Rect bounds;
+    int display = SDL_GetWindowDisplayIndex(win);
+    if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) return;
+    SDL_GetWindowPosition(win, &windowed_rect.x, &windowed_rect.y);
+    SDL_GetWindowSize(win, &windowed_rect.w, &windowed_rect.h);
+    own_fullscreen = true;
+    SDL_SetWindowPosition(win, bounds.x, bounds.y);
+    SDL_SetWindowSize(win, bounds.w, bounds.h);
 }
 
 void queue_bytes(const std::string &bytes) {
@@ -399,6 +458,7 @@ void latency_write(void) {
 }
 
 void teardown_window(void) {
+    own_fullscreen = false;
     destroy_renderer();
     if (win) SDL_DestroyWindow(win);
     win = nullptr;

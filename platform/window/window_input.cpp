@@ -131,3 +131,11 @@ SDL_Rect window_fit(int w, int h) {
     r.y = (h - r.h) / 2;
     return r;
 }
+
+int window_initial_scale(int wanted, int usable_w, int usable_h) {
+    if (wanted < 1) wanted = 1;
+    if (usable_w <= 0 || usable_h <= 0) return wanted;
+    int s = wanted;
+    while (s > 1 && (SCREEN_W * s > usable_w || SCREEN_H * s > usable_h)) --s;
+    return s;
+}

@@ -29,3 +29,8 @@ long window_utf8_next(const char *s, int *len);
 // scale that fits, centred with black bars; a drawable smaller than the
 // screen shrinks it, keeping its shape.
 SDL_Rect window_fit(int w, int h);
+
+// The window's first scale: the largest whole factor, at most wanted, whose
+// window of 640 x 400 times it fits usable_w x usable_h; 1 when none does,
+// wanted when the usable size is unknown (0 or less).
+int window_initial_scale(int wanted, int usable_w, int usable_h);

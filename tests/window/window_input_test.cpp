@@ -112,4 +112,20 @@ TEST(WindowFit, WholeScaleCentredElseShrunkKeepingShape) {
     }
 }
 
+TEST(WindowFit, InitialScaleIsTheLargestUpToTheWantedThatFits) {
+    const struct { int wanted, w, h, scale; } cases[] = {
+        {3, 1600, 1000, 2},  // 1920 x 1200 would not fit
+        {2, 1600, 1000, 2},
+        {2, 1280, 800, 2},   // exactly
+        {2, 1279, 800, 1},
+        {2, 1280, 799, 1},
+        {16, 3840, 2160, 5},
+        {1, 3840, 2160, 1},  // never above the wanted factor
+        {4, 600, 300, 1},    // a screen smaller than one factor: 1
+        {3, 0, 0, 3},        // usable area unknown
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(window_initial_scale(c.wanted, c.w, c.h), c.scale) << c.wanted << " on " << c.w << "x" << c.h;
+}
+
 }  // namespace
