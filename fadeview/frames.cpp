@@ -1,0 +1,206 @@
+// fadeview's pictures and frames: reading files safely, resolving a script's
+// picture names inside its folder, and putting a frame on the emulated screen.
+#include "fadeview/frames.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/screen.h"
+#include "platform/sjis.h"
+
+namespace {
+
+constexpr int STRIP_BAR_W = SCREEN_W / FV_ENTRIES;  // 40 pixels per swatch
+
+std::string real_path(const std::string &p) {
+    char buf[PATH_MAX];
+    if (!realpath(p.c_str(), buf)) return "";
+    return buf;
+}
+
+}  // namespace
+
+bool fv_read_file(const std::string &path, size_t limit, std::vector<uint8_t> *out, std::string *why) {
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; the type is checked next.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        *why = std::strerror(errno);
+        close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+        close(fd);
+        return false;
+    }
+    if (static_cast<unsigned long long>(st.st_size) > limit) {
+        *why = "the file is longer than " + std::to_string(limit) + " bytes";
+        close(fd);
+        return false;
+    }
+    out->assign(static_cast<size_t>(st.st_size), 0);
+    size_t got = 0;
+    for (;;) {
+        if (got == out->size()) out->resize(got + 4096 > limit + 1 ? limit + 1 : got + 4096);
+        if (got == out->size()) break;
+        ssize_t k = read(fd, out->data() + got, out->size() - got);
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0) {
+            *why = std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        if (k == 0) break;
+        got += static_cast<size_t>(k);
+    }
+    close(fd);
+    if (got > limit) {
+        *why = "the file is longer than " + std::to_string(limit) + " bytes";
+        return false;
+    }
+    out->resize(got);
+    return true;
+}
+
+bool fv_load_script(const std::string &path, fv_script *s, std::string *why) {
+    std::vector<uint8_t> bytes;
+    if (!fv_read_file(path, FV_SCRIPT_MAX, &bytes, why)) return false;
+    fv_read_script(bytes.data(), bytes.size(), s);
+    return true;
+}
+
+bool fv_load_picture(const std::string &path, zq_picture *pic, std::string *why) {
+    std::vector<uint8_t> bytes;
+    if (!fv_read_file(path, ZQ_MAX_FILE_SIZE, &bytes, why)) return false;
+    return zq_decode(bytes.data(), bytes.size(), pic, why);
+}
+
+bool fv_resolve_picture(const std::string &dir, const std::string &sjis_name, std::string *path,
+                        std::string *why) {
+    std::string s = host_spelling(sjis_name.c_str());
+    std::vector<std::string> parts;
+    for (size_t i = 0; i <= s.size();) {
+        size_t j = s.find('/', i);
+        if (j == std::string::npos) j = s.size();
+        std::string comp = s.substr(i, j - i);
+        if (comp == "..") {
+            *why = "the name leads out of the script's folder";
+            return false;
+        }
+        if (!comp.empty() && comp != ".") parts.push_back(comp);
+        i = j + 1;
+    }
+    if (parts.empty()) {
+        *why = "the name is empty";
+        return false;
+    }
+    // An absolute name (C:\PIC\A.ZQ on the machine) is looked for by its last part here.
+    if (!s.empty() && s[0] == '/') parts.erase(parts.begin(), parts.end() - 1);
+    std::string cur = dir;
+    for (const std::string &comp : parts) {
+        std::string found = host_entry(cur, comp);
+        if (found.empty()) {
+            *why = "no such file in the script's folder";
+            return false;
+        }
+        cur += "/" + found;
+    }
+    std::string base = real_path(dir), target = real_path(cur);
+    if (base.empty() || target.empty()) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    if (target.compare(0, base.size(), base) != 0 || (target.size() > base.size() && base != "/" &&
+                                                     target[base.size()] != '/')) {
+        *why = "the file lies outside the script's folder";
+        return false;
+    }
+    *path = cur;
+    return true;
+}
+
+void fv_load_script_pictures(const fv_script &s, const std::string &dir, fv_pictures *p,
+                             std::vector<std::string> *warnings) {
+    p->by_index.clear();
+    for (const std::string &name : s.pictures) {
+        std::string path, why;
+        auto pic = std::make_unique<zq_picture>();
+        if (fv_resolve_picture(dir, name, &path, &why) && fv_load_picture(path, pic.get(), &why)) {
+            p->by_index.push_back(std::move(pic));
+            continue;
+        }
+        std::string shown = sjis_to_utf8(name.data(), name.size());
+        warnings->push_back("picture \"" + shown + "\" cannot be read (" + why +
+                            "): its frames show the palette as swatches");
+        p->by_index.push_back(nullptr);
+    }
+}
+
+const zq_picture *fv_frame_picture(const fv_pictures &p, const fv_frame &f) {
+    if (p.chosen) return p.chosen.get();
+    if (f.picture < 0 || static_cast<size_t>(f.picture) >= p.by_index.size()) return nullptr;
+    return p.by_index[f.picture].get();
+}
+
+int fv_frame_image(const fv_pictures &p, const fv_frame &f) {
+    if (p.chosen) return -2;
+    return fv_frame_picture(p, f) ? f.picture : -1;
+}
+
+void fv_frame_levels(const fv_frame &f, const zq_picture *pic, uint8_t out[FV_ENTRIES][3]) {
+    if (!f.graphics_on) {
+        std::memset(out, 0, FV_ENTRIES * 3);
+        return;
+    }
+    if (f.source == PAL_SET) {
+        std::memcpy(out, f.levels, FV_ENTRIES * 3);
+        return;
+    }
+    if (f.source == PAL_PICTURE && pic) {
+        for (int k = 0; k < FV_ENTRIES; k++)
+            for (int c = 0; c < 3; c++)
+                out[k][c] = pic->palette[k][c] > REG_LEVEL_MAX ? REG_LEVEL_MAX : pic->palette[k][c];
+        return;
+    }
+    gfx_block start;
+    screen_default_registers(&start);
+    std::memcpy(out, start.regs, FV_ENTRIES * 3);
+}
+
+void fv_draw_image(const zq_picture *pic, gfx_block *g) {
+    if (pic) {
+        zq_draw(*pic, g);
+        return;
+    }
+    for (int y = 0; y < SCREEN_H; y++)
+        for (int x = 0; x < SCREEN_W; x++) g->pixels[y][x] = static_cast<uint8_t>(x / STRIP_BAR_W);
+    __atomic_add_fetch(&g->serial, 1, __ATOMIC_RELEASE);
+}
+
+void fv_set_registers(gfx_block *g, const uint8_t levels[FV_ENTRIES][3]) {
+    std::memcpy(g->regs, levels, sizeof g->regs);
+    __atomic_add_fetch(&g->serial, 1, __ATOMIC_RELEASE);
+}
+
+gfx_block *fv_screen(void) {
+    text_reset(&text);
+    return gfx;
+}
+
+std::string fv_dir_of(const std::string &path) {
+    size_t k = path.rfind('/');
+    if (k == std::string::npos) return ".";
+    if (k == 0) return "/";
+    return path.substr(0, k);
+}

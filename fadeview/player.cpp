@@ -1,0 +1,499 @@
+// The window player. Each step puts the frame's palette into the emulated
+// screen's registers, composes the screen into a streaming texture and
+// presents it scaled by a whole factor with black bars (as morventa's window
+// does). Between steps the player sleeps in SDL's event wait, up to the next
+// step's due moment; under --watch it also looks at the script's folder
+// (inotify, or the file's size and time every 250 ms where inotify is
+// missing) and reads the script again after a write.
+#include "fadeview/player.h"
+
+#include <SDL.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "fadeview/describe.h"
+#include "platform/compose.h"
+#include "platform/screen.h"
+#include "platform/window/window_input.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+using ms_double = std::chrono::duration<double, std::milli>;
+
+constexpr int DEFAULT_SCALE = 2;
+constexpr int MAX_SCALE = 16;
+constexpr const char SCALE_ENV[] = "MORVENTA_SCALE";
+constexpr const char *DISPLAY_DRIVERS[] = {"x11", "wayland", "KMSDRM"};
+constexpr int WATCH_TURN_MS = 20;     // longest event wait while watching
+constexpr int POLL_EVERY_MS = 250;    // stat polling without inotify
+constexpr int SETTLE_MS = 150;        // quiet after a write before reading again
+
+struct player {
+    const fv_player_options *opt;
+    fv_script *s;
+    fv_pictures *p;
+    SDL_Window *win;
+    SDL_Renderer *ren;
+    SDL_Texture *tex;
+    gfx_block *g;
+    int drawn_image;           // image in the plane (fv_frame_image), -3 none
+    int pos;                   // frame shown
+    int view_first, view_end;  // frames that play: all, or the --transition
+    int loop_first;            // where a loop and Home start: view_first, or the newest transition under --watch
+    bool playing, looping, at_end;
+    clock_type::time_point due;  // the next step
+    bool dirty;                // present again (exposed, resized, frame changed)
+    std::string title;
+    // --watch
+    int inotify_fd, watch_wd;
+    std::string script_dir, script_name;
+    bool reread_due;
+    clock_type::time_point reread_at, next_poll;
+    struct stat last_stat;
+    std::set<std::string> told;  // warnings already printed
+    // FADEVIEW_STEP_LOG
+    std::vector<double> late_ms, work_ms;
+};
+
+int scale_from_env(void) {
+    const char *s = std::getenv(SCALE_ENV);
+    if (!s || !*s) return 0;
+    char *end = nullptr;
+    errno = 0;
+    long v = std::strtol(s, &end, 10);
+    if (errno || *end || v < 1 || v > MAX_SCALE) {
+        std::fprintf(stderr, "fadeview: %s=%s is not a whole number from 1 to %d; using %d\n", SCALE_ENV, s,
+                     MAX_SCALE, DEFAULT_SCALE);
+        return DEFAULT_SCALE;
+    }
+    return static_cast<int>(v);
+}
+
+bool video_start(void) {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    const char *chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen && *chosen) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    // Only displays a user can see: SDL would fall back to an offscreen window.
+    for (const char *name : DISPLAY_DRIVERS) {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, name, SDL_HINT_OVERRIDE);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    }
+    return false;
+}
+
+bool open_window(player &pl) {
+    int scale = scale_from_env();
+    if (scale == 0) {
+        scale = DEFAULT_SCALE;
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+            while (scale > 1 && (SCREEN_W * scale > usable.w || SCREEN_H * scale > usable.h)) --scale;
+    }
+    pl.win = SDL_CreateWindow("fadeview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_W * scale,
+                              SCREEN_H * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+    if (!pl.win) return false;
+    pl.ren = SDL_CreateRenderer(pl.win, -1, SDL_RENDERER_ACCELERATED);
+    if (!pl.ren) pl.ren = SDL_CreateRenderer(pl.win, -1, SDL_RENDERER_SOFTWARE);
+    if (!pl.ren) return false;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    pl.tex = SDL_CreateTexture(pl.ren, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, SCREEN_W, SCREEN_H);
+    if (!pl.tex) return false;
+    SDL_SetTextureScaleMode(pl.tex, SDL_ScaleModeNearest);
+    SDL_SetWindowMinimumSize(pl.win, SCREEN_W / 4, SCREEN_H / 4);
+    SDL_ShowWindow(pl.win);
+    return true;
+}
+
+int frame_count(const player &pl) { return static_cast<int>(pl.s->frames.size()); }
+
+void set_view(player &pl) {
+    int t = pl.opt->transition;
+    if (t >= 0 && t < static_cast<int>(pl.s->transitions.size())) {
+        pl.view_first = pl.s->transitions[t].first_frame;
+        pl.view_end = pl.view_first + pl.s->transitions[t].frame_count;
+    } else {
+        pl.view_first = 0;
+        pl.view_end = t >= 0 ? 0 : frame_count(pl);
+    }
+    pl.loop_first = pl.view_first;
+    pl.pos = std::clamp(pl.pos, pl.view_first, std::max(pl.view_first, pl.view_end - 1));
+}
+
+bool has_frames(const player &pl) { return pl.view_end > pl.view_first; }
+
+void update_title(player &pl) {
+    std::string t = "fadeview - ";
+    if (!has_frames(pl)) {
+        t += pl.script_name + " - no frames yet";
+    } else {
+        const fv_frame &f = pl.s->frames[pl.pos];
+        const fv_transition &tr = pl.s->transitions[f.transition];
+        std::string comment = fv_comment_utf8(tr);
+        t += (comment.empty() ? "(no comment)" : comment) + " - frame " + std::to_string(pl.pos - tr.first_frame + 1) +
+             "/" + std::to_string(tr.frame_count) + " - transition " + std::to_string(f.transition + 1) + "/" +
+             std::to_string(pl.s->transitions.size());
+        if (!pl.playing) t += pl.at_end ? " - end" : " - paused";
+    }
+    if (t != pl.title) {
+        SDL_SetWindowTitle(pl.win, t.c_str());
+        pl.title = t;
+    }
+}
+
+// Composes the frame at pos (or black) and presents it.
+void present(player &pl) {
+    if (has_frames(pl)) {
+        const fv_frame &f = pl.s->frames[pl.pos];
+        const zq_picture *pic = fv_frame_picture(*pl.p, f);
+        int image = fv_frame_image(*pl.p, f);
+        if (image != pl.drawn_image) {
+            fv_draw_image(pic, pl.g);
+            pl.drawn_image = image;
+        }
+        uint8_t levels[FV_ENTRIES][3];
+        fv_frame_levels(f, pic, levels);
+        fv_set_registers(pl.g, levels);
+    } else {
+        uint8_t black[FV_ENTRIES][3] = {};
+        fv_set_registers(pl.g, black);
+    }
+    void *pixels;
+    int pitch;
+    if (SDL_LockTexture(pl.tex, nullptr, &pixels, &pitch) == 0) {
+        compose_xrgb32(static_cast<uint32_t *>(pixels), pitch / 4);
+        SDL_UnlockTexture(pl.tex);
+    }
+    int ow, oh;
+    if (SDL_GetRendererOutputSize(pl.ren, &ow, &oh) == 0) {
+        SDL_Rect dst = window_fit(ow, oh);
+        SDL_SetRenderDrawColor(pl.ren, 0, 0, 0, 255);
+        SDL_RenderClear(pl.ren);
+        SDL_RenderCopy(pl.ren, pl.tex, nullptr, &dst);
+        SDL_RenderPresent(pl.ren);
+    }
+    update_title(pl);
+    pl.dirty = false;
+}
+
+void restart_clock(player &pl) { pl.due = clock_type::now() + std::chrono::milliseconds(pl.opt->step_ms); }
+
+void go_to(player &pl, int pos) {
+    if (!has_frames(pl)) return;
+    pl.pos = std::clamp(pos, pl.view_first, pl.view_end - 1);
+    pl.at_end = false;
+    restart_clock(pl);
+    pl.dirty = true;
+}
+
+// Start of the transition holding frame pos, and of the one after it.
+int transition_start(const player &pl, int pos) { return pl.s->transitions[pl.s->frames[pos].transition].first_frame; }
+
+void jump_transition(player &pl, int dir) {
+    if (!has_frames(pl)) return;
+    int t = pl.s->frames[pl.pos].transition;
+    int start = transition_start(pl, pl.pos);
+    if (dir < 0) {
+        // To the start of this transition, or of the one before when already there.
+        int to = start;
+        if (pl.pos == start)
+            for (int u = t - 1; u >= 0; u--)
+                if (pl.s->transitions[u].frame_count > 0) {
+                    to = pl.s->transitions[u].first_frame;
+                    break;
+                }
+        go_to(pl, to);
+    } else {
+        for (size_t u = t + 1; u < pl.s->transitions.size(); u++)
+            if (pl.s->transitions[u].frame_count > 0) {
+                go_to(pl, pl.s->transitions[u].first_frame);
+                return;
+            }
+    }
+}
+
+// One step of time: the next frame, the loop's wrap, or the end.
+// False when the player is to end.
+bool advance(player &pl) {
+    if (pl.pos + 1 < pl.view_end) {
+        pl.pos++;
+        return true;
+    }
+    if (pl.looping) {
+        pl.pos = pl.loop_first;
+        return true;
+    }
+    if (!pl.opt->watch) return false;
+    pl.playing = false;
+    pl.at_end = true;
+    return true;
+}
+
+bool same_frame(const fv_frame &a, const fv_frame &b) {
+    return std::memcmp(a.levels, b.levels, sizeof a.levels) == 0 && a.source == b.source &&
+           a.graphics_on == b.graphics_on && a.picture == b.picture && a.transition == b.transition;
+}
+
+// --watch: the script read again; playing goes to the first frame that is new.
+void reread(player &pl) {
+    fv_script fresh;
+    std::string why;
+    if (!fv_load_script(pl.opt->script_path, &fresh, &why)) {
+        std::string line = pl.opt->script_path + ": " + why;
+        if (pl.told.insert(line).second) std::fprintf(stderr, "fadeview: %s\n", line.c_str());
+        return;
+    }
+    for (const fv_warning &w : fresh.warnings) {
+        std::string line = pl.opt->script_path + ":" + std::to_string(w.line) + ": " + w.text;
+        if (pl.told.insert(line).second) std::fprintf(stderr, "fadeview: %s\n", line.c_str());
+    }
+    size_t same = 0;
+    const fv_script &old = *pl.s;
+    while (same < old.frames.size() && same < fresh.frames.size() && same_frame(old.frames[same], fresh.frames[same]))
+        same++;
+    bool grew = same < fresh.frames.size();
+    bool pictures_changed = old.pictures != fresh.pictures;
+    *pl.s = std::move(fresh);
+    if (pl.opt->picture.empty() && (pictures_changed || grew)) {
+        std::vector<std::string> warnings;
+        fv_load_script_pictures(*pl.s, pl.script_dir, pl.p, &warnings);
+        for (const std::string &w : warnings) {
+            std::string line = pl.opt->script_path + ": " + w;
+            if (pl.told.insert(line).second) std::fprintf(stderr, "fadeview: %s\n", line.c_str());
+        }
+        pl.drawn_image = -3;
+    }
+    set_view(pl);
+    if (grew && pl.opt->transition < 0) {
+        // The transition that holds the first new frame plays from its start.
+        int to = transition_start(pl, static_cast<int>(same));
+        pl.loop_first = to;
+        pl.playing = true;
+        go_to(pl, to);
+    } else if (grew) {
+        pl.playing = true;
+        go_to(pl, pl.view_first);
+    }
+    pl.dirty = true;
+}
+
+void watch_start(player &pl) {
+    pl.inotify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (pl.inotify_fd >= 0) {
+        pl.watch_wd = inotify_add_watch(pl.inotify_fd, pl.script_dir.c_str(),
+                                        IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_TO | IN_CREATE | IN_DELETE);
+        if (pl.watch_wd < 0) {
+            close(pl.inotify_fd);
+            pl.inotify_fd = -1;
+        }
+    }
+    if (stat(pl.opt->script_path.c_str(), &pl.last_stat) != 0) std::memset(&pl.last_stat, 0, sizeof pl.last_stat);
+    pl.next_poll = clock_type::now() + std::chrono::milliseconds(POLL_EVERY_MS);
+}
+
+void watch_check(player &pl) {
+    auto now = clock_type::now();
+    if (pl.inotify_fd >= 0) {
+        alignas(inotify_event) char buf[4096];
+        for (;;) {
+            ssize_t n = read(pl.inotify_fd, buf, sizeof buf);
+            if (n <= 0) break;
+            for (char *q = buf; q < buf + n;) {
+                auto *e = reinterpret_cast<inotify_event *>(q);
+                q += sizeof(inotify_event) + e->len;
+                if (e->len == 0 || pl.script_name != e->name) continue;
+                // A closed write or a rename is complete now; a write still open settles first.
+                bool complete = e->mask & (IN_CLOSE_WRITE | IN_MOVED_TO);
+                auto at = complete ? now : now + std::chrono::milliseconds(SETTLE_MS);
+                if (!pl.reread_due || complete || at > pl.reread_at) pl.reread_at = at;
+                pl.reread_due = true;
+            }
+        }
+    } else if (now >= pl.next_poll) {
+        pl.next_poll = now + std::chrono::milliseconds(POLL_EVERY_MS);
+        struct stat st;
+        if (stat(pl.opt->script_path.c_str(), &st) != 0) std::memset(&st, 0, sizeof st);
+        if (st.st_size != pl.last_stat.st_size || st.st_ino != pl.last_stat.st_ino ||
+            st.st_mtim.tv_sec != pl.last_stat.st_mtim.tv_sec || st.st_mtim.tv_nsec != pl.last_stat.st_mtim.tv_nsec) {
+            pl.last_stat = st;
+            pl.reread_due = true;
+            pl.reread_at = now;
+        }
+    }
+    if (pl.reread_due && now >= pl.reread_at) {
+        pl.reread_due = false;
+        reread(pl);
+    }
+}
+
+// A key; false to end.
+bool handle_key(player &pl, const SDL_KeyboardEvent &k) {
+    if (window_key_byte(k.keysym.sym, k.keysym.scancode, k.keysym.mod) == KEY_FULLSCREEN) {
+        if (!k.repeat) {
+            bool full = SDL_GetWindowFlags(pl.win) & SDL_WINDOW_FULLSCREEN;
+            SDL_SetWindowFullscreen(pl.win, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            pl.dirty = true;
+        }
+        return true;
+    }
+    switch (k.keysym.sym) {
+    case SDLK_q:
+    case SDLK_ESCAPE: return false;
+    case SDLK_SPACE:
+        if (k.repeat) break;
+        if (pl.at_end) go_to(pl, pl.loop_first);
+        pl.playing = !pl.playing;
+        restart_clock(pl);
+        pl.dirty = true;
+        break;
+    case SDLK_LEFT:
+    case SDLK_RIGHT: {
+        pl.playing = false;
+        int to = pl.pos + (k.keysym.sym == SDLK_RIGHT ? 1 : -1);
+        if (pl.looping && has_frames(pl))  // steps wrap round as the loop does
+            to = to < pl.view_first ? pl.view_end - 1 : to >= pl.view_end ? pl.view_first : to;
+        go_to(pl, to);
+        break;
+    }
+    case SDLK_PAGEUP: jump_transition(pl, -1); break;
+    case SDLK_PAGEDOWN: jump_transition(pl, 1); break;
+    case SDLK_HOME:
+        pl.playing = true;
+        go_to(pl, pl.loop_first);
+        break;
+    case SDLK_l:
+        if (k.repeat) break;
+        pl.looping = !pl.looping;
+        pl.dirty = true;
+        break;
+    default: break;
+    }
+    return true;
+}
+
+// A event; false to end.
+bool handle_event(player &pl, const SDL_Event &ev) {
+    switch (ev.type) {
+    case SDL_QUIT: return false;
+    case SDL_WINDOWEVENT:
+        if (ev.window.event == SDL_WINDOWEVENT_CLOSE) return false;
+        pl.dirty = true;
+        return true;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET: pl.dirty = true; return true;
+    case SDL_KEYDOWN: return handle_key(pl, ev.key);
+    default: return true;
+    }
+}
+
+void write_step_log(player &pl) {
+    const char *path = std::getenv(FV_STEP_LOG_ENV);
+    if (!path || !*path) return;
+    std::FILE *f = std::fopen(path, "w");
+    if (!f) {
+        std::fprintf(stderr, "fadeview: cannot write %s: %s\n", path, std::strerror(errno));
+        return;
+    }
+    auto pct = [](std::vector<double> v, double q) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        size_t rank = static_cast<size_t>(q / 100.0 * static_cast<double>(v.size()) + 0.999999);
+        return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
+    };
+    SDL_RendererInfo info;
+    const char *renderer = SDL_GetRendererInfo(pl.ren, &info) == 0 && info.name ? info.name : "none";
+    std::fprintf(f, "steps %zu\nrenderer %s\n", pl.late_ms.size(), renderer);
+    std::fprintf(f, "p50_ms %.3f\np95_ms %.3f\nmax_ms %.3f\n", pct(pl.late_ms, 50), pct(pl.late_ms, 95),
+                 pct(pl.late_ms, 100));
+    std::fprintf(f, "work_p50_ms %.3f\nwork_p95_ms %.3f\n", pct(pl.work_ms, 50), pct(pl.work_ms, 95));
+    std::fclose(f);
+}
+
+}  // namespace
+
+int fv_play_window(const fv_player_options &o, fv_script *s, fv_pictures *p) {
+    if (!video_start()) {
+        std::fprintf(stderr, "fadeview: no display for the window (%s); -o, --sheet and --list need none\n",
+                     SDL_GetError());
+        return 1;
+    }
+    player pl{};
+    pl.opt = &o;
+    pl.s = s;
+    pl.p = p;
+    pl.g = fv_screen();
+    pl.drawn_image = -3;
+    pl.looping = o.loop;
+    pl.playing = true;
+    pl.inotify_fd = -1;
+    pl.script_dir = fv_dir_of(o.script_path);
+    size_t slash = o.script_path.rfind('/');
+    pl.script_name = slash == std::string::npos ? o.script_path : o.script_path.substr(slash + 1);
+    if (!open_window(pl)) {
+        std::fprintf(stderr, "fadeview: the window could not be opened: %s\n", SDL_GetError());
+        SDL_Quit();
+        return 1;
+    }
+    set_view(pl);
+    if (!has_frames(pl) && !o.watch) {
+        std::fprintf(stderr, "fadeview: %s: no frames to show (no rest line, block frame or palette)\n",
+                     o.script_path.c_str());
+        SDL_Quit();
+        return 1;
+    }
+    if (o.watch) watch_start(pl);
+    pl.pos = pl.view_first;
+    present(pl);
+    restart_clock(pl);
+
+    bool running = true;
+    while (running) {
+        auto now = clock_type::now();
+        if (pl.playing && has_frames(pl) && now >= pl.due) {
+            auto due = pl.due;
+            if (!advance(pl)) break;
+            auto t0 = clock_type::now();
+            present(pl);
+            auto t1 = clock_type::now();
+            pl.late_ms.push_back(ms_double(t1 - due).count());
+            pl.work_ms.push_back(ms_double(t1 - t0).count());
+            pl.due = due + std::chrono::milliseconds(o.step_ms);
+            if (pl.due < t1) pl.due = t1 + std::chrono::milliseconds(o.step_ms);  // fell behind: no burst
+            continue;
+        }
+        if (pl.dirty) present(pl);
+        // Sleep in the event wait up to the step, then to the moment itself.
+        int wait_ms = o.watch ? WATCH_TURN_MS : 1000;
+        if (pl.playing && has_frames(pl)) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(pl.due - now).count();
+            wait_ms = static_cast<int>(std::min<long long>(wait_ms, left > 1 ? left - 1 : 0));
+        }
+        SDL_Event ev;
+        if (wait_ms > 0 ? SDL_WaitEventTimeout(&ev, wait_ms) : SDL_PollEvent(&ev)) {
+            running = handle_event(pl, ev);
+            while (running && SDL_PollEvent(&ev)) running = handle_event(pl, ev);
+        } else if (pl.playing && has_frames(pl)) {
+            std::this_thread::sleep_until(std::min(pl.due, clock_type::now() + std::chrono::milliseconds(2)));
+        }
+        if (o.watch) watch_check(pl);
+    }
+    write_step_log(pl);
+    if (pl.inotify_fd >= 0) close(pl.inotify_fd);
+    SDL_DestroyTexture(pl.tex);
+    SDL_DestroyRenderer(pl.ren);
+    SDL_DestroyWindow(pl.win);
+    SDL_Quit();
+    return 0;
+}

@@ -1,0 +1,25 @@
+// The window player: a script's frames over its picture in an SDL2 window,
+// one step at a time, with keys to pause, step, jump and loop, and --watch
+// to play what is appended to the script as it is written.
+#pragma once
+#include <string>
+
+#include "fadeview/frames.h"
+
+struct fv_player_options {
+    std::string script_path;  // host path
+    std::string picture;      // --picture, "" for the script's own
+    int step_ms;
+    bool loop;                // at start; L toggles
+    bool watch;
+    int transition;           // only this one (index), -1 for all
+};
+
+// FADEVIEW_STEP_LOG: a file that receives, at the end, the step times
+// (from a step's due moment to its frame presented): p50, p95, max in ms.
+constexpr const char FV_STEP_LOG_ENV[] = "FADEVIEW_STEP_LOG";
+
+// Plays until Q, Escape or the window's close; without --watch also at the
+// end of a run that does not loop. The script and pictures are loaded (s may
+// be empty under --watch). Returns the exit status.
+int fv_play_window(const fv_player_options &o, fv_script *s, fv_pictures *p);

@@ -1,0 +1,401 @@
+// The script reader: bytes to lines (CR LF, LF or a lone CR; a Ctrl-Z ends
+// the text as a DOS text-mode read does), lines to commands (several may
+// share a line when an append continued a line that had no end), commands to
+// steps and transitions.
+#include "fadeview/script_reader.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t CTRL_Z = 0x1A;
+constexpr const char BANNER_HEAD[] = "=========== Morventa ";
+constexpr const char FULL_PALETTE[] = "FullPalette(";
+constexpr const char GRAPHIC_SWITCH[] = "GRAPHIC-SWITCH(";
+constexpr const char PICTURE_OPEN[] = "zq(";
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+bool letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool starts_with(const char *s, size_t n, const char *prefix) {
+    size_t k = std::strlen(prefix);
+    return n >= k && std::memcmp(s, prefix, k) == 0;
+}
+
+// s[0..n) without blanks at either end.
+void trim(const char *&s, size_t &n) {
+    while (n && blank(*s)) s++, n--;
+    while (n && blank(s[n - 1])) n--;
+}
+
+void warn(fv_reader *r, int line, const std::string &text) { r->out->warnings.push_back({line, text}); }
+
+// "FullPalette(" already taken: 48 digits, ")", then nothing but blanks.
+bool parse_field(const char *s, size_t n, uint8_t levels[FV_ENTRIES][3]) {
+    trim(s, n);
+    if (n != FV_FIELD_LEN + 1 || s[FV_FIELD_LEN] != ')') return false;
+    uint8_t out[FV_ENTRIES][3];
+    for (int k = 0; k < FV_ENTRIES; k++) {
+        int g = hex_value(s[3 * k]), red = hex_value(s[3 * k + 1]), b = hex_value(s[3 * k + 2]);
+        if (g < 0 || red < 0 || b < 0) return false;
+        out[k][0] = static_cast<uint8_t>(red);
+        out[k][1] = static_cast<uint8_t>(g);
+        out[k][2] = static_cast<uint8_t>(b);
+    }
+    std::memcpy(levels, out, sizeof out);
+    return true;
+}
+
+void note_command(fv_reader *r) {
+    if (r->pending_line == 0) r->pending_line = r->line_no;
+}
+
+void open_group(fv_reader *r, int line, const std::string &comment) {
+    fv_transition t{};
+    t.line = line;
+    t.comment = comment;
+    t.first_frame = static_cast<int>(r->out->frames.size());
+    r->out->transitions.push_back(t);
+    r->group = static_cast<int>(r->out->transitions.size()) - 1;
+    r->pending_line = 0;
+}
+
+void push_frame(fv_reader *r, uint8_t form, int line) {
+    if (r->group < 0) open_group(r, r->pending_line ? r->pending_line : line, "");
+    fv_frame f{};
+    std::memcpy(f.levels, r->levels, sizeof f.levels);
+    f.source = r->source;
+    f.graphics_on = r->graphics_on;
+    f.picture = r->picture;
+    f.line = line;
+    f.transition = r->group;
+    r->out->frames.push_back(f);
+    fv_transition &t = r->out->transitions[r->group];
+    t.frame_count++;
+    t.forms |= form;
+    r->changed = false;
+    r->name_due = false;
+}
+
+void step(fv_reader *r, uint8_t form) { push_frame(r, form, r->line_no); }
+
+// Ends the current transition: a change left without a step is one more frame.
+void close_group(fv_reader *r) {
+    if (r->changed) push_frame(r, FORM_HELD, r->changed_line);
+    r->changed = false;
+}
+
+void mark_changed(fv_reader *r) {
+    r->changed = true;
+    r->changed_line = r->line_no;
+}
+
+void close_block_unclosed(fv_reader *r) {
+    warn(r, r->block_line, "the block opened on this line is not closed (\"};\" missing)");
+    r->in_block = false;
+}
+
+void handle_comment(fv_reader *r, const char *s, size_t n) {
+    std::string body(s, n);
+    if (starts_with(s, n, BANNER_HEAD)) {
+        close_group(r);
+        open_group(r, r->line_no, "");
+        r->name_due = true;
+        return;
+    }
+    if (r->name_due) {
+        r->out->transitions[r->group].comment = body;
+        r->name_due = false;
+        return;
+    }
+    bool stepped = r->group >= 0 && r->out->transitions[r->group].frame_count > 0;
+    if (stepped || r->group < 0) {
+        // A comment after steps (or before anything) begins the next item: a snapshot's comment.
+        close_group(r);
+        open_group(r, r->line_no, body);
+        return;
+    }
+    if (r->out->transitions[r->group].comment.empty()) r->out->transitions[r->group].comment = body;
+}
+
+void handle_full_palette(fv_reader *r, const char *s, size_t n, bool in_block) {
+    uint8_t levels[FV_ENTRIES][3];
+    if (!parse_field(s, n, levels)) {
+        warn(r, r->line_no, std::string("malformed palette field (not 48 hexadecimal digits and \")\"): ") +
+                                (in_block ? "block frame" : "line") + " skipped");
+        return;
+    }
+    std::memcpy(r->levels, levels, sizeof levels);
+    r->source = PAL_SET;
+    if (in_block) {
+        step(r, FORM_SYNC);
+    } else {
+        mark_changed(r);
+    }
+}
+
+void handle_graphics(fv_reader *r, const char *s, size_t n) {
+    // s: the body after "G:", up to the command's ';'.
+    if (starts_with(s, n, FULL_PALETTE)) {
+        note_command(r);
+        size_t k = std::strlen(FULL_PALETTE);
+        handle_full_palette(r, s + k, n - k, false);
+        return;
+    }
+    if (starts_with(s, n, GRAPHIC_SWITCH)) {
+        note_command(r);
+        size_t k = std::strlen(GRAPHIC_SWITCH);
+        const char *a = s + k;
+        size_t m = n - k;
+        trim(a, m);
+        if (m == 2 && (a[0] == '0' || a[0] == '1') && a[1] == ')') {
+            r->graphics_on = a[0] == '1';
+            mark_changed(r);
+        } else {
+            warn(r, r->line_no, "malformed graphics switch (not GRAPHIC-SWITCH(0) or (1)): skipped");
+        }
+    }
+    // Any other graphics command is the music system's own: skipped.
+}
+
+void handle_picture(fv_reader *r, const char *s, size_t n) {
+    if (!starts_with(s, n, PICTURE_OPEN)) return;
+    note_command(r);
+    size_t k = std::strlen(PICTURE_OPEN);
+    const char *a = s + k;
+    size_t m = n - k;
+    trim(a, m);
+    if (m < 2 || a[m - 1] != ')') {
+        warn(r, r->line_no, "malformed picture line (no name in zq(...)): skipped");
+        return;
+    }
+    std::string name(a, m - 1);
+    while (!name.empty() && blank(name.back())) name.pop_back();
+    if (name.empty() || name.find('\0') != std::string::npos) {
+        warn(r, r->line_no, "malformed picture line (no name in zq(...)): skipped");
+        return;
+    }
+    std::vector<std::string> &pics = r->out->pictures;
+    int index = -1;
+    for (size_t i = 0; i < pics.size(); i++)
+        if (pics[i] == name) index = static_cast<int>(i);
+    if (index < 0) {
+        pics.push_back(name);
+        index = static_cast<int>(pics.size()) - 1;
+    }
+    r->picture = index;
+    r->source = PAL_PICTURE;
+    mark_changed(r);
+}
+
+// p:r,r,...; a rest for every channel is one step; any other part is music.
+void handle_part(fv_reader *r, const char *s, size_t n) {
+    bool rest = false;
+    size_t i = 0;
+    for (;;) {
+        while (i < n && blank(s[i])) i++;
+        if (i >= n || (s[i] != 'r' && s[i] != 'R')) return;
+        i++;
+        while (i < n && blank(s[i])) i++;
+        rest = true;
+        if (i == n) break;
+        if (s[i] != ',') return;
+        i++;
+    }
+    if (rest) {
+        note_command(r);
+        step(r, FORM_PLAIN);
+    }
+}
+
+// Block items from s[i]: FullPalette(...) frames separated by ',', up to '}'.
+// Returns the index after what was taken.
+size_t block_items(fv_reader *r, const char *s, size_t n, size_t i) {
+    while (i < n) {
+        while (i < n && (blank(s[i]) || s[i] == ',')) i++;
+        if (i >= n) break;
+        if (s[i] == '}') {
+            i++;
+            while (i < n && blank(s[i])) i++;
+            if (i < n && s[i] == ';') i++;
+            r->in_block = false;
+            return i;
+        }
+        // A command of its own (letters then ':') inside a block: the block was left open.
+        size_t j = i;
+        while (j < n && letter(s[j])) j++;
+        if (j > i && j < n && s[j] == ':') {
+            close_block_unclosed(r);
+            return i;
+        }
+        size_t end = i;
+        while (end < n && s[end] != ',' && s[end] != '}') end++;
+        if (starts_with(s + i, end - i, FULL_PALETTE)) {
+            size_t k = std::strlen(FULL_PALETTE);
+            handle_full_palette(r, s + i + k, end - i - k, true);
+        }
+        // Another item of a block is the music system's own: skipped.
+        i = end;
+    }
+    return i;
+}
+
+// "G:{" taken: the channel number and ',', then items may follow on the line.
+size_t block_open(fv_reader *r, const char *s, size_t n, size_t i) {
+    note_command(r);
+    size_t j = i;
+    while (j < n && blank(s[j])) j++;
+    if (j < n && (s[j] == '-' || s[j] == '+')) j++;
+    size_t digits = j;
+    while (j < n && s[j] >= '0' && s[j] <= '9') j++;
+    bool has_number = j > digits;
+    while (j < n && blank(s[j])) j++;
+    if (!has_number || j >= n || s[j] != ',')
+        warn(r, r->line_no, "malformed block opening (not G:{channel,): its frames still play");
+    else
+        j++;
+    r->in_block = true;
+    r->block_line = r->line_no;
+    return j;
+}
+
+void process_line(fv_reader *r, const char *s, size_t n) {
+    size_t i = 0;
+    while (i < n) {
+        if (r->in_block) {
+            i = block_items(r, s, n, i);
+            if (r->in_block) return;  // the line ended inside the block
+            continue;
+        }
+        while (i < n && blank(s[i])) i++;
+        if (i >= n) break;
+        size_t j = i;
+        while (j < n && letter(s[j])) j++;
+        if (j == i || j >= n || s[j] != ':') {
+            // No command here (a stray "};", text of the music system's): up to the next ';'.
+            while (i < n && s[i] != ';') i++;
+            if (i < n) i++;
+            continue;
+        }
+        std::string name(s + i, j - i);
+        size_t body = j + 1;
+        if (name == "c") {
+            // A comment runs to the line's last ';': it may hold ';' itself.
+            size_t end = n;
+            while (end > body && s[end - 1] != ';') end--;
+            size_t stop = end > body ? end - 1 : n;
+            note_command(r);
+            handle_comment(r, s + body, stop - body);
+            i = end > body ? end : n;
+            continue;
+        }
+        if (name == "G" && body < n && s[body] == '{') {
+            i = block_open(r, s, n, body + 1);
+            continue;
+        }
+        size_t end = body;
+        while (end < n && s[end] != ';') end++;
+        const char *b = s + body;
+        size_t m = end - body;
+        if (name == "G") handle_graphics(r, b, m);
+        else if (name == "g") handle_picture(r, b, m);
+        else if (name == "p") handle_part(r, b, m);
+        // Every other command is the music system's: skipped.
+        i = end < n ? end + 1 : n;
+    }
+}
+
+void end_line(fv_reader *r) {
+    if (r->too_long)
+        warn(r, r->line_no, "line longer than " + std::to_string(FV_LINE_MAX) + " bytes: skipped");
+    else
+        process_line(r, r->line.data(), r->line.size());
+    r->line.clear();
+    r->too_long = false;
+    r->line_no++;
+}
+
+}  // namespace
+
+void fv_reader_start(fv_reader *r, fv_script *out) {
+    *out = fv_script{};
+    r->out = out;
+    r->line.clear();
+    r->too_long = false;
+    r->after_cr = false;
+    r->at_end = false;
+    r->text_after_end = false;
+    r->line_no = 1;
+    std::memset(r->levels, 0, sizeof r->levels);
+    r->source = PAL_DEFAULT;
+    r->graphics_on = true;
+    r->picture = -1;
+    r->changed = false;
+    r->changed_line = 0;
+    r->in_block = false;
+    r->block_line = 0;
+    r->group = -1;
+    r->name_due = false;
+    r->pending_line = 0;
+}
+
+void fv_reader_feed(fv_reader *r, const uint8_t *bytes, size_t n) {
+    for (size_t i = 0; i < n; i++) {
+        uint8_t b = bytes[i];
+        if (r->at_end) {
+            if (b != '\r' && b != '\n' && b != CTRL_Z) r->text_after_end = true;
+            continue;
+        }
+        if (b == CTRL_Z) {
+            if (!r->line.empty() || r->too_long) end_line(r);
+            r->at_end = true;
+            continue;
+        }
+        if (r->after_cr) {
+            r->after_cr = false;
+            if (b == '\n') continue;
+        }
+        if (b == '\r' || b == '\n') {
+            end_line(r);
+            r->after_cr = b == '\r';
+            continue;
+        }
+        if (r->line.size() < FV_LINE_MAX) r->line.push_back(static_cast<char>(b));
+        else r->too_long = true;
+    }
+}
+
+void fv_reader_finish(fv_reader *r) {
+    if (!r->at_end && (!r->line.empty() || r->too_long)) end_line(r);
+    if (r->in_block) close_block_unclosed(r);
+    close_group(r);
+    if (r->text_after_end)
+        warn(r, r->line_no, "text after a Ctrl-Z (the end of the text) is not read");
+    r->line.clear();
+    r->line.shrink_to_fit();
+}
+
+void fv_read_script(const uint8_t *bytes, size_t n, fv_script *out) {
+    fv_reader r;
+    fv_reader_start(&r, out);
+    fv_reader_feed(&r, bytes, n);
+    fv_reader_finish(&r);
+}
+
+std::string fv_field_text(const uint8_t levels[FV_ENTRIES][3]) {
+    static const char DIGITS[] = "0123456789ABCDEF";
+    std::string s(FV_FIELD_LEN, '0');
+    for (int k = 0; k < FV_ENTRIES; k++) {
+        s[3 * k] = DIGITS[levels[k][1] & 15];
+        s[3 * k + 1] = DIGITS[levels[k][0] & 15];
+        s[3 * k + 2] = DIGITS[levels[k][2] & 15];
+    }
+    return s;
+}
