@@ -6,9 +6,9 @@ cd "$(dirname "$0")"
 what=${1:-run}
 
 PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libfreetype-dev
-          xfonts-shinonome xfonts-unifont libgtest-dev libbenchmark-dev libgif-dev)
+          xfonts-shinonome xfonts-unifont libgtest-dev libbenchmark-dev libgif-dev libimagequant-dev)
 if [ "$what" = test ]; then
-  PACKAGES+=(xvfb xauth xdotool x11-apps clang-14 libclang-rt-14-dev)
+  PACKAGES+=(xvfb xauth xdotool x11-apps clang-14 libclang-rt-14-dev man-db)
 fi
 
 missing=()

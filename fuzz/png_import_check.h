@@ -1,27 +1,24 @@
-// The properties of zqconv's PNG import, shared by the fuzz target (which
-// runs the converter in its own process) and the corpus replay test (which
-// runs the built zqconv). The import either refuses with exactly one line on
-// standard error and leaves no picture, or writes a ZQ picture that decodes,
-// has the PNG's width and height within 640 x 400, and comes back byte for
-// byte through ZQ to PNG and PNG to ZQ again.
+// The properties of the PNG import, shared by the fuzz target and the corpus
+// replay test; all in memory. The import either refuses with a known code
+// and one sentence (no line end), or gives a picture that has the PNG's
+// width and height within 640 x 400, levels and pixels 0 to 15, and comes
+// back the same through ZQ to PNG and PNG to ZQ again. A small PNG that is
+// refused for its colours or transparency is quantized too: at most the
+// colours asked for, the same size.
 #pragma once
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "displayer/zq_format.h"
 #include "fuzz/fuzz_check.h"
-
-// Runs the converter on in and out (the direction from their endings);
-// gives its exit status and what it wrote on standard error.
-typedef int (*png_import_convert)(const std::string &in, const std::string &out, std::string *err);
+#include "picture/png_import.h"
 
 inline unsigned png_import_be32(const uint8_t *p) {
     return (static_cast<unsigned>(p[0]) << 24) | (static_cast<unsigned>(p[1]) << 16) |
            (static_cast<unsigned>(p[2]) << 8) | p[3];
-}
-
-inline bool png_import_one_line(const std::string &err, const char *tag) {
-    return err.size() > 1 && err.rfind(tag, 0) == 0 && err.back() == '\n' && err.find('\n') == err.size() - 1;
 }
 
 inline uint32_t png_import_crc32(const uint8_t *p, size_t n) {
@@ -58,39 +55,54 @@ inline std::string png_import_input(const uint8_t *data, size_t n) {
     return std::string(reinterpret_cast<const char *>(data), n);
 }
 
-// dir: a folder of the caller's own; png: the bytes to convert.
-inline void png_import_check(const std::string &dir, const uint8_t *png, size_t n, png_import_convert convert) {
-    static zq_picture pic;
-    const std::string in = dir + "/in.png", out = dir + "/out.zq", back = dir + "/back.png",
-                      again = dir + "/again.zq";
-    for (const std::string *p : {&in, &out, &back, &again}) unlink(p->c_str());
-    int fd = open(in.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    FUZZ_CHECK(fd >= 0);
-    FUZZ_CHECK(write(fd, png, n) == static_cast<ssize_t>(n));
-    close(fd);
+inline void png_import_check_refusal(const png_import_result &r) {
+    FUZZ_CHECK(r.code != PNG_IMPORT_OK);
+    FUZZ_CHECK(std::strcmp(png_import_code_name(r.code), "unknown") != 0);
+    FUZZ_CHECK(!r.message.empty());
+    FUZZ_CHECK(r.message.find('\n') == std::string::npos);
+}
 
-    std::string err;
-    int status = convert(in, out, &err);
-    bool made = false;
-    std::string zq = fuzz_read_file(out.c_str(), &made);
-    FUZZ_CHECK(status == 0 || status == 1);
-    if (status == 1) {
-        FUZZ_CHECK(png_import_one_line(err, "zqconv: "));
-        FUZZ_CHECK(!made);
-        return;
-    }
-    FUZZ_CHECK(err.empty());
-    FUZZ_CHECK(made);
-    std::string why;
-    const uint8_t *z = reinterpret_cast<const uint8_t *>(zq.data());
-    FUZZ_CHECK(zq_decode(z, zq.size(), &pic, &why));
+inline void png_import_check_picture(const zq_picture &pic, const uint8_t *png, size_t n) {
     FUZZ_CHECK(n >= 24);  // a PNG that converts has its IHDR at offset 16
     FUZZ_CHECK(static_cast<unsigned>(pic.width) == png_import_be32(png + 16));
     FUZZ_CHECK(static_cast<unsigned>(pic.height) == png_import_be32(png + 20));
+    FUZZ_CHECK(pic.width >= 1 && pic.width <= ZQ_MAX_W && pic.height >= 1 && pic.height <= ZQ_MAX_H);
     for (int i = 0; i < ZQ_COLOURS; i++)
         for (int c = 0; c < 3; c++) FUZZ_CHECK(pic.palette[i][c] <= ZQ_LEVEL_MAX);
+    for (int y = 0; y < pic.height; y++)
+        for (int x = 0; x < pic.width; x++) FUZZ_CHECK(pic.pixels[y][x] < ZQ_COLOURS);
+}
 
-    FUZZ_CHECK(convert(out, back, &err) == 0);
-    FUZZ_CHECK(convert(back, again, &err) == 0);
-    FUZZ_CHECK(fuzz_read_file(again.c_str()) == zq);
+inline void png_import_check(const uint8_t *png, size_t n) {
+    static zq_picture pic, again;
+    png_import_options exact;
+    png_import_result r;
+    if (!png_import(png, n, exact, &pic, &r)) {
+        png_import_check_refusal(r);
+        if ((r.code != PNG_IMPORT_TOO_MANY_COLOURS && r.code != PNG_IMPORT_TRANSPARENT) ||
+            r.source_width * r.source_height > 64 * 64)
+            return;
+        png_import_options q;
+        q.quantize = true;
+        q.colours = 2 + static_cast<int>(n % 15);
+        q.dither = (n & 16) != 0;
+        q.speed = 8;
+        if (!png_import(png, n, q, &pic, &r)) {
+            png_import_check_refusal(r);
+            FUZZ_CHECK(r.code != PNG_IMPORT_TOO_MANY_COLOURS && r.code != PNG_IMPORT_TRANSPARENT);
+            return;
+        }
+        png_import_check_picture(pic, png, n);
+        FUZZ_CHECK(r.colours >= 1 && r.colours <= q.colours);
+        FUZZ_CHECK(r.quantized && r.quality >= -1 && r.quality <= 100);
+        return;
+    }
+    FUZZ_CHECK(r.code == PNG_IMPORT_OK && r.message.empty() && !r.quantized);
+    png_import_check_picture(pic, png, n);
+
+    std::vector<uint8_t> back;
+    std::string why;
+    FUZZ_CHECK(png_export(pic, &back, &why));
+    FUZZ_CHECK(png_import(back.data(), back.size(), exact, &again, &r));
+    FUZZ_CHECK(zq_encode(again) == zq_encode(pic));
 }

@@ -1,39 +1,117 @@
-// zqconv: PNG to ZQ picture and back; the direction comes from the file
-// endings. A PNG becomes a ZQ picture when it fits 640 x 400, has no
-// transparent pixel and at most 16 colours: an indexed PNG whose pixels fit
-// a 16-entry palette keeps its indices and palette order, any other PNG takes
-// its colours in order of first appearance. Levels become 4-bit by rounding.
-// A ZQ picture becomes a 4-bit indexed PNG with levels shown as 17 v.
-#include <png.h>
+// zqconv: PNG to ZQ picture and back, and palettes between file formats.
+// The direction and formats come from the file endings (or --from, --to).
+// Conversions are done in memory by picture/ (png_import, palette_formats)
+// and the output is replaced only by renaming a complete temporary file.
+#include <getopt.h>
 
-#include <cerrno>
-#include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "displayer/zq_format.h"
+#include "picture/file_io.h"
+#include "picture/palette_formats.h"
+#include "picture/png_import.h"
+#include "platform/platform.h"
+
+static const char VERSION[] = "zqconv (morventa) 1.0\n";
 
 static const char USAGE[] =
-    "usage: zqconv INPUT OUTPUT\n"
-    "  INPUT.png OUTPUT.zq   PNG (16 colours or fewer, up to 640 x 400) to ZQ picture\n"
-    "  INPUT.zq OUTPUT.png   ZQ picture to PNG\n";
+    "usage: zqconv [OPTION]... INPUT.png OUTPUT.zq\n"
+    "       zqconv INPUT.zq OUTPUT.png\n"
+    "       zqconv --palette [--from FORMAT] [--to FORMAT] [--first-16] INPUT OUTPUT\n"
+    "Try 'zqconv --help' for more.\n";
 
-static zq_picture picture;
+static const char HELP[] =
+    "usage: zqconv [OPTION]... INPUT.png OUTPUT.zq\n"
+    "       zqconv INPUT.zq OUTPUT.png\n"
+    "       zqconv --palette [--from FORMAT] [--to FORMAT] [--first-16] INPUT OUTPUT\n"
+    "\n"
+    "Converts a PNG into a ZQ picture and a ZQ picture into a PNG, or a palette\n"
+    "between file formats. A PNG of at most 640 x 400 pixels, 16 colours and no\n"
+    "transparent pixel converts exactly (indexed PNGs keep their indices, levels\n"
+    "are rounded to 4 bits); any other PNG needs --quantize.\n"
+    "\n"
+    "PNG to picture:\n"
+    "  -q, --quantize          reduce a PNG to at most 16 colours on the 4-bit grid\n"
+    "                          (libimagequant) and print the quality it reports\n"
+    "      --no-dither         quantize without dithering\n"
+    "  -c, --colours=N         at most N colours, 2 to 16 (default 16)\n"
+    "      --palette=FILE      map the PNG onto the palette in FILE (any palette\n"
+    "                          format below) instead of choosing one; implies\n"
+    "                          --quantize (note the '=': without it --palette\n"
+    "                          converts palettes)\n"
+    "      --background=RRGGBB lay transparent pixels over this colour (default\n"
+    "                          000000, black)\n"
+    "      --fit               scale a picture larger than 640 x 400 down by the\n"
+    "                          smallest whole factor that fits it, each pixel the\n"
+    "                          mean of its factor x factor block (box filter)\n"
+    "\n"
+    "Palette interchange:\n"
+    "  -p, --palette           convert the palette in INPUT into OUTPUT\n"
+    "      --from=FORMAT       INPUT's format, whatever its ending\n"
+    "      --to=FORMAT         OUTPUT's format, whatever its ending\n"
+    "      --first-16          take the first 16 entries of a longer palette\n"
+    "                          (otherwise more than 16 are refused)\n"
+    "  Formats: rgb (the 48-byte RGB palette file), zq (a picture's palette,\n"
+    "  written into an existing picture in place: only bytes 3 to 50 change),\n"
+    "  gpl (GIMP palette), pal (JASC-PAL), hex (one RRGGBB a line), txt (one\n"
+    "  script line G:FullPalette(...); green, red, blue per entry). Levels go\n"
+    "  out as 17 v; 8-bit colours come in as the nearest level, and the\n"
+    "  entries that moved are counted.\n"
+    "\n"
+    "  -h, --help              show this help and exit\n"
+    "  -V, --version           show the version and exit\n"
+    "\n"
+    "Exit status: 0 done, 1 an input that cannot be read or is refused, or an\n"
+    "output that cannot be written (it is then left as it was), 2 bad usage.\n";
 
-struct png_failure {
-    char message[200];
+enum option_id { OPT_NO_DITHER = 256, OPT_BACKGROUND, OPT_FIT, OPT_FROM, OPT_TO, OPT_FIRST_16 };
+
+static const struct option LONG_OPTIONS[] = {
+    {"quantize", no_argument, nullptr, 'q'},
+    {"no-dither", no_argument, nullptr, OPT_NO_DITHER},
+    {"colours", required_argument, nullptr, 'c'},
+    {"colors", required_argument, nullptr, 'c'},
+    {"palette", optional_argument, nullptr, 'p'},
+    {"background", required_argument, nullptr, OPT_BACKGROUND},
+    {"fit", no_argument, nullptr, OPT_FIT},
+    {"from", required_argument, nullptr, OPT_FROM},
+    {"to", required_argument, nullptr, OPT_TO},
+    {"first-16", no_argument, nullptr, OPT_FIRST_16},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
 };
 
-static void on_png_error(png_structp png, png_const_charp msg) {
-    png_failure *f = static_cast<png_failure *>(png_get_error_ptr(png));
-    std::snprintf(f->message, sizeof f->message, "%s", msg);
-    png_longjmp(png, 1);
+constexpr size_t PNG_FILE_MAX = 256u << 20;
+
+struct settings {
+    bool quantize = false, dither = true, fit = false;
+    int colours = 0;                  // 0: not given
+    const char *map_palette = nullptr;  // --palette=FILE
+    bool palette_mode = false;        // --palette alone
+    bool background_given = false;
+    uint8_t background[3] = {0, 0, 0};
+    palette_format from = PALETTE_NONE, to = PALETTE_NONE;
+    bool first_16 = false;
+};
+
+static int bad_usage(const char *fmt, const char *what = "") {
+    std::fprintf(stderr, "zqconv: ");
+    std::fprintf(stderr, fmt, what);
+    std::fprintf(stderr, "\n%s", USAGE);
+    return 2;
 }
 
-static void on_png_warning(png_structp, png_const_charp) {}
+// One line on standard error about the file it concerns; status 1.
+static int refuse(const char *file, const std::string &line) {
+    std::fprintf(stderr, "zqconv: %s: %s\n", file, line.c_str());
+    return 1;
+}
 
 static bool ends_with(const char *s, const char *tail) {
     size_t n = std::strlen(s), k = std::strlen(tail);
@@ -46,315 +124,196 @@ static bool ends_with(const char *s, const char *tail) {
     return true;
 }
 
-// An 8-bit or 16-bit sample (maxval 255 or 65535, or 1, 3, 15 for grey of
-// fewer bits) as a 4-bit level, rounded.
-static uint8_t to_level(unsigned v, unsigned maxval) {
-    return static_cast<uint8_t>((v * 15ul + maxval / 2) / maxval);
-}
-
-static bool write_whole_file(const char *path, const uint8_t *data, size_t n, std::string *error) {
-    FILE *f = std::fopen(path, "wb");
-    if (!f) {
-        *error = std::string("cannot create it: ") + std::strerror(errno);
-        return false;
-    }
-    bool ok = std::fwrite(data, 1, n, f) == n;
-    int saved = errno;
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) {
-        std::remove(path);
-        *error = std::string("cannot write it: ") + std::strerror(saved);
-    }
-    return ok;
-}
-
-// The decoded rows of a PNG, one byte per sample below 16 bits, two (big
-// endian) at 16 bits.
-struct png_pixels {
-    png_uint_32 width, height;
-    int bit_depth, colour_type, channels;
-    std::vector<uint8_t> data;
-    size_t row_bytes;
-    png_color palette[256];
-    int palette_count;
-    uint8_t palette_alpha[256];  // 255 where tRNS gives nothing
-    bool has_key;                // grey or RGB tRNS colour
-    png_color_16 key;
-};
-
-static bool read_png(const char *path, png_pixels *p, std::string *error) {
-    FILE *f = std::fopen(path, "rb");
-    if (!f) {
-        *error = std::string("cannot open it: ") + std::strerror(errno);
-        return false;
-    }
-    uint8_t sig[8];
-    if (std::fread(sig, 1, 8, f) != 8 || png_sig_cmp(sig, 0, 8) != 0) {
-        std::fclose(f);
-        *error = "not a PNG file";
-        return false;
-    }
-    png_failure failure{};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error,
-                                             on_png_warning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        std::fclose(f);
-        *error = "out of memory";
-        return false;
-    }
-    // A chunk may claim up to 2 GiB; a picture this small needs no chunk
-    // over 1 MiB, and a chunk past the end of the file is an error, not a warning.
-    png_set_chunk_malloc_max(png, 1 << 20);
-    png_set_benign_errors(png, 0);
-    std::vector<png_bytep> rows;
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
-        *error = std::string("not a valid PNG file (") + failure.message + ")";
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_sig_bytes(png, 8);
-    png_read_info(png, info);
-    int interlace;
-    png_get_IHDR(png, info, &p->width, &p->height, &p->bit_depth, &p->colour_type, &interlace,
-                 nullptr, nullptr);
-    if (p->width > static_cast<png_uint_32>(ZQ_MAX_W) || p->height > static_cast<png_uint_32>(ZQ_MAX_H)) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
-        char line[120];
-        std::snprintf(line, sizeof line, "%lu x %lu pixels is larger than a ZQ picture (640 x 400)",
-                      static_cast<unsigned long>(p->width), static_cast<unsigned long>(p->height));
-        *error = line;
-        return false;
-    }
-    p->palette_count = 0;
-    std::memset(p->palette_alpha, 255, sizeof p->palette_alpha);
-    p->has_key = false;
-    if (p->colour_type == PNG_COLOR_TYPE_PALETTE) {
-        png_colorp plte = nullptr;
-        int n = 0;
-        if (png_get_PLTE(png, info, &plte, &n) & PNG_INFO_PLTE) {
-            p->palette_count = n;
-            std::memcpy(p->palette, plte, sizeof(png_color) * static_cast<size_t>(n));
+static bool parse_rrggbb(const char *s, uint8_t out[3]) {
+    if (*s == '#') s++;
+    if (std::strlen(s) != 6) return false;
+    for (int c = 0; c < 3; c++) {
+        unsigned v = 0;
+        for (int k = 0; k < 2; k++) {
+            char ch = s[2 * c + k];
+            int d = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                  : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : -1;
+            if (d < 0) return false;
+            v = v * 16 + static_cast<unsigned>(d);
         }
+        out[c] = static_cast<uint8_t>(v);
     }
-    png_bytep trans_alpha = nullptr;
-    int trans_count = 0;
-    png_color_16p trans_colour = nullptr;
-    if (png_get_tRNS(png, info, &trans_alpha, &trans_count, &trans_colour) & PNG_INFO_tRNS) {
-        if (p->colour_type == PNG_COLOR_TYPE_PALETTE && trans_alpha) {
-            for (int i = 0; i < trans_count && i < 256; i++) p->palette_alpha[i] = trans_alpha[i];
-        } else if (trans_colour) {
-            p->has_key = true;
-            p->key = *trans_colour;
-        }
-    }
-    if (p->bit_depth < 8) png_set_packing(png);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    p->channels = png_get_channels(png, info);
-    p->row_bytes = png_get_rowbytes(png, info);
-    p->data.assign(p->row_bytes * p->height, 0);
-    rows.resize(p->height);
-    for (png_uint_32 y = 0; y < p->height; y++) rows[y] = p->data.data() + y * p->row_bytes;
-    png_read_image(png, rows.data());
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
     return true;
 }
 
-static bool png_to_zq(const char *in, const char *out, std::string *error) {
-    static png_pixels p;
-    if (!read_png(in, &p, error)) return false;
-    std::memset(&picture, 0, sizeof picture);
-    picture.width = static_cast<int>(p.width);
-    picture.height = static_cast<int>(p.height);
-    const int w = picture.width, h = picture.height;
-    const bool wide = p.bit_depth == 16;
-    const unsigned maxval = wide ? 65535u : p.bit_depth < 8 ? (1u << p.bit_depth) - 1 : 255u;
-    auto sample = [&](const uint8_t *row, int x, int c) -> unsigned {
-        const uint8_t *s = row + (static_cast<size_t>(x) * p.channels + c) * (wide ? 2 : 1);
-        return wide ? (static_cast<unsigned>(s[0]) << 8 | s[1]) : s[0];
-    };
-
-    if (p.colour_type == PNG_COLOR_TYPE_PALETTE) {
-        int used_max = -1;
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++) {
-                int i = p.data[static_cast<size_t>(y) * p.row_bytes + x];
-                if (i >= p.palette_count) {
-                    char line[120];
-                    std::snprintf(line, sizeof line,
-                                  "pixel (%d, %d) has colour index %d, beyond its palette of %d",
-                                  x, y, i, p.palette_count);
-                    *error = line;
-                    return false;
-                }
-                if (p.palette_alpha[i] != 255) {
-                    *error = "it has transparent pixels, which a ZQ picture cannot hold";
-                    return false;
-                }
-                if (i > used_max) used_max = i;
-            }
-        if (used_max < ZQ_COLOURS) {
-            // The pixels fit a 16-entry palette: keep indices and palette order.
-            for (int i = 0; i < ZQ_COLOURS && i < p.palette_count; i++) {
-                picture.palette[i][0] = to_level(p.palette[i].red, 255);
-                picture.palette[i][1] = to_level(p.palette[i].green, 255);
-                picture.palette[i][2] = to_level(p.palette[i].blue, 255);
-            }
-            for (int y = 0; y < h; y++)
-                for (int x = 0; x < w; x++)
-                    picture.pixels[y][x] = p.data[static_cast<size_t>(y) * p.row_bytes + x];
-            std::vector<uint8_t> bytes = zq_encode(picture);
-            return write_whole_file(out, bytes.data(), bytes.size(), error);
-        }
-    }
-
-    // Colours in order of first appearance, compared at the file's own depth.
-    std::unordered_map<uint64_t, int> index_of;
-    uint64_t first[ZQ_COLOURS];
-    unsigned first_maxval = maxval;
-    for (int y = 0; y < h; y++) {
-        const uint8_t *row = p.data.data() + static_cast<size_t>(y) * p.row_bytes;
-        for (int x = 0; x < w; x++) {
-            unsigned r, g, b;
-            bool opaque = true;
-            if (p.colour_type == PNG_COLOR_TYPE_PALETTE) {
-                const png_color &c = p.palette[row[x]];
-                r = c.red, g = c.green, b = c.blue;
-                first_maxval = 255;
-            } else if (p.colour_type & PNG_COLOR_MASK_COLOR) {
-                r = sample(row, x, 0), g = sample(row, x, 1), b = sample(row, x, 2);
-                if (p.colour_type & PNG_COLOR_MASK_ALPHA) opaque = sample(row, x, 3) == maxval;
-                else if (p.has_key) opaque = !(r == p.key.red && g == p.key.green && b == p.key.blue);
-            } else {
-                r = g = b = sample(row, x, 0);
-                if (p.colour_type & PNG_COLOR_MASK_ALPHA) opaque = sample(row, x, 1) == maxval;
-                else if (p.has_key) opaque = r != p.key.gray;
-            }
-            if (!opaque) {
-                *error = "it has transparent pixels, which a ZQ picture cannot hold";
-                return false;
-            }
-            uint64_t key = static_cast<uint64_t>(r) << 32 | static_cast<uint64_t>(g) << 16 | b;
-            auto [it, added] = index_of.emplace(key, static_cast<int>(index_of.size()));
-            if (added && it->second < ZQ_COLOURS) first[it->second] = key;
-            if (it->second < ZQ_COLOURS) picture.pixels[y][x] = static_cast<uint8_t>(it->second);
-        }
-    }
-    if (index_of.size() > static_cast<size_t>(ZQ_COLOURS)) {
-        char line[120];
-        std::snprintf(line, sizeof line, "it has %zu colours; a ZQ picture holds at most 16",
-                      index_of.size());
-        *error = line;
+// Reads a palette file of format f (PALETTE_NONE: from its name) as up to
+// 16 levels; *count gets the entries taken. Tells the user what moved.
+static bool read_palette_levels(const char *path, palette_format f, bool first_16, uint8_t levels[ZQ_COLOURS][3],
+                                int *count, std::string *name, int *status) {
+    if (f == PALETTE_NONE) f = palette_format_of_name(path);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    palette_read p;
+    const size_t max = f == PALETTE_ZQ ? ZQ_MAX_FILE_SIZE : PALETTE_FILE_MAX;
+    if (!read_whole_file(path, max, &bytes, &error) || !palette_parse(f, bytes.data(), bytes.size(), &p, &error)) {
+        *status = refuse(path, error);
         return false;
     }
-    for (size_t i = 0; i < index_of.size(); i++) {
-        picture.palette[i][0] = to_level(static_cast<unsigned>(first[i] >> 32) & 0xFFFF, first_maxval);
-        picture.palette[i][1] = to_level(static_cast<unsigned>(first[i] >> 16) & 0xFFFF, first_maxval);
-        picture.palette[i][2] = to_level(static_cast<unsigned>(first[i]) & 0xFFFF, first_maxval);
+    if (p.count() > ZQ_COLOURS && !first_16) {
+        *status = refuse(path, "it has " + std::to_string(p.count()) +
+                                   " colours; a palette holds at most 16 (--first-16 takes the first 16)");
+        return false;
     }
-    std::vector<uint8_t> bytes = zq_encode(picture);
-    return write_whole_file(out, bytes.data(), bytes.size(), error);
+    *count = p.count() < ZQ_COLOURS ? p.count() : ZQ_COLOURS;
+    palette_loss loss;
+    palette_levels(p, *count, levels, &loss);
+    if (p.count() > ZQ_COLOURS) std::printf("%s: the first 16 of its %d colours taken\n", path, p.count());
+    if (loss.moved && p.maxval == ZQ_LEVEL_MAX)
+        std::printf("%s: %d of %d entries had levels above 15, taken as 15\n", path, loss.moved, *count);
+    else if (loss.moved)
+        std::printf("%s: %d of %d entries moved to the nearest 4-bit level, by at most %d of 255\n", path,
+                    loss.moved, *count, loss.largest);
+    *name = p.name;
+    return true;
 }
 
-static void append_png_bytes(png_structp png, png_bytep data, png_size_t n) {
-    auto *out = static_cast<std::vector<uint8_t> *>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + n);
+static std::string base_name(const char *path) {
+    const char *slash = std::strrchr(path, '/');
+    std::string b = slash ? slash + 1 : path;
+    size_t dot = b.rfind('.');
+    if (dot != std::string::npos && dot > 0) b.resize(dot);
+    return b;
 }
 
-static void flush_nothing(png_structp) {}
+static int convert_palette(const char *in, const char *out, const settings &s) {
+    palette_format from = s.from != PALETTE_NONE ? s.from : palette_format_of_name(in);
+    palette_format to = s.to != PALETTE_NONE ? s.to : palette_format_of_name(out);
+    if (from == PALETTE_NONE) return bad_usage("%s: no palette format by its ending (--from names one)", in);
+    if (to == PALETTE_NONE) return bad_usage("%s: no palette format by its ending (--to names one)", out);
+    uint8_t levels[ZQ_COLOURS][3];
+    int count = 0, status = 1;
+    std::string name;
+    if (!read_palette_levels(in, from, s.first_16, levels, &count, &name, &status)) return status;
+    std::string error;
+    if (to == PALETTE_ZQ) {
+        std::vector<uint8_t> picture;
+        if (!read_whole_file(out, ZQ_MAX_FILE_SIZE, &picture, &error))
+            return refuse(out, error + " (a palette goes into an existing picture)");
+        std::vector<uint8_t> bytes = palette_into_picture(picture, levels);
+        if (!replace_file(out, bytes.data(), bytes.size(), MODE_KEEP_TARGET, &error)) return refuse(out, error);
+    } else {
+        std::string text = palette_format_text(to, levels, count, name.empty() ? base_name(in) : name);
+        if (!replace_file(out, reinterpret_cast<const uint8_t *>(text.data()), text.size(), MODE_NEW_FILE, &error))
+            return refuse(out, error);
+    }
+    if (count < ZQ_COLOURS && (to == PALETTE_RGB || to == PALETTE_ZQ || to == PALETTE_TXT))
+        std::printf("%s: %d entries; entries %d to 15 are black\n", out, count, count);
+    return 0;
+}
 
-static bool zq_to_png(const char *in, const char *out, std::string *error) {
-    static uint8_t bytes[ZQ_MAX_FILE_SIZE + 1];
-    FILE *f = std::fopen(in, "rb");
-    if (!f) {
-        *error = std::string("cannot open it: ") + std::strerror(errno);
-        return false;
+static int png_to_zq(const char *in, const char *out, const settings &s) {
+    png_import_options opt;
+    opt.quantize = s.quantize;
+    opt.dither = s.dither;
+    opt.fit = s.fit;
+    opt.colours = s.colours ? s.colours : ZQ_COLOURS;
+    std::memcpy(opt.background, s.background, 3);
+    if (s.map_palette) {
+        int status = 1;
+        std::string name;
+        if (!read_palette_levels(s.map_palette, PALETTE_NONE, s.first_16, opt.palette, &opt.palette_count, &name,
+                                 &status))
+            return status;
+        if (opt.palette_count < 2) return refuse(s.map_palette, "it has 1 colour; a mapping needs at least 2");
     }
-    size_t n = std::fread(bytes, 1, sizeof bytes, f);
-    bool read_failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (read_failed) {
-        *error = "cannot read it";
-        return false;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!read_whole_file(in, PNG_FILE_MAX, &bytes, &error)) return refuse(in, error);
+    auto picture = std::make_unique<zq_picture>();
+    png_import_result result;
+    if (!png_import(bytes.data(), bytes.size(), opt, picture.get(), &result)) return refuse(in, result.message);
+    std::vector<uint8_t> zq = zq_encode(*picture);
+    if (!replace_file(out, zq.data(), zq.size(), MODE_NEW_FILE, &error)) return refuse(out, error);
+    if (result.quantized) {
+        std::printf("%s: %d colours, quality %d of 100", in, result.colours, result.quality);
+        if (result.fit_factor > 1)
+            std::printf("; scaled down by %d from %d x %d to %d x %d", result.fit_factor, result.source_width,
+                        result.source_height, picture->width, picture->height);
+        std::printf("\n");
     }
-    if (n > ZQ_MAX_FILE_SIZE) {
-        *error = "the file is longer than any ZQ picture";
-        return false;
-    }
-    if (!zq_decode(bytes, n, &picture, error)) return false;
+    return 0;
+}
 
-    std::vector<uint8_t> encoded;
-    png_failure failure{};
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error,
-                                              on_png_warning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        *error = "out of memory";
-        return false;
-    }
-    std::vector<uint8_t> packed(zq_row_bytes(picture.width) * static_cast<size_t>(picture.height));
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        *error = std::string("cannot encode the PNG (") + failure.message + ")";
-        return false;
-    }
-    png_set_write_fn(png, &encoded, append_png_bytes, flush_nothing);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
-                 static_cast<png_uint_32>(picture.height), 4, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color plte[ZQ_COLOURS];
-    for (int i = 0; i < ZQ_COLOURS; i++) {
-        auto shown = [](uint8_t v) { return static_cast<png_byte>(17 * (v > ZQ_LEVEL_MAX ? ZQ_LEVEL_MAX : v)); };
-        plte[i].red = shown(picture.palette[i][0]);
-        plte[i].green = shown(picture.palette[i][1]);
-        plte[i].blue = shown(picture.palette[i][2]);
-    }
-    png_set_PLTE(png, info, plte, ZQ_COLOURS);
-    png_write_info(png, info);
-    size_t rb = zq_row_bytes(picture.width);
-    for (int y = 0; y < picture.height; y++) {
-        uint8_t *row = packed.data() + static_cast<size_t>(y) * rb;
-        for (int x = 0; x < picture.width; x++)
-            row[x >> 1] |= (x & 1) ? picture.pixels[y][x] : static_cast<uint8_t>(picture.pixels[y][x] << 4);
-        png_write_row(png, row);
-    }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return write_whole_file(out, encoded.data(), encoded.size(), error);
+static int zq_to_png(const char *in, const char *out) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!read_whole_file(in, ZQ_MAX_FILE_SIZE, &bytes, &error)) return refuse(in, error);
+    auto picture = std::make_unique<zq_picture>();
+    if (!zq_decode(bytes.data(), bytes.size(), picture.get(), &error)) return refuse(in, error);
+    std::vector<uint8_t> png;
+    if (!png_export(*picture, &png, &error)) return refuse(in, error);
+    if (!replace_file(out, png.data(), png.size(), MODE_NEW_FILE, &error)) return refuse(out, error);
+    return 0;
 }
 
 int main(int argc, char **argv) {
-    if (argc != 3) {
-        std::fputs(USAGE, stderr);
-        return 2;
+    keep_std_fds_open();
+    settings s;
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, ":qc:phV", LONG_OPTIONS, nullptr)) != -1) {
+        switch (c) {
+        case 'q': s.quantize = true; break;
+        case OPT_NO_DITHER: s.dither = false; break;
+        case 'c': {
+            char *end;
+            long v = std::strtol(optarg, &end, 10);
+            if (*end || end == optarg || v < 2 || v > ZQ_COLOURS)
+                return bad_usage("--colours takes a number from 2 to 16, not \"%s\"", optarg);
+            s.colours = static_cast<int>(v);
+            break;
+        }
+        case 'p':
+            if (optarg) s.map_palette = optarg;
+            else s.palette_mode = true;
+            break;
+        case OPT_BACKGROUND:
+            if (!parse_rrggbb(optarg, s.background))
+                return bad_usage("--background takes a colour RRGGBB (six hexadecimal digits), not \"%s\"", optarg);
+            s.background_given = true;
+            break;
+        case OPT_FIT: s.fit = true; break;
+        case OPT_FROM:
+        case OPT_TO: {
+            palette_format f = palette_format_of_word(optarg);
+            if (f == PALETTE_NONE)
+                return bad_usage("unknown palette format \"%s\" (rgb, zq, gpl, pal, hex or txt)", optarg);
+            (c == OPT_FROM ? s.from : s.to) = f;
+            break;
+        }
+        case OPT_FIRST_16: s.first_16 = true; break;
+        case 'h': std::fputs(HELP, stdout); return std::fflush(stdout) == 0 ? 0 : 1;
+        case 'V': std::fputs(VERSION, stdout); return std::fflush(stdout) == 0 ? 0 : 1;
+        case ':': return bad_usage("%s needs a value", argv[optind - 1]);
+        default: return bad_usage("unknown option %s", argv[optind - 1]);
+        }
     }
-    const char *in = argv[1], *out = argv[2];
-    std::string error;
-    bool ok;
-    if (ends_with(in, ".png") && ends_with(out, ".zq")) {
-        ok = png_to_zq(in, out, &error);
-    } else if (ends_with(in, ".zq") && ends_with(out, ".png")) {
-        ok = zq_to_png(in, out, &error);
-    } else {
-        std::fputs(USAGE, stderr);
-        return 2;
+    if (argc - optind != 2) {
+        if (s.palette_mode && argc - optind == 3)
+            return bad_usage("%s", "--palette converts palettes; to map a PNG onto one, write --palette=FILE");
+        return bad_usage("%s", argc - optind < 2 ? "an input and an output are needed" : "more than an input and an output given");
     }
-    if (!ok) {
-        // Messages about writing name the output; all others the input.
-        bool about_output = error.rfind("cannot create", 0) == 0 || error.rfind("cannot write", 0) == 0;
-        std::fprintf(stderr, "zqconv: %s: %s\n", about_output ? out : in, error.c_str());
-        return 1;
+    const char *in = argv[optind], *out = argv[optind + 1];
+    if (s.map_palette) s.quantize = true;
+    const bool picture_options = s.quantize || !s.dither || s.colours || s.background_given || s.fit;
+    if (s.palette_mode) {
+        if (picture_options || s.map_palette)
+            return bad_usage("%s", "--palette converts palettes and takes no picture options");
+        return convert_palette(in, out, s);
     }
-    return 0;
+    if (s.from != PALETTE_NONE || s.to != PALETTE_NONE)
+        return bad_usage("%s", "--from and --to go with --palette");
+    if (s.map_palette && s.colours) return bad_usage("%s", "--colours and --palette=FILE exclude each other");
+    if (!s.quantize && picture_options) return bad_usage("%s", "--no-dither, --colours, --background and --fit go with --quantize");
+    if (ends_with(in, ".png") && ends_with(out, ".zq")) return png_to_zq(in, out, s);
+    if (ends_with(in, ".zq") && ends_with(out, ".png")) {
+        if (s.quantize) return bad_usage("%s", "--quantize goes with a PNG to ZQ conversion");
+        return zq_to_png(in, out);
+    }
+    return bad_usage("%s", "the endings give no direction (INPUT.png OUTPUT.zq or INPUT.zq OUTPUT.png)");
 }

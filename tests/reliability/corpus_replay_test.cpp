@@ -1,9 +1,9 @@
 // Every committed fuzz corpus file, replayed through its target's own checks
 // in the normal build (and so under the sanitizers in the sanitizer build).
 // The targets' sources are built in here with their entry points renamed; a
-// failed property aborts with the input's name. The PNG import runs the
-// built zqconv on the corpus and on PngSuite, with the same checks and a
-// bound on the memory it may take.
+// failed property aborts with the input's name. The PNG corpus and PngSuite
+// also go through the built zqconv: a refusal is one line and leaves no
+// output, and the memory it may take is bounded.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -33,8 +33,9 @@
 #define LLVMFuzzerTestOneInput fuzz_one_zq_decode
 #include "fuzz/fuzz_zq_decode.cpp"
 #undef LLVMFuzzerTestOneInput
-
-#include "fuzz/png_import_check.h"
+#define LLVMFuzzerTestOneInput fuzz_one_png_import
+#include "fuzz/fuzz_png_import.cpp"
+#undef LLVMFuzzerTestOneInput
 #include "reliability/reliability_support.h"
 #include "support/test_support.h"
 
@@ -84,19 +85,8 @@ const target_case TARGETS[] = {
     {"rgb_palette", fuzz_one_rgb_palette},
     {"zq_palette", fuzz_one_zq_palette},
     {"zq_decode", fuzz_one_zq_decode},
+    {"png_import", fuzz_one_png_import},
 };
-
-long largest_rss_kb;
-
-int convert_with_zqconv(const std::string &in, const std::string &out, std::string *err) {
-    child_spec spec;
-    spec.program = MV_ZQCONV_BIN;
-    spec.args = {in, out};
-    child_result r = run_child(spec);
-    *err = r.err;
-    largest_rss_kb = std::max(largest_rss_kb, r.max_rss_kb);
-    return r.status;
-}
 
 }  // namespace
 
@@ -107,20 +97,36 @@ TEST(CorpusReplay, EveryCorpusFileKeepsItsTargetsProperties) {
     }
 }
 
-TEST(CorpusReplay, PngImportRefusesInOneLineOrConvertsBothWaysInBoundedMemory) {
+TEST(CorpusReplay, ZqconvRefusesEveryPngInOneLineOrConvertsInBoundedMemory) {
     std::string dir = make_temp_dir("png-replay");
     std::vector<std::string> files = files_in(corpus_dir("png_import"));
     ASSERT_FALSE(files.empty());
     for (const std::string &f : files_in(std::string(MV_TESTDATA) + "/pngsuite/png")) files.push_back(f);
+    const std::string in = dir + "/in.png", out = dir + "/out.zq";
     for (const std::string &f : files) {
+        SCOPED_TRACE(f);
         std::string raw = read_file(f);
         std::string bytes = png_import_input(reinterpret_cast<const uint8_t *>(raw.data()), raw.size());
-        largest_rss_kb = 0;
         fuzz_current_input = f.c_str();
-        png_import_check(dir, reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), convert_with_zqconv);
+        png_import_check(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
         fuzz_current_input = "";
-        EXPECT_LT(largest_rss_kb, PNG_IMPORT_RSS_MAX_KB)
-            << f << " (" << bytes.size() << " bytes) made zqconv take " << largest_rss_kb / 1024 << " MB";
+
+        unlink(out.c_str());
+        write_file(in, bytes);
+        child_spec spec;
+        spec.program = MV_ZQCONV_BIN;
+        spec.args = {in, out};
+        child_result r = run_child(spec);
+        ASSERT_TRUE(r.status == 0 || r.status == 1) << r.status << " " << r.err;
+        if (r.status == 1) {
+            EXPECT_TRUE(r.err.rfind("zqconv: ", 0) == 0 && r.err.find('\n') == r.err.size() - 1) << r.err;
+            EXPECT_FALSE(file_exists(out));
+        } else {
+            EXPECT_EQ(r.err, "");
+            EXPECT_TRUE(file_exists(out));
+        }
+        EXPECT_LT(r.max_rss_kb, PNG_IMPORT_RSS_MAX_KB)
+            << bytes.size() << " bytes made zqconv take " << r.max_rss_kb / 1024 << " MB";
     }
     std::filesystem::remove_all(dir);
 }

@@ -1,0 +1,28 @@
+// Whole-file reading and writing for the picture tools: a read takes only a
+// regular file, up to a bound, and a write replaces its target only by
+// renaming a complete temporary file made beside it, so a failed write
+// leaves the target as it was and no temporary file behind.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Reads the whole of path into *bytes. Fails (false, one line in *error,
+// no line end) when it cannot be opened, is not a regular file, cannot be
+// read, or is longer than max_bytes.
+bool read_whole_file(const char *path, size_t max_bytes, std::vector<uint8_t> *bytes,
+                     std::string *error);
+
+// How a replacement gets its permission bits.
+enum file_mode_rule {
+    MODE_NEW_FILE,      // 0666 less the umask, as a newly created file
+    MODE_KEEP_TARGET,   // the target's own bits (the target must exist)
+};
+
+// Writes data[0..n) as the new content of path: into a temporary file made
+// with O_EXCL in the same folder, synced, then renamed over path. On any
+// failure the temporary file is removed, path keeps what it had, and *error
+// holds one line.
+bool replace_file(const char *path, const uint8_t *data, size_t n, file_mode_rule mode,
+                  std::string *error);

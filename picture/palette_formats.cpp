@@ -1,0 +1,322 @@
+// Palette file formats (see palette_formats.h). The text formats are read
+// line by line; a line may end in LF or CR LF, and a UTF-8 byte-order mark
+// before the first line is skipped.
+#include "picture/palette_formats.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "palette/palette_store.h"
+#include "picture/levels.h"
+#include "script/script.h"
+
+static const struct {
+    palette_format format;
+    const char *word;
+} FORMATS[] = {
+    {PALETTE_RGB, "rgb"}, {PALETTE_ZQ, "zq"}, {PALETTE_GPL, "gpl"},
+    {PALETTE_PAL, "pal"}, {PALETTE_HEX, "hex"}, {PALETTE_TXT, "txt"},
+};
+
+static char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+static bool same_word(const char *a, const char *b) {
+    for (; *a && *b; a++, b++)
+        if (lower(*a) != lower(*b)) return false;
+    return *a == *b;
+}
+
+palette_format palette_format_of_word(const char *word) {
+    for (const auto &f : FORMATS)
+        if (same_word(word, f.word)) return f.format;
+    return PALETTE_NONE;
+}
+
+palette_format palette_format_of_name(const char *name) {
+    const char *dot = std::strrchr(name, '.');
+    const char *slash = std::strrchr(name, '/');
+    if (!dot || (slash && dot < slash) || dot == name || dot[-1] == '/') return PALETTE_NONE;
+    return palette_format_of_word(dot + 1);
+}
+
+const char *palette_format_word(palette_format f) {
+    for (const auto &e : FORMATS)
+        if (e.format == f) return e.word;
+    return "none";
+}
+
+static bool fail(std::string *error, const char *fmt, long a = 0, long b = 0) {
+    char line[200];
+    std::snprintf(line, sizeof line, fmt, a, b);
+    *error = line;
+    return false;
+}
+
+// ---- text lines ----
+
+struct text_lines {
+    const char *at, *end;
+    int number = 0;  // of the line last taken, from 1
+};
+
+// The next line without its line end; false at the end of the text.
+static bool next_line(text_lines *t, std::string *line) {
+    if (t->at >= t->end) return false;
+    const char *nl = static_cast<const char *>(std::memchr(t->at, '\n', static_cast<size_t>(t->end - t->at)));
+    const char *stop = nl ? nl : t->end;
+    line->assign(t->at, stop);
+    if (!line->empty() && line->back() == '\r') line->pop_back();
+    t->at = nl ? nl + 1 : t->end;
+    t->number++;
+    return true;
+}
+
+static text_lines lines_of(const uint8_t *data, size_t n) {
+    const char *s = reinterpret_cast<const char *>(data);
+    if (n >= 3 && std::memcmp(s, "\xEF\xBB\xBF", 3) == 0) s += 3, n -= 3;
+    return text_lines{s, s + n};
+}
+
+static bool blank(const std::string &s) {
+    for (char c : s)
+        if (c != ' ' && c != '\t') return false;
+    return true;
+}
+
+// Reads up to want decimal numbers 0..255 separated by blanks from s, from
+// *at on; gives how many were read and leaves *at after the last.
+static int read_numbers(const std::string &s, size_t *at, int want, unsigned out[]) {
+    int got = 0;
+    size_t i = *at;
+    while (got < want) {
+        size_t j = i;
+        while (j < s.size() && (s[j] == ' ' || s[j] == '\t')) j++;
+        size_t k = j;
+        unsigned v = 0;
+        while (k < s.size() && s[k] >= '0' && s[k] <= '9' && k - j < 4) v = v * 10 + static_cast<unsigned>(s[k++] - '0');
+        if (k == j || v > 255 || (k < s.size() && s[k] >= '0' && s[k] <= '9')) break;
+        if (got > 0 && j == i) break;  // numbers need a blank between them
+        out[got++] = v;
+        i = k;
+    }
+    *at = i;
+    return got;
+}
+
+static bool add_entry(palette_read *out, const unsigned rgb[3], std::string *error) {
+    if (out->count() >= PALETTE_ENTRIES_MAX) return fail(error, "it holds more than %ld colours", PALETTE_ENTRIES_MAX);
+    for (int c = 0; c < 3; c++) out->values.push_back(static_cast<uint8_t>(rgb[c]));
+    return true;
+}
+
+static bool parse_gpl(const uint8_t *data, size_t n, palette_read *out, std::string *error) {
+    text_lines t = lines_of(data, n);
+    std::string line;
+    if (!next_line(&t, &line) || line != "GIMP Palette")
+        return fail(error, "not a GIMP palette (its first line is not \"GIMP Palette\")");
+    while (next_line(&t, &line)) {
+        if (blank(line) || line[0] == '#') continue;
+        if (out->count() == 0 && line.rfind("Name:", 0) == 0) {
+            size_t from = line.find_first_not_of(" \t", 5);
+            out->name = from == std::string::npos ? "" : line.substr(from);
+            continue;
+        }
+        if (out->count() == 0 && line.rfind("Columns:", 0) == 0) continue;
+        size_t at = 0;
+        unsigned rgb[3];
+        if (read_numbers(line, &at, 3, rgb) != 3 || (at < line.size() && line[at] != ' ' && line[at] != '\t'))
+            return fail(error, "line %ld is not a colour (red, green and blue, 0 to 255, then a name)", t.number);
+        if (!add_entry(out, rgb, error)) return false;
+    }
+    return true;
+}
+
+static bool parse_pal(const uint8_t *data, size_t n, palette_read *out, std::string *error) {
+    if (n >= 4 && std::memcmp(data, "RIFF", 4) == 0)
+        return fail(error, "a RIFF palette, not a JASC-PAL text palette");
+    text_lines t = lines_of(data, n);
+    std::string line;
+    if (!next_line(&t, &line) || line != "JASC-PAL") return fail(error, "not a JASC-PAL palette (its first line is not \"JASC-PAL\")");
+    if (!next_line(&t, &line) || line != "0100") return fail(error, "not a JASC-PAL palette of version 0100");
+    size_t at = 0;
+    long count = 0;
+    if (!next_line(&t, &line)) return fail(error, "the JASC-PAL palette ends before its colour count");
+    {
+        size_t i = line.find_first_not_of(" \t");
+        size_t j = i;
+        while (j != std::string::npos && j < line.size() && line[j] >= '0' && line[j] <= '9' && j - i < 6)
+            count = count * 10 + (line[j++] - '0');
+        if (i == std::string::npos || j == i || !blank(line.substr(j)) || count > PALETTE_ENTRIES_MAX)
+            return fail(error, "line 3 is not a colour count");
+    }
+    while (out->count() < count) {
+        if (!next_line(&t, &line))
+            return fail(error, "the palette ends after %ld of its %ld colours", out->count(), count);
+        at = 0;
+        unsigned rgb[3];
+        if (read_numbers(line, &at, 3, rgb) != 3 || !blank(line.substr(at)))
+            return fail(error, "line %ld is not a colour (red, green and blue, 0 to 255)", t.number);
+        if (!add_entry(out, rgb, error)) return false;
+    }
+    while (next_line(&t, &line))
+        if (!blank(line)) return fail(error, "line %ld follows the last of its %ld colours", t.number, count);
+    return true;
+}
+
+static int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = lower(c);
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+static bool parse_hex(const uint8_t *data, size_t n, palette_read *out, std::string *error) {
+    text_lines t = lines_of(data, n);
+    std::string line;
+    while (next_line(&t, &line)) {
+        size_t i = line.find_first_not_of(" \t");
+        if (i == std::string::npos) continue;
+        if (line[i] == '#') i++;
+        unsigned rgb[3];
+        bool ok = line.size() >= i + 6 && blank(line.substr(i + 6));
+        for (int c = 0; ok && c < 3; c++) {
+            int hi = hex_value(line[i + 2 * c]), lo = hex_value(line[i + 2 * c + 1]);
+            ok = hi >= 0 && lo >= 0;
+            rgb[c] = static_cast<unsigned>(hi * 16 + lo);
+        }
+        if (!ok) return fail(error, "line %ld is not a colour RRGGBB (six hexadecimal digits)", t.number);
+        if (!add_entry(out, rgb, error)) return false;
+    }
+    return true;
+}
+
+static bool parse_txt(const uint8_t *data, size_t n, palette_read *out, std::string *error) {
+    static const char HEAD[] = "G:FullPalette(";
+    const char *s = reinterpret_cast<const char *>(data);
+    size_t from = 0, to = n;
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (from < to && space(s[from])) from++;
+    while (to > from && space(s[to - 1])) to--;
+    const size_t head = sizeof HEAD - 1;
+    bool ok = to - from == head + PALETTE_FIELD_LEN + 2 && std::memcmp(s + from, HEAD, head) == 0 &&
+              std::memcmp(s + to - 2, ");", 2) == 0;
+    out->maxval = ZQ_LEVEL_MAX;
+    for (int k = 0; ok && k < ZQ_COLOURS; k++) {
+        const char *d = s + from + head + 3 * k;  // green, red, blue
+        int g = hex_value(d[0]), r = hex_value(d[1]), b = hex_value(d[2]);
+        ok = g >= 0 && r >= 0 && b >= 0;
+        unsigned rgb[3] = {static_cast<unsigned>(r), static_cast<unsigned>(g), static_cast<unsigned>(b)};
+        if (ok) add_entry(out, rgb, error);
+    }
+    if (!ok)
+        return fail(error, "not one script full-palette line (G:FullPalette(, 48 hexadecimal digits, );)");
+    return true;
+}
+
+bool palette_parse(palette_format f, const uint8_t *data, size_t n, palette_read *out, std::string *error) {
+    *out = palette_read();
+    bool ok = false;
+    switch (f) {
+    case PALETTE_RGB:
+        if (n != static_cast<size_t>(ZQ_PALETTE_SIZE))
+            return fail(error, "an RGB palette file is 48 bytes long; this one has %ld", static_cast<long>(n));
+        out->maxval = ZQ_LEVEL_MAX;
+        out->values.assign(data, data + ZQ_PALETTE_SIZE);
+        return true;
+    case PALETTE_ZQ:
+        if (n < ZQ_PALETTE_OFFSET + ZQ_PALETTE_SIZE)
+            return fail(error, "the file ends at byte %ld, before the end of its palette block at byte 51",
+                        static_cast<long>(n));
+        out->maxval = ZQ_LEVEL_MAX;
+        out->values.assign(data + ZQ_PALETTE_OFFSET, data + ZQ_PALETTE_OFFSET + ZQ_PALETTE_SIZE);
+        return true;
+    case PALETTE_GPL: ok = parse_gpl(data, n, out, error); break;
+    case PALETTE_PAL: ok = parse_pal(data, n, out, error); break;
+    case PALETTE_HEX: ok = parse_hex(data, n, out, error); break;
+    case PALETTE_TXT: ok = parse_txt(data, n, out, error); break;
+    case PALETTE_NONE: return fail(error, "no palette format");
+    }
+    if (ok && out->count() == 0) return fail(error, "it holds no colours");
+    return ok;
+}
+
+void palette_levels(const palette_read &p, int count, uint8_t levels[ZQ_COLOURS][3], palette_loss *loss) {
+    std::memset(levels, 0, ZQ_COLOURS * 3);
+    *loss = palette_loss();
+    for (int k = 0; k < count && k < ZQ_COLOURS && k < p.count(); k++) {
+        bool moved = false;
+        for (int c = 0; c < 3; c++) {
+            const int v = p.values[static_cast<size_t>(3 * k + c)];
+            int level, change;
+            if (p.maxval == ZQ_LEVEL_MAX) {
+                level = v > ZQ_LEVEL_MAX ? ZQ_LEVEL_MAX : v;
+                change = v - level;
+            } else {
+                level = level_from_sample(static_cast<unsigned>(v), 255);
+                change = v > 17 * level ? v - 17 * level : 17 * level - v;
+            }
+            levels[k][c] = static_cast<uint8_t>(level);
+            if (change) moved = true;
+            if (change > loss->largest) loss->largest = change;
+        }
+        loss->moved += moved;
+    }
+}
+
+std::string palette_format_text(palette_format f, const uint8_t levels[ZQ_COLOURS][3], int count,
+                                const std::string &name) {
+    std::string out;
+    char line[80];
+    auto shown = [&](int k, int c) { return 17 * levels[k][c]; };
+    switch (f) {
+    case PALETTE_RGB:
+        for (int k = 0; k < ZQ_COLOURS; k++)
+            for (int c = 0; c < 3; c++) out.push_back(static_cast<char>(k < count ? levels[k][c] : 0));
+        break;
+    case PALETTE_GPL: {
+        out = "GIMP Palette\nName: ";
+        for (char ch : name) out.push_back(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F ? '_' : ch);
+        out += "\nColumns: 16\n#\n";
+        for (int k = 0; k < count; k++) {
+            std::snprintf(line, sizeof line, "%3d %3d %3d\tIndex %d\n", shown(k, 0), shown(k, 1), shown(k, 2), k);
+            out += line;
+        }
+        break;
+    }
+    case PALETTE_PAL:
+        std::snprintf(line, sizeof line, "JASC-PAL\r\n0100\r\n%d\r\n", count);
+        out = line;
+        for (int k = 0; k < count; k++) {
+            std::snprintf(line, sizeof line, "%d %d %d\r\n", shown(k, 0), shown(k, 1), shown(k, 2));
+            out += line;
+        }
+        break;
+    case PALETTE_HEX:
+        for (int k = 0; k < count; k++) {
+            std::snprintf(line, sizeof line, "%02x%02x%02x\n", shown(k, 0), shown(k, 1), shown(k, 2));
+            out += line;
+        }
+        break;
+    case PALETTE_TXT: {
+        Palette p{};
+        for (int k = 0; k < count && k < ZQ_COLOURS; k++)
+            p[k] = {static_cast<int16_t>(levels[k][0]), static_cast<int16_t>(levels[k][1]),
+                    static_cast<int16_t>(levels[k][2])};
+        char field[PALETTE_FIELD_LEN + 1];
+        palette_field(p, field);
+        out = std::string("G:FullPalette(") + field + ");\r\n";
+        break;
+    }
+    case PALETTE_ZQ:
+    case PALETTE_NONE:
+        break;
+    }
+    return out;
+}
+
+std::vector<uint8_t> palette_into_picture(const std::vector<uint8_t> &file, const uint8_t levels[ZQ_COLOURS][3]) {
+    std::vector<uint8_t> out = file;
+    if (out.size() < ZQ_PALETTE_OFFSET + ZQ_PALETTE_SIZE) out.resize(ZQ_PALETTE_OFFSET + ZQ_PALETTE_SIZE, 0);
+    std::memcpy(out.data() + ZQ_PALETTE_OFFSET, levels, ZQ_PALETTE_SIZE);
+    return out;
+}

@@ -1,0 +1,57 @@
+// Palette files the tools read and write: the 48-byte RGB file (levels),
+// a ZQ picture's palette block (levels, bytes 3 to 50), GIMP palettes
+// (.gpl), JASC-PAL text (.pal), one RRGGBB per line (.hex) and one script
+// full-palette line (.txt, green, red, blue digits per entry). Levels go out
+// as 17 v; an 8-bit channel comes in as its nearest level.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "displayer/zq_format.h"
+
+enum palette_format { PALETTE_RGB, PALETTE_ZQ, PALETTE_GPL, PALETTE_PAL, PALETTE_HEX, PALETTE_TXT, PALETTE_NONE };
+
+constexpr size_t PALETTE_FILE_MAX = 1 << 20;  // no palette file is longer
+constexpr int PALETTE_ENTRIES_MAX = 65536;    // entries a list format may hold
+
+// By the name's ending (any case); PALETTE_NONE when it has none of them.
+palette_format palette_format_of_name(const char *name);
+// By a word: "rgb", "zq", "gpl", "pal", "hex", "txt" (any case).
+palette_format palette_format_of_word(const char *word);
+const char *palette_format_word(palette_format f);
+
+// A palette as a file gave it: values of maxval 15 (levels; a byte above 15
+// is kept as read) or 255 (8-bit channels).
+struct palette_read {
+    std::vector<uint8_t> values;  // red, green, blue per entry
+    int maxval = 255;
+    std::string name;             // a .gpl's Name, else empty
+    int count() const { return static_cast<int>(values.size() / 3); }
+};
+
+// Parses a whole file of format f. False with one line in *error.
+bool palette_parse(palette_format f, const uint8_t *data, size_t n, palette_read *out, std::string *error);
+
+// What taking a palette to 4-bit levels cost.
+struct palette_loss {
+    int moved = 0;      // entries with a channel that changed
+    int largest = 0;    // the largest change of a channel, in the source's units
+};
+
+// The first count entries (count <= 16) as levels 0..15; a level above 15
+// counts as 15.
+void palette_levels(const palette_read &p, int count, uint8_t levels[ZQ_COLOURS][3], palette_loss *loss);
+
+// The file of format f (not PALETTE_ZQ) holding count entries of levels; the
+// 16-entry formats (.rgb, .txt) give black to entries past count. name is a
+// .gpl's Name.
+std::string palette_format_text(palette_format f, const uint8_t levels[ZQ_COLOURS][3], int count,
+                                const std::string &name);
+
+// A picture file's bytes with the palette block (offsets 3 to 50) replaced
+// by the 16 entries of levels and nothing else changed; a file shorter than
+// 51 bytes grows to 51 (missing bytes 0 to 2 become 0), as the editor's save
+// grows it.
+std::vector<uint8_t> palette_into_picture(const std::vector<uint8_t> &file, const uint8_t levels[ZQ_COLOURS][3]);

@@ -1,0 +1,506 @@
+// PNG to ZQ picture and back, in memory (see png_import.h). Before libpng
+// sees a file, its chunks are walked once: the first must be IHDR, and the
+// image data is inflated into nothing to see that it ends with the image's
+// last row, so that data padded with a huge compressed tail is refused at
+// that row instead of being decompressed to its end.
+#include "picture/png_import.h"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+#include "picture/quantize.h"
+
+// A picture larger than 640 x 400 that is to be fitted is decoded whole, 4
+// bytes a pixel: at most this many pixels (a 24-megapixel photograph fits).
+constexpr uint64_t FIT_MAX_PIXELS = 32u << 20;
+
+const char *png_import_code_name(png_import_code code) {
+    switch (code) {
+    case PNG_IMPORT_OK: return "ok";
+    case PNG_IMPORT_NOT_PNG: return "not-png";
+    case PNG_IMPORT_CORRUPT: return "corrupt";
+    case PNG_IMPORT_EXTRA_DATA: return "extra-data";
+    case PNG_IMPORT_TOO_LARGE: return "too-large";
+    case PNG_IMPORT_TRANSPARENT: return "transparent";
+    case PNG_IMPORT_TOO_MANY_COLOURS: return "too-many-colours";
+    case PNG_IMPORT_BAD_INDEX: return "bad-index";
+    case PNG_IMPORT_NO_MEMORY: return "no-memory";
+    case PNG_IMPORT_QUANTIZE_FAILED: return "quantize-failed";
+    }
+    return "unknown";
+}
+
+static bool refuse(png_import_result *r, png_import_code code, const char *fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+static bool refuse(png_import_result *r, png_import_code code, const char *fmt, ...) {
+    char line[240];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(line, sizeof line, fmt, ap);
+    va_end(ap);
+    r->code = code;
+    r->message = line;
+    return false;
+}
+
+static uint32_t be32(const uint8_t *p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+// ---- the chunk walk ----
+
+struct ihdr_fields {
+    uint32_t width, height;
+    int bit_depth, colour_type, interlace;
+};
+
+// Bytes of inflated image data the header calls for: per row (of each
+// Adam7 pass when interlaced) a filter byte and the packed samples. 0 when
+// the header is not one libpng would take (it says why later).
+static uint64_t image_data_size(const ihdr_fields &h) {
+    int channels;
+    switch (h.colour_type) {
+    case 0: channels = 1; break;
+    case 2: channels = 3; break;
+    case 3: channels = 1; break;
+    case 4: channels = 2; break;
+    case 6: channels = 4; break;
+    default: return 0;
+    }
+    if (h.width == 0 || h.height == 0 || h.width > 0x7FFFFFFFu || h.height > 0x7FFFFFFFu) return 0;
+    if (h.bit_depth != 1 && h.bit_depth != 2 && h.bit_depth != 4 && h.bit_depth != 8 && h.bit_depth != 16)
+        return 0;
+    const uint64_t bits = static_cast<uint64_t>(channels) * static_cast<uint64_t>(h.bit_depth);
+    auto rows_of = [&](uint64_t cols, uint64_t rows) -> uint64_t {
+        return cols && rows ? rows * (1 + (cols * bits + 7) / 8) : 0;
+    };
+    if (h.interlace == 0) return rows_of(h.width, h.height);
+    if (h.interlace != 1) return 0;
+    uint64_t total = 0;
+    for (int pass = 0; pass < 7; pass++)
+        total += rows_of(PNG_PASS_COLS(h.width, pass), PNG_PASS_ROWS(h.height, pass));
+    return total;
+}
+
+// Checks the signature, IHDR first, and the image data's length; leaves
+// everything else to libpng.
+static bool walk_chunks(const uint8_t *d, size_t n, ihdr_fields *h, png_import_result *r) {
+    if (n < 8 || png_sig_cmp(d, 0, 8) != 0) return refuse(r, PNG_IMPORT_NOT_PNG, "not a PNG file");
+    if (n < 8 + 8 + 13 || be32(d + 8) != 13 || std::memcmp(d + 12, "IHDR", 4) != 0)
+        return refuse(r, PNG_IMPORT_CORRUPT, "not a valid PNG file (its first chunk is not IHDR)");
+    h->width = be32(d + 16);
+    h->height = be32(d + 20);
+    h->bit_depth = d[24];
+    h->colour_type = d[25];
+    h->interlace = d[28];
+    const uint64_t want = image_data_size(*h);
+    if (want == 0) return true;
+
+    z_stream z;
+    std::memset(&z, 0, sizeof z);
+    if (inflateInit(&z) != Z_OK) return refuse(r, PNG_IMPORT_NO_MEMORY, "out of memory");
+    static uint8_t sink[1 << 16];
+    bool ended = false, broken = false, extra = false;
+    size_t at = 8;
+    while (!broken && !extra && at + 12 <= n) {
+        const uint32_t len = be32(d + at);
+        if (len > 0x7FFFFFFFu || len > n - at - 12) break;
+        const uint8_t *type = d + at + 4;
+        if (std::memcmp(type, "IEND", 4) == 0) break;
+        if (std::memcmp(type, "IDAT", 4) == 0 && len > 0) {
+            if (ended) {
+                extra = true;
+                break;
+            }
+            z.next_in = const_cast<Bytef *>(d + at + 8);
+            z.avail_in = len;
+            while (z.avail_in > 0) {
+                z.next_out = sink;
+                z.avail_out = sizeof sink;
+                int ret = inflate(&z, Z_NO_FLUSH);
+                if (z.total_out > want) {
+                    extra = true;
+                    break;
+                }
+                if (ret == Z_STREAM_END) {
+                    ended = true;
+                    extra = z.avail_in > 0;
+                    break;
+                }
+                if (ret != Z_OK && ret != Z_BUF_ERROR) {
+                    broken = true;  // libpng names the fault
+                    break;
+                }
+                if (ret == Z_BUF_ERROR && z.avail_out != 0) break;
+            }
+        }
+        at += 12 + len;
+    }
+    inflateEnd(&z);
+    if (extra) return refuse(r, PNG_IMPORT_EXTRA_DATA,
+                             "not a valid PNG file (more image data follows its last row)");
+    return true;
+}
+
+// ---- libpng from memory ----
+
+struct png_failure {
+    char message[200];
+};
+
+struct memory_source {
+    const uint8_t *data;
+    size_t n, at;
+};
+
+static void on_png_error(png_structp png, png_const_charp msg) {
+    png_failure *f = static_cast<png_failure *>(png_get_error_ptr(png));
+    std::snprintf(f->message, sizeof f->message, "%s", msg);
+    png_longjmp(png, 1);
+}
+
+static void on_png_warning(png_structp, png_const_charp) {}
+
+static void read_from_memory(png_structp png, png_bytep out, png_size_t len) {
+    memory_source *s = static_cast<memory_source *>(png_get_io_ptr(png));
+    if (len > s->n - s->at) png_error(png, "the file ends inside a chunk");
+    std::memcpy(out, s->data + s->at, len);
+    s->at += len;
+}
+
+// The decoded rows of a PNG: at its own depth (one byte per sample below 16
+// bits after unpacking, two big-endian at 16), or as 8-bit RGBA.
+struct png_pixels {
+    png_uint_32 width = 0, height = 0;
+    int bit_depth = 0, colour_type = 0, channels = 0;
+    std::vector<uint8_t> data;
+    size_t row_bytes = 0;
+    png_color palette[256];
+    int palette_count = 0;
+    uint8_t palette_alpha[256];  // 255 where tRNS gives nothing
+    bool has_key = false;        // grey or RGB tRNS colour
+    png_color_16 key;
+};
+
+enum decode_form { AS_STORED, AS_RGBA8 };
+
+static bool decode(const uint8_t *d, size_t n, decode_form form, png_pixels *p, png_import_result *r) {
+    memory_source src{d, n, 0};
+    png_failure failure{};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return refuse(r, PNG_IMPORT_NO_MEMORY, "out of memory");
+    }
+    // A chunk may claim up to 2 GiB; a picture needs no ancillary chunk over
+    // 1 MiB, and a chunk past the end of the file is an error, not a warning.
+    png_set_chunk_malloc_max(png, 1 << 20);
+    png_set_benign_errors(png, 0);
+    std::vector<png_bytep> rows;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return refuse(r, PNG_IMPORT_CORRUPT, "not a valid PNG file (%s)", failure.message);
+    }
+    png_set_read_fn(png, &src, read_from_memory);
+    png_read_info(png, info);
+    int interlace;
+    png_get_IHDR(png, info, &p->width, &p->height, &p->bit_depth, &p->colour_type, &interlace,
+                 nullptr, nullptr);
+    p->palette_count = 0;
+    std::memset(p->palette_alpha, 255, sizeof p->palette_alpha);
+    p->has_key = false;
+    if (p->colour_type == PNG_COLOR_TYPE_PALETTE) {
+        png_colorp plte = nullptr;
+        int count = 0;
+        if (png_get_PLTE(png, info, &plte, &count) & PNG_INFO_PLTE) {
+            p->palette_count = count;
+            std::memcpy(p->palette, plte, sizeof(png_color) * static_cast<size_t>(count));
+        }
+    }
+    png_bytep trans_alpha = nullptr;
+    int trans_count = 0;
+    png_color_16p trans_colour = nullptr;
+    if (png_get_tRNS(png, info, &trans_alpha, &trans_count, &trans_colour) & PNG_INFO_tRNS) {
+        if (p->colour_type == PNG_COLOR_TYPE_PALETTE && trans_alpha) {
+            for (int i = 0; i < trans_count && i < 256; i++) p->palette_alpha[i] = trans_alpha[i];
+        } else if (trans_colour) {
+            p->has_key = true;
+            p->key = *trans_colour;
+        }
+    }
+    if (form == AS_RGBA8) {
+        png_set_expand(png);  // palette to RGB, grey below 8 bits to 8, tRNS to alpha
+        png_set_scale_16(png);
+        png_set_gray_to_rgb(png);
+        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    } else if (p->bit_depth < 8) {
+        png_set_packing(png);
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    p->channels = png_get_channels(png, info);
+    p->row_bytes = png_get_rowbytes(png, info);
+    p->data.assign(p->row_bytes * p->height, 0);
+    rows.resize(p->height);
+    for (png_uint_32 y = 0; y < p->height; y++) rows[y] = p->data.data() + y * p->row_bytes;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+// ---- the exact path ----
+
+static const char TRANSPARENT_LINE[] = "it has transparent pixels, which a ZQ picture cannot hold";
+
+// Fills pic from p without reducing anything; result->colours is the count
+// of colours the pixels use.
+static bool convert_exact(const png_pixels &p, zq_picture *pic, png_import_result *r) {
+    std::memset(pic->palette, 0, sizeof pic->palette);
+    pic->width = static_cast<int>(p.width);
+    pic->height = static_cast<int>(p.height);
+    const int w = pic->width, h = pic->height;
+    const bool wide = p.bit_depth == 16;
+    const unsigned maxval = wide ? 65535u : p.bit_depth < 8 ? (1u << p.bit_depth) - 1 : 255u;
+    auto sample = [&](const uint8_t *row, int x, int c) -> unsigned {
+        const uint8_t *s = row + (static_cast<size_t>(x) * p.channels + c) * (wide ? 2 : 1);
+        return wide ? (static_cast<unsigned>(s[0]) << 8 | s[1]) : s[0];
+    };
+
+    if (p.colour_type == PNG_COLOR_TYPE_PALETTE) {
+        int used_max = -1;
+        bool used[256] = {};
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                int i = p.data[static_cast<size_t>(y) * p.row_bytes + x];
+                if (i >= p.palette_count)
+                    return refuse(r, PNG_IMPORT_BAD_INDEX,
+                                  "pixel (%d, %d) has colour index %d, beyond its palette of %d", x, y, i,
+                                  p.palette_count);
+                if (p.palette_alpha[i] != 255) return refuse(r, PNG_IMPORT_TRANSPARENT, "%s", TRANSPARENT_LINE);
+                used[i] = true;
+                if (i > used_max) used_max = i;
+            }
+        if (used_max < ZQ_COLOURS) {
+            // The pixels fit a 16-entry palette: keep indices and palette order.
+            for (int i = 0; i < ZQ_COLOURS && i < p.palette_count; i++) {
+                pic->palette[i][0] = level_from_sample(p.palette[i].red, 255);
+                pic->palette[i][1] = level_from_sample(p.palette[i].green, 255);
+                pic->palette[i][2] = level_from_sample(p.palette[i].blue, 255);
+            }
+            for (int y = 0; y < h; y++)
+                for (int x = 0; x < w; x++) pic->pixels[y][x] = p.data[static_cast<size_t>(y) * p.row_bytes + x];
+            r->colours = 0;
+            for (int i = 0; i < ZQ_COLOURS; i++) r->colours += used[i];
+            return true;
+        }
+    }
+
+    // Colours in order of first appearance, compared at the file's own depth.
+    std::unordered_map<uint64_t, int> index_of;
+    uint64_t first[ZQ_COLOURS];
+    unsigned first_maxval = maxval;
+    for (int y = 0; y < h; y++) {
+        const uint8_t *row = p.data.data() + static_cast<size_t>(y) * p.row_bytes;
+        for (int x = 0; x < w; x++) {
+            unsigned red, green, blue;
+            bool opaque = true;
+            if (p.colour_type == PNG_COLOR_TYPE_PALETTE) {
+                const png_color &c = p.palette[row[x]];
+                red = c.red, green = c.green, blue = c.blue;
+                first_maxval = 255;
+            } else if (p.colour_type & PNG_COLOR_MASK_COLOR) {
+                red = sample(row, x, 0), green = sample(row, x, 1), blue = sample(row, x, 2);
+                if (p.colour_type & PNG_COLOR_MASK_ALPHA) opaque = sample(row, x, 3) == maxval;
+                else if (p.has_key) opaque = !(red == p.key.red && green == p.key.green && blue == p.key.blue);
+            } else {
+                red = green = blue = sample(row, x, 0);
+                if (p.colour_type & PNG_COLOR_MASK_ALPHA) opaque = sample(row, x, 1) == maxval;
+                else if (p.has_key) opaque = red != p.key.gray;
+            }
+            if (!opaque) return refuse(r, PNG_IMPORT_TRANSPARENT, "%s", TRANSPARENT_LINE);
+            uint64_t key = static_cast<uint64_t>(red) << 32 | static_cast<uint64_t>(green) << 16 | blue;
+            auto [it, added] = index_of.emplace(key, static_cast<int>(index_of.size()));
+            if (added && it->second < ZQ_COLOURS) first[it->second] = key;
+            if (it->second < ZQ_COLOURS) pic->pixels[y][x] = static_cast<uint8_t>(it->second);
+        }
+    }
+    r->colours = static_cast<int>(index_of.size());
+    if (index_of.size() > static_cast<size_t>(ZQ_COLOURS))
+        return refuse(r, PNG_IMPORT_TOO_MANY_COLOURS, "it has %zu colours; a ZQ picture holds at most 16",
+                      index_of.size());
+    for (size_t i = 0; i < index_of.size(); i++) {
+        pic->palette[i][0] = level_from_sample(static_cast<unsigned>(first[i] >> 32) & 0xFFFF, first_maxval);
+        pic->palette[i][1] = level_from_sample(static_cast<unsigned>(first[i] >> 16) & 0xFFFF, first_maxval);
+        pic->palette[i][2] = level_from_sample(static_cast<unsigned>(first[i]) & 0xFFFF, first_maxval);
+    }
+    return true;
+}
+
+// ---- the quantizing path ----
+
+// RGBA to opaque RGBA over the background, in place.
+static void composite(std::vector<uint8_t> *rgba, const uint8_t background[3]) {
+    for (size_t i = 0; i + 3 < rgba->size(); i += 4) {
+        uint8_t *px = rgba->data() + i;
+        unsigned a = px[3];
+        if (a == 255) continue;
+        for (int c = 0; c < 3; c++) px[c] = static_cast<uint8_t>((px[c] * a + background[c] * (255 - a) + 127) / 255);
+        px[3] = 255;
+    }
+}
+
+// Scales w x h down by the whole factor f: each pixel is the mean of its
+// f x f block (blocks at the right and bottom edges may be smaller).
+static std::vector<uint8_t> box_down(const std::vector<uint8_t> &rgba, int w, int h, int f, int *ow, int *oh) {
+    *ow = (w + f - 1) / f;
+    *oh = (h + f - 1) / f;
+    std::vector<uint8_t> out(static_cast<size_t>(*ow) * *oh * 4);
+    std::vector<uint32_t> sum(static_cast<size_t>(*ow) * 3);
+    for (int oy = 0; oy < *oh; oy++) {
+        std::fill(sum.begin(), sum.end(), 0);
+        const int y0 = oy * f, y1 = std::min(h, y0 + f);
+        for (int y = y0; y < y1; y++) {
+            const uint8_t *row = rgba.data() + static_cast<size_t>(y) * w * 4;
+            for (int x = 0; x < w; x++)
+                for (int c = 0; c < 3; c++) sum[static_cast<size_t>(x / f) * 3 + c] += row[x * 4 + c];
+        }
+        for (int ox = 0; ox < *ow; ox++) {
+            const unsigned cells = static_cast<unsigned>((y1 - y0) * (std::min(w, ox * f + f) - ox * f));
+            uint8_t *px = out.data() + (static_cast<size_t>(oy) * *ow + ox) * 4;
+            for (int c = 0; c < 3; c++) px[c] = static_cast<uint8_t>((sum[static_cast<size_t>(ox) * 3 + c] + cells / 2) / cells);
+            px[3] = 255;
+        }
+    }
+    return out;
+}
+
+static bool convert_quantized(const uint8_t *d, size_t n, const png_import_options &opt, zq_picture *pic,
+                              png_import_result *r) {
+    auto p = std::make_unique<png_pixels>();
+    if (!decode(d, n, AS_RGBA8, p.get(), r)) return false;
+    int w = static_cast<int>(p->width), h = static_cast<int>(p->height);
+    composite(&p->data, opt.background);
+    std::vector<uint8_t> fitted;
+    const std::vector<uint8_t> *rgba = &p->data;
+    if (w > ZQ_MAX_W || h > ZQ_MAX_H) {
+        const int f = std::max((w + ZQ_MAX_W - 1) / ZQ_MAX_W, (h + ZQ_MAX_H - 1) / ZQ_MAX_H);
+        fitted = box_down(p->data, w, h, f, &w, &h);
+        rgba = &fitted;
+        r->fit_factor = f;
+    }
+    quantize_request q;
+    q.rgba = rgba->data();
+    q.width = w;
+    q.height = h;
+    q.colours = opt.palette_count > 0 ? opt.palette_count : opt.colours;
+    q.dither = opt.dither;
+    q.speed = opt.speed;
+    q.palette_count = opt.palette_count;
+    std::memcpy(q.palette, opt.palette, sizeof q.palette);
+    std::string why;
+    if (!quantize_to_picture(q, pic, &r->quality, &r->colours, &why))
+        return refuse(r, PNG_IMPORT_QUANTIZE_FAILED, "it cannot be reduced to %d colours (%s)", q.colours, why.c_str());
+    r->quantized = true;
+    return true;
+}
+
+bool png_import(const uint8_t *data, size_t n, const png_import_options &opt, zq_picture *pic,
+                png_import_result *result) {
+    png_import_result &r = *result;
+    r = png_import_result();
+    ihdr_fields h{};
+    if (!walk_chunks(data, n, &h, &r)) return false;
+    r.source_width = static_cast<int>(h.width);
+    r.source_height = static_cast<int>(h.height);
+    const bool fits = h.width <= static_cast<uint32_t>(ZQ_MAX_W) && h.height <= static_cast<uint32_t>(ZQ_MAX_H);
+    if (!fits) {
+        if (!opt.quantize || !opt.fit)
+            return refuse(&r, PNG_IMPORT_TOO_LARGE, "%lu x %lu pixels is larger than a ZQ picture (640 x 400)%s",
+                          static_cast<unsigned long>(h.width), static_cast<unsigned long>(h.height),
+                          opt.quantize ? "; --fit scales it down" : "");
+        if (static_cast<uint64_t>(h.width) * h.height > FIT_MAX_PIXELS)
+            return refuse(&r, PNG_IMPORT_TOO_LARGE, "%lu x %lu pixels is too large to fit (at most %llu million pixels)",
+                          static_cast<unsigned long>(h.width), static_cast<unsigned long>(h.height),
+                          static_cast<unsigned long long>(FIT_MAX_PIXELS >> 20));
+        return convert_quantized(data, n, opt, pic, &r);
+    }
+    if (opt.quantize && opt.palette_count > 0) return convert_quantized(data, n, opt, pic, &r);
+
+    auto p = std::make_unique<png_pixels>();
+    if (!decode(data, n, AS_STORED, p.get(), &r)) return false;
+    auto exact = std::make_unique<zq_picture>();
+    if (convert_exact(*p, exact.get(), &r)) {
+        if (!opt.quantize || r.colours <= opt.colours) {
+            *pic = *exact;
+            return true;
+        }
+    } else if (!opt.quantize || (r.code != PNG_IMPORT_TRANSPARENT && r.code != PNG_IMPORT_TOO_MANY_COLOURS)) {
+        if (r.code == PNG_IMPORT_TOO_MANY_COLOURS) r.message += " (--quantize reduces them)";
+        if (r.code == PNG_IMPORT_TRANSPARENT) r.message += " (--quantize lays them over a background)";
+        return false;
+    }
+    p.reset();
+    r.code = PNG_IMPORT_OK;
+    r.message.clear();
+    return convert_quantized(data, n, opt, pic, &r);
+}
+
+// ---- ZQ to PNG ----
+
+static void append_png_bytes(png_structp png, png_bytep data, png_size_t n) {
+    auto *out = static_cast<std::vector<uint8_t> *>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + n);
+}
+
+static void flush_nothing(png_structp) {}
+
+bool png_export(const zq_picture &pic, std::vector<uint8_t> *encoded, std::string *error) {
+    encoded->clear();
+    png_failure failure{};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        *error = "out of memory";
+        return false;
+    }
+    const size_t rb = zq_row_bytes(pic.width);
+    std::vector<uint8_t> packed(rb * static_cast<size_t>(pic.height));
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        *error = std::string("cannot encode the PNG (") + failure.message + ")";
+        return false;
+    }
+    png_set_write_fn(png, encoded, append_png_bytes, flush_nothing);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(pic.width), static_cast<png_uint_32>(pic.height), 4,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color plte[ZQ_COLOURS];
+    auto shown = [](uint8_t v) { return static_cast<png_byte>(17 * (v > ZQ_LEVEL_MAX ? ZQ_LEVEL_MAX : v)); };
+    for (int i = 0; i < ZQ_COLOURS; i++) {
+        plte[i].red = shown(pic.palette[i][0]);
+        plte[i].green = shown(pic.palette[i][1]);
+        plte[i].blue = shown(pic.palette[i][2]);
+    }
+    png_set_PLTE(png, info, plte, ZQ_COLOURS);
+    png_write_info(png, info);
+    for (int y = 0; y < pic.height; y++) {
+        uint8_t *row = packed.data() + static_cast<size_t>(y) * rb;
+        for (int x = 0; x < pic.width; x++)
+            row[x >> 1] |= (x & 1) ? (pic.pixels[y][x] & 0x0F) : static_cast<uint8_t>(pic.pixels[y][x] << 4);
+        png_write_row(png, row);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}

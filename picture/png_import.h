@@ -1,0 +1,63 @@
+// PNG to ZQ picture, from bytes in memory. A PNG that fits (at most 640 x
+// 400, every pixel opaque, at most 16 colours) converts exactly: an indexed
+// PNG whose pixels use indices 0 to 15 keeps its indices and palette order,
+// any other takes its colours in order of first appearance, and levels
+// become 4-bit by rounding. With quantize, any other PNG is reduced to at
+// most 16 colours on the 4-bit grid (libimagequant), or mapped onto a given
+// palette. A refusal carries a fixed code and one sentence for the user.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "displayer/zq_format.h"
+#include "picture/levels.h"
+
+enum png_import_code {
+    PNG_IMPORT_OK = 0,
+    PNG_IMPORT_NOT_PNG,           // no PNG signature
+    PNG_IMPORT_CORRUPT,           // the decoder refused it, or its first chunk is not IHDR
+    PNG_IMPORT_EXTRA_DATA,        // more image data follows the last row
+    PNG_IMPORT_TOO_LARGE,         // larger than 640 x 400 (and no fit asked, or too large to fit)
+    PNG_IMPORT_TRANSPARENT,       // a pixel that is not fully opaque
+    PNG_IMPORT_TOO_MANY_COLOURS,  // more colours than the picture may take
+    PNG_IMPORT_BAD_INDEX,         // a pixel's index lies beyond its palette
+    PNG_IMPORT_NO_MEMORY,
+    PNG_IMPORT_QUANTIZE_FAILED,   // libimagequant gave no result
+};
+
+// The code's short stable name ("too-many-colours"), for scripts and tests.
+const char *png_import_code_name(png_import_code code);
+
+struct png_import_options {
+    bool quantize = false;            // reduce what does not fit exactly
+    bool dither = true;               // dithering while quantizing
+    int colours = ZQ_COLOURS;         // at most this many, 2..16
+    // When palette_count > 0: map onto these levels (0..15) instead of
+    // choosing a palette; entry i becomes palette number i.
+    uint8_t palette[ZQ_COLOURS][3] = {};
+    int palette_count = 0;
+    uint8_t background[3] = {0, 0, 0};  // 8-bit; alpha is composited over it
+    bool fit = false;                 // scale a larger picture down to fit
+    int speed = 3;                    // libimagequant's speed, 1 (best) to 10 (fastest)
+};
+
+struct png_import_result {
+    png_import_code code = PNG_IMPORT_OK;
+    std::string message;     // one sentence, no line end, when code is not OK
+    int source_width = 0, source_height = 0;
+    bool quantized = false;  // false: the exact path
+    int quality = -1;        // libimagequant's quality, 0..100, when quantized and measured
+    int colours = 0;         // palette numbers the pixels use
+    int fit_factor = 1;      // the whole factor the picture was scaled down by
+};
+
+// Converts the PNG held in data[0..n) into *pic. Reads nothing outside
+// data; writes *pic only on success.
+bool png_import(const uint8_t *data, size_t n, const png_import_options &opt, zq_picture *pic,
+                png_import_result *result);
+
+// Encodes pic as a 4-bit indexed PNG with a 16-entry palette, each level v
+// shown as 17 v (levels above 15 as 255). False with one line in *error.
+bool png_export(const zq_picture &pic, std::vector<uint8_t> *png, std::string *error);

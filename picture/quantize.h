@@ -1,0 +1,25 @@
+// Reduction of an opaque 8-bit RGBA image to a ZQ picture with libimagequant:
+// at most 16 colours, all on the 4-bit grid (levels shown as 17 v), or a
+// mapping onto a given palette.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "displayer/zq_format.h"
+
+struct quantize_request {
+    const uint8_t *rgba = nullptr;  // width x height pixels, 4 bytes each, alpha 255
+    int width = 0, height = 0;      // within 640 x 400
+    int colours = ZQ_COLOURS;       // at most this many, 2..16
+    bool dither = true;
+    int speed = 3;                  // 1 (best) to 10 (fastest)
+    // When palette_count > 0: the pixels take palette numbers 0..count-1 of
+    // these levels, and the picture's palette is these levels (0 beyond).
+    uint8_t palette[ZQ_COLOURS][3] = {};
+    int palette_count = 0;
+};
+
+// Fills pic; *quality is libimagequant's 0..100, *used the palette numbers
+// the pixels use. False with the reason in *error.
+bool quantize_to_picture(const quantize_request &q, zq_picture *pic, int *quality, int *used,
+                         std::string *error);
