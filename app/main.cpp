@@ -1,10 +1,54 @@
 // Entry point of morventa: set up the emulated machine, then run the program.
+// The two whole arguments --help and --version, each as the sole argument,
+// are answered first, in UTF-8 on standard output, before any screen or
+// picture; every other argument is the program's own.
+#include <cstdio>
+#include <cstring>
+
 #include "app/morventa.h"
 #include "platform/frontend.h"
 #include "platform/platform.h"
 #include "platform/window/window.h"
 
+static const char HOST_HELP_TEXT[] =
+    "Usage: morventa -mPICTURE.zq -oSCRIPT.mml [-cCHANNELS] [-G]\n"
+    "       morventa --help | --version\n"
+    "\n"
+    "Palette tool for Vek scripts: shows a ZQ picture on an emulated PC-9801\n"
+    "screen, lets you change its 16 colours, and appends palette snapshots and\n"
+    "fades to a script.\n"
+    "\n"
+    "  -mNAME   the picture (default test.zq); its name part, cut to 8 bytes,\n"
+    "           gets .zq\n"
+    "  -oNAME   the script to append to (default test.mml)\n"
+    "  -cN      channels: one rest per channel after each frame, or the\n"
+    "           synchronised block's channel (default 6)\n"
+    "  -G       write fades in the synchronised form\n"
+    "  -?, -h   the program's own usage text\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "'/' works as a prefix like '-', letters in either case, the value right\n"
+    "after the letter. Keys: 4 6 select a colour; 7 8 9 / 1 2 3 red, green, blue\n"
+    "up / down; X snapshot; B W P fades; O store the original; M R load a picture\n"
+    "or RGB palette; S save into the picture; U move the bar; ? help; Q quit.\n"
+    "\n"
+    "Environment: MORVENTA_VIDEO (window, headless), MORVENTA_SCALE,\n"
+    "MORVENTA_FONT_DIR, MORVENTA_SCREENSHOT, MORVENTA_TEXT_DUMP,\n"
+    "MORVENTA_CONSOLE_LOG, MORVENTA_DISPLAYER_TIMEOUT. See morventa(1).\n";
+
+static const char HOST_VERSION_TEXT[] =
+    "morventa " MORVENTA_VERSION "\n"
+    "Copyright (C) the morventa developers.\n"
+    "License GPL-3.0-or-later <https://www.gnu.org/licenses/gpl-3.0.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 int main(int argc, char **argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)) {
+        std::fputs(argv[1][2] == 'h' ? HOST_HELP_TEXT : HOST_VERSION_TEXT, stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
     keep_std_fds_open();
     platform_start();
     frontend_register_window(&window_frontend);

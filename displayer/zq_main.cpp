@@ -79,7 +79,32 @@ static int show_standalone(void) {
     return 0;
 }
 
+static const char HELP_TEXT[] =
+    "Usage: zq.exe PICTURE.zq\n"
+    "       zq.exe --help | --version\n"
+    "\n"
+    "Shows a ZQ picture. Run by morventa, it draws the picture into morventa's\n"
+    "screen and sets its palette; run by hand, it shows the picture in a window\n"
+    "of its own until a key (MORVENTA_VIDEO=headless: it ends at once, and\n"
+    "MORVENTA_SCREENSHOT gets the screen).\n"
+    "\n"
+    "Exit status: 0 shown; 1 the picture cannot be read or is no ZQ picture;\n"
+    "2 usage; 3 morventa's screen is missing; 4 no graphics screen.\n"
+    "See zq.exe(1).\n";
+
+static const char VERSION_TEXT[] =
+    "zq.exe (morventa) " MORVENTA_VERSION "\n"
+    "Copyright (C) the morventa developers.\n"
+    "License GPL-3.0-or-later <https://www.gnu.org/licenses/gpl-3.0.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 int main(int argc, char **argv) {
+    // --help and --version, each as the sole argument: UTF-8 on standard output.
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)) {
+        std::fputs(argv[1][2] == 'h' ? HELP_TEXT : VERSION_TEXT, stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
     keep_std_fds_open();
     const char *shm = std::getenv(GFX_SHM_ENV);
     if (!shm) {
@@ -88,7 +113,7 @@ int main(int argc, char **argv) {
         frontend_register_window(&window_frontend);
     }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: zq.exe PICTURE.zq\n");
+        std::fprintf(stderr, "usage: zq.exe PICTURE.zq (zq.exe --help for more)\n");
         return 2;
     }
     char **args = platform_args(argc, argv);
