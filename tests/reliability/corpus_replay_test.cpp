@@ -36,6 +36,9 @@
 #define LLVMFuzzerTestOneInput fuzz_one_png_import
 #include "fuzz/fuzz_png_import.cpp"
 #undef LLVMFuzzerTestOneInput
+#define LLVMFuzzerTestOneInput fuzz_one_palette_formats
+#include "fuzz/fuzz_palette_formats.cpp"
+#undef LLVMFuzzerTestOneInput
 #include "reliability/reliability_support.h"
 #include "support/test_support.h"
 
@@ -86,6 +89,7 @@ const target_case TARGETS[] = {
     {"zq_palette", fuzz_one_zq_palette},
     {"zq_decode", fuzz_one_zq_decode},
     {"png_import", fuzz_one_png_import},
+    {"palette_formats", fuzz_one_palette_formats},
 };
 
 }  // namespace
