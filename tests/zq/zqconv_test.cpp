@@ -1,7 +1,9 @@
-// zqconv: PNG to ZQ and back, the colour rules, the refusals, and every
-// file of the PNG conformance suite (converted exactly or refused cleanly).
+// zqconv: PNG to ZQ and back, the colour rules, the refusals, outputs that
+// cannot be written, hostile PNGs, the command line, and every file of the
+// PNG conformance suite (converted exactly, or with --quantize).
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "zq/png_build.h"
 #include "zq/zq_png.h"
 
 namespace {
@@ -210,7 +213,7 @@ TEST(Zqconv, EveryPngSuiteFileConvertsExactlyOrIsRefusedCleanly) {
     ASSERT_FALSE(names.empty());
 
     std::string dir = make_temp_dir("zqconv-suite");
-    int converted = 0;
+    int converted = 0, quantized = 0;
     for (const std::string &n : names) {
         SCOPED_TRACE(n);
         std::string out = dir + "/" + n + ".zq";
@@ -221,7 +224,11 @@ TEST(Zqconv, EveryPngSuiteFileConvertsExactlyOrIsRefusedCleanly) {
         if (r.status != 0) {
             EXPECT_TRUE(one_line_refusal(r)) << r.status << " " << r.err;
             EXPECT_FALSE(file_exists(out));
-            if (!have_pixels) continue;
+            if (!have_pixels) {
+                run_result q = run_program(MV_ZQCONV_BIN, {"--quantize", suite + "/png/" + n + ".png", out}, "", dir);
+                EXPECT_TRUE(one_line_refusal(q)) << "a corrupt file stays refused: " << q.status << " " << q.err;
+                continue;
+            }
             // A refusal must be one of the things a picture cannot hold.
             bool wide = n.substr(n.size() - 2) == "16";
             unsigned max = wide ? 65535 : 255;
@@ -236,6 +243,13 @@ TEST(Zqconv, EveryPngSuiteFileConvertsExactlyOrIsRefusedCleanly) {
             else
                 EXPECT_NE(r.err.find("has " + std::to_string(colours.size()) + " colours"),
                           std::string::npos) << r.err;
+            // What a picture cannot hold exactly it takes quantized.
+            run_result q = run_program(MV_ZQCONV_BIN, {"--quantize", suite + "/png/" + n + ".png", out}, "", dir);
+            ASSERT_EQ(q.status, 0) << q.err;
+            auto pic = read_zq(out);
+            ASSERT_TRUE(pic);
+            EXPECT_EQ(static_cast<size_t>(pic->width) * pic->height * 4, px.size());
+            quantized++;
             continue;
         }
         EXPECT_NE(n[0], 'x') << "a corrupt file was taken";
@@ -257,6 +271,190 @@ TEST(Zqconv, EveryPngSuiteFileConvertsExactlyOrIsRefusedCleanly) {
         EXPECT_EQ(wrong, 0) << "samples that differ from the suite's pixels";
     }
     EXPECT_GT(converted, 40);
+    EXPECT_GT(quantized, 20);
+}
+
+// ---- outputs that cannot be written ----
+
+// zqconv with the file size limit at 0 (a full disk) and SIGXFSZ ignored, so
+// that every write fails with EFBIG.
+run_result zqconv_on_full_disk(const std::string &dir, const std::vector<std::string> &args) {
+    std::vector<std::string> a = {"-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$@\"", MV_ZQCONV_BIN};
+    a.insert(a.end(), args.begin(), args.end());
+    return run_program("/bin/sh", a, "", dir);
+}
+
+std::vector<std::string> names_in(const std::string &dir) {
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Zqconv, AnOutputThatCannotBeWrittenKeepsWhatItHadAndLeavesNoTemporaryFile) {
+    std::string dir = make_temp_dir("zqconv-full");
+    ASSERT_TRUE(write_png_pixels(dir + "/in.png", 64, 64, PNG_FORMAT_GRAY, std::vector<uint8_t>(64 * 64, 9)));
+    std::string sample = read_file(MV_SAMPLE_ZQ);
+    write_file(dir + "/in.zq", sample);
+    write_file(dir + "/old.zq", sample);   // a valid earlier picture
+    write_file(dir + "/old.png", "an earlier PNG");
+    write_file(dir + "/old.gpl", "GIMP Palette\n1 2 3\n");
+    write_file(dir + "/pic.zq", sample);   // a palette goes into it in place
+    std::vector<uint8_t> pal(48, 7);
+    write_file(dir + "/in.rgb", std::string(pal.begin(), pal.end()));
+    const std::vector<std::string> before = names_in(dir);
+
+    struct write_case {
+        std::vector<std::string> args;
+        const char *out;
+    };
+    const write_case cases[] = {
+        {{"in.png", "old.zq"}, "old.zq"},
+        {{"--quantize", "in.png", "old.zq"}, "old.zq"},
+        {{"in.zq", "old.png"}, "old.png"},
+        {{"--palette", "in.rgb", "old.gpl"}, "old.gpl"},
+        {{"--palette", "in.rgb", "pic.zq"}, "pic.zq"},
+    };
+    for (const write_case &c : cases) {
+        std::string was = read_file(dir + "/" + c.out);
+        run_result r = zqconv_on_full_disk(dir, c.args);
+        EXPECT_TRUE(one_line_refusal(r)) << c.out << ": " << r.status << " " << r.err;
+        EXPECT_EQ(r.err.rfind(std::string("zqconv: ") + c.out + ": cannot write it", 0), 0u) << r.err;
+        EXPECT_TRUE(read_file(dir + "/" + c.out) == was) << c.out << " changed";
+        EXPECT_EQ(names_in(dir), before) << "a temporary file was left";
+    }
+
+    // The same conversions with room: each output replaced whole, with the
+    // mode a new file gets; the picture the palette went into keeps its own.
+    chmod((dir + "/pic.zq").c_str(), 0640);
+    for (const write_case &c : cases) {
+        run_result r = run_program(MV_ZQCONV_BIN, c.args, "", dir);
+        EXPECT_EQ(r.status, 0) << c.out << ": " << r.err;
+    }
+    EXPECT_TRUE(read_zq(dir + "/old.zq"));
+    EXPECT_EQ(read_file(dir + "/pic.zq").substr(3, 48), std::string(48, 7));
+    struct stat st;
+    ASSERT_EQ(stat((dir + "/pic.zq").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(names_in(dir), before);
+}
+
+// ---- hostile PNGs ----
+
+TEST(Zqconv, RefusesAChunkBeforeIhdrAndImageDataPastTheLastRow) {
+    std::string dir = make_temp_dir("zqconv-hostile");
+    const std::string rows = std::string("\0\x10\x80", 3);  // one row of 2 grey pixels, filter 0
+    const std::string idat = png_chunk("IDAT", png_deflate(rows, 0));
+    const std::string iend = png_chunk("IEND", "");
+    struct hostile {
+        const char *name;
+        std::string bytes;
+        const char *says;
+    };
+    const hostile cases[] = {
+        // An unknown ancillary chunk with a bad CRC, first.
+        {"before.png", png_signature() + png_chunk("aaAa", "hello", 0x5A5A5A5A) + png_grey_ihdr(2, 1) + idat + iend,
+         "first chunk is not IHDR"},
+        {"plte.png", png_signature() + png_chunk("PLTE", std::string(3, '\0')) + png_grey_ihdr(2, 1) + idat + iend,
+         "first chunk is not IHDR"},
+        // The row, then 64 MiB of zeros in the same stream (about 64 KB).
+        {"tail.png", png_signature() + png_grey_ihdr(2, 1) + png_chunk("IDAT", png_deflate(rows, 64u << 20)) + iend,
+         "more image data follows its last row"},
+        // The stream ends with the row; a second one follows in more IDAT.
+        {"second.png", png_signature() + png_grey_ihdr(2, 1) + idat + png_chunk("IDAT", png_deflate("", 4096)) + iend,
+         "more image data follows its last row"},
+    };
+    for (const hostile &c : cases) {
+        write_file(dir + "/" + c.name, c.bytes);
+        run_result r = zqconv(dir, c.name, "out.zq");
+        EXPECT_TRUE(one_line_refusal(r)) << c.name << ": " << r.status << " " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_FALSE(file_exists(dir + "/out.zq"));
+    }
+    // The same chunks in order convert.
+    write_file(dir + "/ok.png", png_signature() + png_grey_ihdr(2, 1) + png_chunk("aaAa", "hello") + idat + iend);
+    run_result r = zqconv(dir, "ok.png", "out.zq");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto pic = read_zq(dir + "/out.zq");
+    ASSERT_TRUE(pic);
+    EXPECT_EQ(pic->width, 2);
+    EXPECT_EQ(pic->palette[1][0], (0x80 * 15 + 127) / 255);
+}
+
+// ---- the command line ----
+
+TEST(Zqconv, HelpAndVersionGoToStandardOutputAndBadUsageIsStatusTwo) {
+    std::string dir = make_temp_dir("zqconv-usage");
+    for (const char *opt : {"--help", "-h"}) {
+        run_result r = run_program(MV_ZQCONV_BIN, {opt}, "", dir);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        for (const char *word : {"--quantize", "--no-dither", "--colours", "--palette=FILE", "--background", "--fit",
+                                 "--from", "--to", "--first-16", "box filter", "Exit status"})
+            EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    }
+    run_result v = run_program(MV_ZQCONV_BIN, {"--version"}, "", dir);
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out.rfind("zqconv ", 0), 0u) << v.out;
+
+    ASSERT_TRUE(write_png_pixels(dir + "/a.png", 1, 1, PNG_FORMAT_GRAY, {7}));
+    const std::vector<std::string> bad[] = {
+        {}, {"a.png"}, {"a.png", "b.zq", "c.zq"}, {"--nonsense", "a.png", "b.zq"},
+        {"--colours", "1", "--quantize", "a.png", "b.zq"}, {"--colours=17", "-q", "a.png", "b.zq"},
+        {"-c", "x", "-q", "a.png", "b.zq"}, {"--colours", "4", "a.png", "b.zq"}, {"--fit", "a.png", "b.zq"},
+        {"--background", "12345", "-q", "a.png", "b.zq"}, {"--palette", "x.hex", "a.png", "b.zq"},
+        {"--palette", "--quantize", "a.rgb", "b.gpl"}, {"--from", "gpl", "a.png", "b.zq"},
+        {"--palette", "--from", "bmp", "a.rgb", "b.gpl"}, {"--palette", "a.doc", "b.gpl"},
+        {"-q", "a.zq", "b.png"}, {"a.png", "b.png"}, {"--colours"},
+    };
+    for (const auto &args : bad) {
+        run_result r = run_program(MV_ZQCONV_BIN, args, "", dir);
+        std::string shown;
+        for (const auto &a : args) shown += a + " ";
+        EXPECT_EQ(r.status, 2) << shown << r.err;
+        EXPECT_EQ(r.out, "") << shown;
+        EXPECT_EQ(r.err.rfind("zqconv: ", 0), 0u) << shown << r.err;
+        EXPECT_NE(r.err.find("usage:"), std::string::npos) << shown;
+    }
+    EXPECT_FALSE(file_exists(dir + "/b.zq"));
+}
+
+TEST(Zqconv, ClosedStandardOutputAndErrorNeverReachThePicture) {
+    std::string dir = make_temp_dir("zqconv-closed");
+    // A quantized import prints its quality on standard output: with 1 and 2
+    // closed, the output file must not take their numbers and the text.
+    std::vector<uint8_t> rgb;
+    for (int i = 0; i < 40 * 30; i++) rgb.insert(rgb.end(), {static_cast<uint8_t>(i * 7), static_cast<uint8_t>(i), 99});
+    ASSERT_TRUE(write_png_pixels(dir + "/in.png", 40, 30, PNG_FORMAT_RGB, rgb));
+    run_result r = run_program("/bin/sh", {"-c", "exec \"$0\" \"$@\" >&- 2>&-", MV_ZQCONV_BIN, "-q", "in.png", "out.zq"},
+                               "", dir);
+    ASSERT_EQ(r.status, 0);
+    std::string bytes = read_file(dir + "/out.zq");
+    EXPECT_EQ(bytes.find("quality"), std::string::npos);
+    auto pic = read_zq(dir + "/out.zq");
+    ASSERT_TRUE(pic);
+    EXPECT_EQ(pic->width, 40);
+    EXPECT_EQ(pic->height, 30);
+
+    // A refusal with them closed leaves no output and still says status 1.
+    write_file(dir + "/text.png", "not a PNG");
+    r = run_program("/bin/sh", {"-c", "exec \"$0\" \"$@\" >&- 2>&-", MV_ZQCONV_BIN, "text.png", "t.zq"}, "", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(file_exists(dir + "/t.zq"));
+}
+
+TEST(Zqconv, ManualPageFormatsWithoutWarnings) {
+    if (system("command -v man >/dev/null 2>&1") != 0) GTEST_SKIP() << "man is not installed";
+    std::string page = std::string(MV_SOURCE_DIR) + "/docs/man/zqconv.1";
+    ASSERT_TRUE(file_exists(page));
+    run_result r = run_program("/bin/sh", {"-c", "MANWIDTH=80 man --warnings -l \"$0\" >/dev/null", page}, "",
+                               make_temp_dir("zqconv-man"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
 }
 
 }  // namespace
