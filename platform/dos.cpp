@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform_internal.h"
 #include "platform/sjis.h"
 
 #ifndef CLOSE_RANGE_CLOEXEC
@@ -451,6 +452,8 @@ long now_ms() {
 
 // Waits until the child ends or the bound passes; a child still running
 // then is killed. Returns waitpid's result with the status in *status.
+// running_child is cleared while the ended child is still unreaped, so that
+// its number, free again after the reaping, is never killed by our exit.
 pid_t wait_bounded(pid_t pid, int *status) {
     long deadline = now_ms() + child_timeout_ms();
     bool ended = false;
@@ -474,15 +477,23 @@ pid_t wait_bounded(pid_t pid, int *status) {
     if (!ended) {
         // No pidfd (or poll failed): look every few milliseconds.
         for (;;) {
-            pid_t w = waitpid(pid, status, WNOHANG);
-            if (w == pid) return w;
-            if (w < 0 && errno != EINTR) return w;
+            siginfo_t info{};
+            int r = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+            if (r == 0 && info.si_pid == pid) {
+                ended = true;
+                break;
+            }
+            if (r < 0 && errno != EINTR) {  // not our child to wait for (SIGCHLD ignored)
+                running_child = 0;
+                return -1;
+            }
             if (now_ms() >= deadline) break;
             timespec pause{0, 5 * 1000 * 1000};
             nanosleep(&pause, nullptr);
         }
-        kill(pid, SIGKILL);
     }
+    if (!ended) kill(pid, SIGKILL);
+    running_child = 0;
     pid_t w;
     do w = waitpid(pid, status, 0); while (w < 0 && errno == EINTR);
     return w;
@@ -516,8 +527,16 @@ int spawnlp(int mode, const char *path, const char *arg0, ...) {
     // closes it with nothing written.
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return -1;
+    screen_check_segment();  // a screen moved to private memory is named to the child as none
     fflush(nullptr);  // the child sees everything written so far
+    // No signal between the fork and the record of the child: our exit
+    // ends whatever child it has.
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
     pid_t pid = fork();
+    if (pid > 0) running_child = pid;
+    if (pid != 0) sigprocmask(SIG_SETMASK, &before, nullptr);
     if (pid < 0) {
         int e = errno;
         close(report[0]);
@@ -543,6 +562,7 @@ int spawnlp(int mode, const char *path, const char *arg0, ...) {
     close(report[0]);
     int status = 0;
     pid_t w = wait_bounded(pid, &status);
+    screen_check_segment();  // the child may have cut the segment short
     if (got == static_cast<ssize_t>(sizeof child_errno)) {
         errno = child_errno;
         return -1;

@@ -91,6 +91,7 @@ bool leave_text_on_terminal(void) {
 }
 
 void exit_hook(void) {
+    end_running_child();
     if (exit_done) return;
     exit_done = 1;
     platform_write_dumps();
@@ -107,6 +108,7 @@ volatile sig_atomic_t deferred_signal;  // a signal left for the frontend's key 
 // terminal put back, and, when the main thread is at a safe point, the dumps
 // and the text left on the screen written as at a normal end.
 void signal_exit_work(bool at_safe_point) {
+    end_running_child();
     terminal_restore();
     if (at_safe_point && !exit_done) {
         exit_done = 1;
@@ -120,7 +122,8 @@ void signal_exit_work(bool at_safe_point) {
 
 void on_signal(int sig) {
     static volatile sig_atomic_t handling;
-    bool ending = sig == SIGINT || sig == SIGTERM || sig == SIGHUP;
+    bool ending = sig == SIGINT || sig == SIGTERM || sig == SIGHUP || sig == SIGPIPE ||
+                  sig == SIGUSR1 || sig == SIGALRM;
     // Blocked in a key wait, the main thread holds no lock of ours, unless
     // the frontend's wait does work of its own: then it is woken to end.
     bool in_wait = ending && key_wait_active;
@@ -138,9 +141,22 @@ void on_signal(int sig) {
     raise(sig);
 }
 
+// SIGBUS from a page of the screen's segment that another process cut off
+// is mended and the access retried; any other goes the crash way.
+void on_bus(int sig, siginfo_t *info, void *) {
+    if (info && info->si_code > 0 && screen_fix_fault(info->si_addr)) return;
+    on_signal(sig);
+}
+
 }  // namespace
 
 void (*volatile signal_wake)(void);
+volatile sig_atomic_t running_child;
+
+void end_running_child(void) {
+    pid_t pid = running_child;
+    if (pid > 0) kill(pid, SIGKILL);
+}
 
 void platform_end_if_signalled(void) {
     int sig = deferred_signal;
@@ -160,7 +176,9 @@ void platform_end_if_signalled(void) {
 
 namespace {
 
-constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+// Signals whose default ends the process and that a user, a closed pipe or
+// a timer sends: each ends the run through the exit work.
+constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1, SIGALRM};
 constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr size_t ALT_STACK_SIZE = 64 * 1024;
 char alt_stack[ALT_STACK_SIZE];
@@ -181,6 +199,11 @@ void install_handlers(void) {
         sigaction(s, &sa, nullptr);
     }
     for (int s : CRASH_SIGNALS) sigaction(s, &sa, nullptr);
+    struct sigaction bus = sa;
+    bus.sa_handler = nullptr;
+    bus.sa_sigaction = on_bus;
+    bus.sa_flags = SA_ONSTACK | SA_SIGINFO;
+    sigaction(SIGBUS, &bus, nullptr);
     // A write past the file-size limit then fails like a full disk, which
     // the program reports, instead of killing the process mid-command.
     signal(SIGXFSZ, SIG_IGN);

@@ -46,3 +46,17 @@ void platform_end_if_signalled(void);
 
 // Removes the shared-memory name only; async-signal-safe.
 void screen_unlink_name(void);
+// After another process had our segment (the displayer's run): when it no
+// longer backs the whole block, the screen moves to private memory at the
+// same address, keeping what can still be read, the name is removed and the
+// environment tells later displayers there is no segment.
+void screen_check_segment(void);
+// From the SIGBUS handler: a fault at addr inside the mapping of a segment
+// that shrank is mended by putting private memory under it (true: the access
+// is retried); false for any other fault. Async-signal-safe.
+bool screen_fix_fault(const void *addr);
+
+// The displayer that spawnlp waits for, 0 when none; every way out of the
+// process ends it first (end_running_child, async-signal-safe).
+extern volatile sig_atomic_t running_child;
+void end_running_child(void);

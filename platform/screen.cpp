@@ -5,12 +5,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +52,10 @@ char shm_name[SHM_NAME_SIZE];       // our segment's name, "" when none
 gfx_block *mapped;                  // the mapping, null when none
 bool owner;                         // we created the segment (and remove its name)
 pid_t owner_pid;                    // the process that created it: a forked copy leaves the name alone
+int segment_fd = -1;                // our segment, kept open to see its size
+volatile sig_atomic_t detached;     // the mapping now holds private memory, no longer the segment
+bool detach_told;                   // the environment names no segment since the detach
+std::atomic<long> fixing_thread;    // the thread moving the mapping to private memory, 0 when none
 
 bool owns_name(void) { return owner && shm_name[0] && getpid() == owner_pid; }
 
@@ -88,6 +95,30 @@ gfx_block *map_segment(int fd) {
     return p == MAP_FAILED ? nullptr : static_cast<gfx_block *>(p);
 }
 
+// Bytes of the block that our segment still backs: another process of the
+// same user can shrink it, and a page past its end faults with SIGBUS.
+size_t segment_backed(void) {
+    struct stat st;
+    if (segment_fd < 0 || fstat(segment_fd, &st) != 0 || st.st_size < 0) return 0;
+    return static_cast<size_t>(st.st_size) < sizeof(gfx_block) ? static_cast<size_t>(st.st_size)
+                                                                 : sizeof(gfx_block);
+}
+
+// Puts private memory under the mapping, at the same address, holding the
+// first backed bytes of the block (the rest as last copied to local_gfx).
+// Only system calls and copies: this also runs in the SIGBUS handler.
+bool move_to_private(size_t backed) {
+    memcpy(&local_gfx, mapped, backed);  // a fault here lands in the nested case of screen_fix_fault
+    void *p = mmap(mapped, sizeof(gfx_block), PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    if (p == MAP_FAILED) return false;
+    memcpy(mapped, &local_gfx, sizeof(gfx_block));
+    detached = 1;
+    return true;
+}
+
+long this_thread(void) { return static_cast<long>(syscall(SYS_gettid)); }
+
 }  // namespace
 
 gfx_block *gfx = &local_gfx;
@@ -121,13 +152,20 @@ int screen_init(void) {
             if (errno == EEXIST) continue;
             break;
         }
+        // Every page allocated now: a segment that only ftruncate sized
+        // is sparse, and the first touch of a page that a full /dev/shm
+        // cannot give kills the process with SIGBUS.
         gfx_block *g = nullptr;
-        if (ftruncate(fd, sizeof(gfx_block)) == 0) g = map_segment(fd);
-        close(fd);
+        if (ftruncate(fd, sizeof(gfx_block)) == 0 && posix_fallocate(fd, 0, sizeof(gfx_block)) == 0)
+            g = map_segment(fd);
         if (!g) {
+            close(fd);
             shm_unlink(name);
             break;
         }
+        segment_fd = fd;
+        detached = 0;
+        detach_told = false;
         memcpy(g, &local_gfx, sizeof(gfx_block));
         memcpy(shm_name, name, sizeof name);
         mapped = g;
@@ -173,14 +211,85 @@ void screen_unlink_name(void) {
     if (owns_name()) shm_unlink(shm_name);
 }
 
+void screen_check_segment(void) {
+    if (!mapped || !owner) return;
+    if (!detached) {
+        size_t backed = segment_backed();
+        if (backed < sizeof(gfx_block)) {
+            long expected = 0;
+            long me = this_thread();
+            if (!fixing_thread.compare_exchange_strong(expected, me)) return;
+            if (!detached && !move_to_private(backed)) {
+                // No private memory at that address: the copy in local_gfx
+                // becomes the screen.
+                gfx = &local_gfx;
+                munmap(mapped, sizeof(gfx_block));
+                mapped = nullptr;
+                detached = 1;
+            }
+            fixing_thread.store(0);
+        }
+    }
+    if (detached && !detach_told) {
+        // The segment is no screen any more: its name goes, and a displayer
+        // started from now on is told there is none.
+        detach_told = true;
+        if (owns_name()) shm_unlink(shm_name);
+        const char *env = getenv(GFX_SHM_ENV);
+        if (env && strcmp(env, shm_name) == 0) setenv(GFX_SHM_ENV, "", 1);
+        owner = false;
+        shm_name[0] = 0;
+    }
+}
+
+bool screen_fix_fault(const void *addr) {
+    if (!mapped || detached) return false;
+    const char *a = static_cast<const char *>(addr);
+    const char *base = reinterpret_cast<const char *>(mapped);
+    if (a < base || a >= base + sizeof(gfx_block)) return false;
+    long me = this_thread();
+    if (fixing_thread.load() == me) {
+        // The copy out of the segment faulted: it shrank again meanwhile.
+        // Private memory goes under it now; the copy goes on from there.
+        return mmap(mapped, sizeof(gfx_block), PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED;
+    }
+    long expected = 0;
+    while (!fixing_thread.compare_exchange_weak(expected, me)) {
+        expected = 0;
+        if (detached) return true;  // another thread has done it: the access is retried
+        sched_yield();
+    }
+    bool fixed = detached || move_to_private(segment_backed());
+    fixing_thread.store(0);
+    return fixed;
+}
+
 void screen_release(void) {
-    if (!mapped) return;
+    if (segment_fd >= 0 && !mapped) {
+        // Detached without a mapping: only the name is left to remove.
+        close(segment_fd);
+        segment_fd = -1;
+    }
+    if (!mapped) {
+        if (owns_name()) shm_unlink(shm_name);
+        owner = false;
+        shm_name[0] = 0;
+        return;
+    }
+    screen_check_segment();
     // Keep the last picture in our own memory: whatever runs after this
     // (later exit hooks) still finds a valid block.
-    memcpy(&local_gfx, mapped, sizeof(gfx_block));
-    gfx = &local_gfx;
-    munmap(mapped, sizeof(gfx_block));
-    mapped = nullptr;
+    if (mapped) {
+        memcpy(&local_gfx, mapped, sizeof(gfx_block));
+        gfx = &local_gfx;
+        munmap(mapped, sizeof(gfx_block));
+        mapped = nullptr;
+    }
+    if (segment_fd >= 0) {
+        close(segment_fd);
+        segment_fd = -1;
+    }
     if (owns_name()) {
         shm_unlink(shm_name);
         const char *env = getenv(GFX_SHM_ENV);
