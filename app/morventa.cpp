@@ -174,7 +174,7 @@ int morventa_main(int argc, char **argv) {
     restore_strip(639, 48, 0, 16 * (menu_row - 1), STRIP_FILE, strip_image);
     con_clear();
     input_number(1);
-    dos_unlink(STRIP_FILE);
+    remove_strip_file(STRIP_FILE);
     setrgbpalette(0, 0, 0, 0);
     closegraph();
     return NORMAL_END_STATUS;

@@ -1,11 +1,13 @@
 // The menu bar over the picture: a band of three text rows in the darkest
 // entry's colour, the header of squares and command letters, the level
 // digits of the 16 display slots with a swatch of each, and the strip of
-// picture rows saved under the bar in the strip file.
+// picture rows saved under the bar in the strip file (only ever the file
+// this process made is read back or removed).
 #include "console/menu_bar.h"
 
 #include <cstring>
 
+#include "app/morventa.h"
 #include "console/console.h"
 #include "console/editor.h"
 #include "palette/palette_store.h"
@@ -17,9 +19,13 @@ int16_t menu_row = MENU_ROW_BOTTOM;
 int16_t text_attr = 37;
 unsigned char strip_image[STRIP_IMAGE_SIZE];
 
-// True when the last save wrote the whole image to the strip file; a file
-// it could not write may hold an older image.
-static bool strip_file_current;
+// The strip file this process made and wrote whole, as it was then, kept
+// open until the next save or the end of the run (while it is open, no other
+// file can take its inode number); null when the last save could not make or
+// write it. Only that file is read back or removed: another copy in the same
+// folder, or a file of the user's, may stand at the name.
+static dos_file *strip_held;
+static dos_file_mark strip_mark;
 
 // Sixteen times the square (Shift-JIS 0x81 0xA0) and a blank, then the
 // command letters: "□ □ ... □ B W P X U O M R S\n".
@@ -128,33 +134,50 @@ void save_strip(int x1, int y1, int x2, int y2, const char *name, void *image) {
     bool fits = n <= static_cast<unsigned>(STRIP_IMAGE_SIZE);
     if (fits) getimage(x1, y1, x2, y2, image);
     con_goto(21, 2);
-    strip_file_current = false;
-    if (!fits) return;
-    // The file is made anew: whatever stands at the name (a link planted
-    // there, say) is removed, never written through.
-    dos_unlink(name);
+    // The file is made anew: this process's last strip is removed, if it is
+    // still there as written; anything else at the name (a link, another
+    // copy's strip, a file of the user's) stays, and the exclusive create
+    // then fails, leaving image alone to hold the rows.
+    remove_strip_file(name);
+    // A script named like the strip file is the user's, even before it exists.
+    if (!fits || dos_same_name(name, out_name)) return;
     dos_file *f = dos_fopen(name, "wbx");
     if (!f) return;
     bool whole = dos_fwrite(image, n, 1, f) == 1;
-    strip_file_current = dos_fclose(f) == 0 && whole;
+    bool marked = dos_mark(f, &strip_mark);  // flushes: a full disk shows here
+    if (whole && marked && !dos_ferror(f)) {
+        strip_held = f;
+        return;
+    }
+    // Not written whole: removed, and not read back.
+    if (marked) dos_unlink_marked(name, strip_mark);
+    dos_fclose(f);
 }
 
 // A missing or short strip file leaves the rest of image as the last save
-// left it, so the restore still puts back the saved pixels. When the last
-// save could not write the file, or the file's head (width and height) is
-// not the one saved, image alone holds them.
+// left it, so the restore still puts back the saved pixels. The file is read
+// only when it is this process's last strip, unchanged, and its head (width
+// and height) is the one saved; otherwise image alone holds them.
 void restore_strip(int right, int bottom, int x, int y, const char *name, void *image) {
     static unsigned char from_file[STRIP_IMAGE_SIZE];
     unsigned n = imagesize(0, 0, right, bottom);
     if (n > static_cast<unsigned>(STRIP_IMAGE_SIZE)) n = STRIP_IMAGE_SIZE;
-    dos_file *f = strip_file_current ? dos_fopen(name, "rb") : nullptr;
+    dos_file *f = strip_held ? dos_fopen(name, "rb") : nullptr;
     if (f) {
-        size_t got = dos_fread(from_file, 1, n, f);
+        bool ours = dos_is_marked(f, strip_mark);
+        size_t got = ours ? dos_fread(from_file, 1, n, f) : 0;
         dos_fclose(f);
         if (got >= IMAGE_HEAD_SIZE && std::memcmp(from_file, image, IMAGE_HEAD_SIZE) == 0)
             std::memcpy(image, from_file, got);
     }
     putimage(x, y, image, COPY_PUT);
+}
+
+void remove_strip_file(const char *name) {
+    if (!strip_held) return;
+    dos_unlink_marked(name, strip_mark);
+    dos_fclose(strip_held);
+    strip_held = nullptr;
 }
 
 void fill_box(int x1, int y1, int x2, int y2, int colour, int outline) {

@@ -20,4 +20,7 @@ void show_readout(void);
 void clear_readout_row(void);
 void save_strip(int x1, int y1, int x2, int y2, const char *name, void *image);
 void restore_strip(int right, int bottom, int x, int y, const char *name, void *image);
+// Deletes the strip file at the end of the run: only the one this process
+// made, by that name, and only when it is still as written.
+void remove_strip_file(const char *name);
 void fill_box(int x1, int y1, int x2, int y2, int colour, int outline);

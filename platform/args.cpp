@@ -1,5 +1,6 @@
 // The host arguments as the program sees them: UTF-8 from the host turned
-// into Shift-JIS, kept for the whole run.
+// into Shift-JIS, kept for the whole run. Each conversion is recorded (see
+// argument_to_sjis), so that a name given here reaches the disk as typed.
 #include "platform/platform.h"
 
 #include <cstring>
@@ -31,7 +32,7 @@ char **platform_args(int argc, char **argv) {
     set->text.reserve(static_cast<size_t>(argc));
     for (int i = 0; i < argc; ++i) {
         const char *a = argv[i] ? argv[i] : "";
-        set->text.push_back(utf8_to_sjis(a, strlen(a)));
+        set->text.push_back(argument_to_sjis(a, strlen(a)));
     }
     for (std::string &s : set->text) set->ptrs.push_back(s.data());
     set->ptrs.push_back(nullptr);

@@ -7,7 +7,9 @@
 struct dos_file;  // a stream; text mode writes LF as CR LF and reads stop at Ctrl-Z
 
 // mode as DOS: "r", "w", "a", optional "+", optional "b" or "t" (text is the
-// default), and "x" (fail if the file exists). name is Shift-JIS.
+// default), and "x" (fail if the file exists). name is Shift-JIS. Only a
+// regular file opens: a FIFO, socket or device fails at once (errno EPERM,
+// EISDIR for a directory), without waiting for another end.
 dos_file *dos_fopen(const char *name, const char *mode);
 int dos_fclose(dos_file *f);  // 0, or EOF when the close or any earlier write failed
 size_t dos_fread(void *buf, size_t size, size_t count, dos_file *f);
@@ -27,7 +29,23 @@ int dos_fileno(dos_file *f);
 // not counted.
 long filelength(int handle);
 int dos_unlink(const char *name);     // 0, or -1
-bool dos_exists(const char *name);    // a file (not a directory) of that name exists (any case)
+bool dos_exists(const char *name);    // anything but a directory stands at that name (any case)
+
+// What tells a file this process wrote from any other at its name: device,
+// inode, length and the times of its last change.
+struct dos_file_mark {
+    unsigned long long dev, ino;
+    long long size, mtime_sec, mtime_nsec, ctime_sec, ctime_nsec;
+};
+// After the last write: flushes f (a failure shows in dos_ferror), then
+// takes its mark; false when the file cannot be looked at.
+bool dos_mark(dos_file *f, dos_file_mark *m);
+bool dos_is_marked(dos_file *f, const dos_file_mark &m);   // f is that file, unchanged since
+// Deletes name only when it is the marked file, unchanged; 0, or -1.
+int dos_unlink_marked(const char *name, const dos_file_mark &m);
+// True when the two names lead to one file (for a file not there yet: the
+// same folder and the same name but for ASCII case).
+bool dos_same_name(const char *a, const char *b);
 
 // Splits path as DOS does: drive "X:", directory up to the last '\' or '/'
 // (never the second byte of a double-byte character), name cut to 8 bytes

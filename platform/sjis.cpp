@@ -1,6 +1,6 @@
-// Shift-JIS (CP932) and UTF-8 through iconv, and DOS names turned into host
-// paths: drive dropped, '\' as '/', each missing component matched ignoring
-// ASCII case.
+// Shift-JIS (CP932) and UTF-8 through iconv, the arguments' own bytes, and
+// DOS names turned into host paths: drive dropped, '\' as '/', each missing
+// component matched ignoring ASCII case or by its Shift-JIS bytes.
 #include "platform/sjis.h"
 
 #include <dirent.h>
@@ -8,10 +8,29 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
 const char REPLACEMENT[] = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+
+// One character of a converted argument: where its bytes lie in the
+// Shift-JIS form and in the host's form. raw: passed as it is (not UTF-8,
+// or no Shift-JIS code), the same bytes on both sides.
+struct arg_unit {
+    size_t sjis_at, sjis_len, host_at, host_len;
+    bool raw;
+};
+struct arg_record {
+    std::string host, sjis;
+    std::vector<arg_unit> units;
+    arg_record *prev;
+};
+// Every argument converted so far, newest first. Never freed: names taken
+// from the arguments are looked up until the process ends, exit hooks
+// included. Marked used so that the leak checker sees them reachable.
+__attribute__((used)) arg_record *arg_records = nullptr;
+constexpr size_t ARG_RECORD_MAX = 4096;  // PATH_MAX: a longer argument names no file
 
 // Opened once; (iconv_t)-1 when the host lacks the CP932 tables, in which
 // case only ASCII converts.
@@ -145,89 +164,227 @@ int unicode_to_sjis(uint32_t cp, uint8_t out[2]) {
     return k;
 }
 
-std::string utf8_to_sjis(const char *s, size_t n) {
+namespace {
+
+// UTF-8 to Shift-JIS, one character at a time; each character's bytes on
+// both sides go to units when it is given.
+std::string convert_utf8(const char *s, size_t n, std::vector<arg_unit> *units) {
     std::string out;
     out.reserve(n);
     size_t i = 0;
     while (i < n) {
         uint32_t cp;
         size_t len = utf8_char(s, n, i, cp);
-        if (len == 0) {  // not UTF-8: the byte as it is
-            out += s[i];
-            ++i;
-            continue;
-        }
         uint8_t b[2];
-        int k = unicode_to_sjis(cp, b);
-        if (k == 0)
-            out += '?';
+        int k = len ? unicode_to_sjis(cp, b) : 0;
+        if (len == 0) len = 1;  // not UTF-8: the byte as it is
+        size_t at = out.size();
+        if (k == 0)  // not UTF-8, or no Shift-JIS code: the bytes as they are
+            out.append(s + i, len);
         else
             out.append(reinterpret_cast<const char *>(b), static_cast<size_t>(k));
+        if (units) units->push_back({at, out.size() - at, i, len, k == 0});
         i += len;
     }
     return out;
 }
 
-std::string host_spelling(const char *dos_name) {
-    if (!dos_name) return "";
+// The longest run of one recorded argument's characters, from a character
+// boundary of it, whose Shift-JIS bytes are name[p..end); the run may end in
+// the first bytes of a character passed as it is (a name cut there). Its
+// host bytes go to host; the bytes of name it covers are returned, 0 when
+// no argument has the character at p.
+size_t argument_run(const char *name, size_t p, size_t end, std::string *host) {
+    size_t best = 0;
+    const arg_record *best_rec = nullptr;
+    size_t best_from = 0, best_units = 0, best_tail = 0;
+    for (const arg_record *rec = arg_records; rec; rec = rec->prev) {
+        const std::vector<arg_unit> &u = rec->units;
+        for (size_t from = 0; from < u.size(); ++from) {
+            size_t q = p, k = from, tail = 0;
+            while (k < u.size() && q < end) {
+                const arg_unit &a = u[k];
+                size_t room = end - q;
+                if (a.sjis_len <= room && rec->sjis.compare(a.sjis_at, a.sjis_len, name + q, a.sjis_len) == 0) {
+                    q += a.sjis_len;
+                    ++k;
+                    continue;
+                }
+                if (a.raw && rec->sjis.compare(a.sjis_at, room, name + q, room) == 0) {
+                    tail = room;
+                    q = end;
+                }
+                break;
+            }
+            if (q - p > best) {
+                best = q - p;
+                best_rec = rec;
+                best_from = from;
+                best_units = k - from;
+                best_tail = tail;
+            }
+        }
+    }
+    if (!best_rec) return 0;
+    const std::vector<arg_unit> &u = best_rec->units;
+    for (size_t k = best_from; k < best_from + best_units; ++k) host->append(best_rec->host, u[k].host_at, u[k].host_len);
+    if (best_tail) host->append(best_rec->sjis, u[best_from + best_units].sjis_at, best_tail);
+    return best;
+}
+
+// One component of a name (no separator in it) for the host: where its
+// characters come from an argument, that argument's own bytes; the rest
+// decoded, bytes that do not decode passing as they are.
+std::string component_for_host(const char *name, size_t from, size_t end) {
+    std::string host;
+    size_t p = from;
+    while (p < end) {
+        size_t got = argument_run(name, p, end, &host);
+        if (got) {
+            p += got;
+            continue;
+        }
+        size_t len = sjis_char_len(name, end, p);
+        host += decode(name + p, len, true);
+        p += len;
+    }
+    return host;
+}
+
+// A DOS name split for the host: drive dropped, components at each '\' or
+// '/' that is a character of its own, each component in Shift-JIS and on
+// the host. absolute when it begins with a separator.
+struct split_name {
+    bool absolute = false;
+    std::vector<std::string> sjis, host;
+};
+
+split_name split_for_host(const char *dos_name) {
+    split_name out;
+    if (!dos_name) return out;
     size_t n = strlen(dos_name);
     size_t i = 0;
     if (n >= 2 && dos_name[1] == ':') i = 2;  // drive: no meaning on the host
-    std::string sj;
-    sj.reserve(n);
-    while (i < n) {
-        size_t len = sjis_char_len(dos_name, n, i);
-        if (len == 1 && dos_name[i] == '\\')
-            sj += '/';
-        else
-            sj.append(dos_name + i, len);
-        i += len;
+    size_t start = i;
+    bool first = true;
+    for (;;) {
+        bool at_end = i >= n;
+        size_t len = at_end ? 0 : sjis_char_len(dos_name, n, i);
+        if (at_end || (len == 1 && (dos_name[i] == '\\' || dos_name[i] == '/'))) {
+            if (first && i == start && !at_end) {
+                out.absolute = true;
+            } else {
+                out.sjis.emplace_back(dos_name + start, i - start);
+                out.host.push_back(component_for_host(dos_name, start, i));
+            }
+            first = false;
+            if (at_end) break;
+            start = i + 1;
+        }
+        i += at_end ? 0 : len;
     }
-    return sjis_to_host(sj.data(), sj.size());
+    return out;
 }
 
-std::string host_entry(const std::string &dir, const std::string &name) {
+// Shift-JIS names equal but for the case of single-byte ASCII letters (a
+// trail byte is never folded).
+bool sjis_case_equal(const std::string &a, const std::string &b) {
+    if (a.size() != b.size()) return false;
+    size_t i = 0;
+    while (i < a.size()) {
+        size_t la = sjis_char_len(a.data(), a.size(), i);
+        size_t lb = sjis_char_len(b.data(), b.size(), i);
+        if (la != lb) return false;
+        if (la == 1) {
+            unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+            if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+            if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+            if (x != y) return false;
+        } else if (a.compare(i, la, b, i, la) != 0) {
+            return false;
+        }
+        i += la;
+    }
+    return true;
+}
+
+bool all_ascii(const char *s) {
+    for (; *s; ++s)
+        if (static_cast<unsigned char>(*s) >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string utf8_to_sjis(const char *s, size_t n) { return convert_utf8(s, n, nullptr); }
+
+std::string argument_to_sjis(const char *s, size_t n) {
+    arg_record *rec = new arg_record;
+    rec->sjis = convert_utf8(s, n, &rec->units);
+    rec->host.assign(s, n);
+    if (n > ARG_RECORD_MAX) {
+        // Longer than any path: nothing to map back, and no cost to every look-up.
+        std::string sjis = rec->sjis;
+        delete rec;
+        return sjis;
+    }
+    rec->prev = arg_records;
+    arg_records = rec;
+    return rec->sjis;
+}
+
+std::string host_spelling(const char *dos_name) {
+    split_name parts = split_for_host(dos_name);
+    std::string res = parts.absolute ? "/" : "";
+    for (size_t k = 0; k < parts.host.size(); ++k) {
+        if (k) res += '/';
+        res += parts.host[k];
+    }
+    return res;
+}
+
+std::string host_entry(const std::string &dir, const std::string &name, const std::string &sjis) {
     if (name.empty()) return "";
     std::string full = dir.empty() ? name : (dir.back() == '/' ? dir + name : dir + "/" + name);
     struct stat st;
     if (lstat(full.c_str(), &st) == 0) return name;
     DIR *d = opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return "";
-    std::string best;
+    std::string by_case, by_sjis;
+    bool sjis_ascii = all_ascii(sjis.c_str());
     while (dirent *e = readdir(d)) {
-        if (ascii_case_equal(e->d_name, name) && (best.empty() || strcmp(e->d_name, best.c_str()) < 0))
-            best = e->d_name;
+        if (ascii_case_equal(e->d_name, name)) {
+            if (by_case.empty() || strcmp(e->d_name, by_case.c_str()) < 0) by_case = e->d_name;
+        } else if (!sjis.empty() && by_case.empty() && !(sjis_ascii && all_ascii(e->d_name))) {
+            // An entry whose name converts to the same Shift-JIS bytes: the
+            // same name to this program (U+301C and U+FF5E are both 0x8160).
+            if (sjis_case_equal(utf8_to_sjis(e->d_name, strlen(e->d_name)), sjis) &&
+                (by_sjis.empty() || strcmp(e->d_name, by_sjis.c_str()) < 0))
+                by_sjis = e->d_name;
+        }
     }
     closedir(d);
-    return best;
+    return by_case.empty() ? by_sjis : by_case;
 }
 
 std::string host_path(const char *dos_name) {
-    std::string s = host_spelling(dos_name);
-    std::string res;
-    size_t i = 0;
-    if (!s.empty() && s[0] == '/') {
-        res = "/";
-        i = 1;
-    }
+    split_name parts = split_for_host(dos_name);
+    std::string res = parts.absolute ? "/" : "";
     bool resolving = true;  // false once a component is missing: nothing below it exists
-    while (i <= s.size()) {
-        size_t j = s.find('/', i);
-        if (j == std::string::npos) j = s.size();
-        std::string comp = s.substr(i, j - i);
-        if (!comp.empty()) {
-            if (resolving && comp != "." && comp != "..") {
-                std::string e = host_entry(res, comp);
-                if (e.empty())
-                    resolving = false;
-                else
-                    comp = e;
-            }
-            res += comp;
+    for (size_t k = 0; k < parts.host.size(); ++k) {
+        if (k) res += '/';
+        std::string comp = parts.host[k];
+        if (!comp.empty() && resolving && comp != "." && comp != "..") {
+            std::string dir = res;
+            if (k) dir.pop_back();  // without the '/' just added
+            if (parts.absolute && dir.empty()) dir = "/";
+            std::string e = host_entry(dir, comp, parts.sjis[k]);
+            if (e.empty())
+                resolving = false;
+            else
+                comp = e;
         }
-        if (j == s.size()) break;
-        res += '/';
-        i = j + 1;
+        res += comp;
     }
     return res;
 }

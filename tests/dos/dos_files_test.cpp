@@ -1,8 +1,12 @@
-// DOS streams: text and binary modes, open modes, failed writes, fnsplit.
+// DOS streams: text and binary modes, open modes, special files, failed
+// writes, fnsplit.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -190,18 +194,49 @@ TEST_F(DosFiles, WrongDirectionFailsAndIsReported) {
     dos_fclose(f);
 }
 
-TEST(DosWriteFailure, FullDiskShowsInTheCloseResult) {
-    // small writes sit in the buffer: the close must still tell
-    dos_file *f = dos_fopen("/dev/full", "wt");
-    ASSERT_NE(f, nullptr);
-    EXPECT_GE(dos_fputs("c:a;\n", f), 0);
-    EXPECT_EQ(dos_fclose(f), EOF);
-    // a write larger than the buffer fails at once
-    f = dos_fopen("/dev/full", "wb");
-    std::string big(1 << 20, 'x');
-    EXPECT_LT(dos_fwrite(big.data(), 1, big.size(), f), big.size());
-    EXPECT_NE(dos_ferror(f), 0);
-    EXPECT_EQ(dos_fclose(f), EOF);
+// A FIFO (with no other end: its open and its reads would wait for good),
+// a socket and devices are no files: every mode fails at once, and nothing
+// is made or changed. The opens run in a child that an alarm bounds, so a
+// wait shows as a failure, not a hung test.
+TEST_F(DosFiles, OnlyRegularFilesOpen) {
+    ASSERT_EQ(mkfifo(at("fifo").c_str(), 0666), 0);
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string sock_path = at("sock");
+    ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, sock_path.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    ASSERT_EQ(symlink(at("fifo").c_str(), at("to_fifo").c_str()), 0);
+    fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        alarm(20);
+        int opened = 0;
+        for (const char *name : {"fifo", "FIFO", "to_fifo", "sock"})
+            for (const char *mode : {"rb", "rb+", "rt+", "wb", "w+t", "ab", "a+"})
+                if (dos_file *f = dos_fopen(at(name).c_str(), mode)) {
+                    opened++;
+                    dos_fclose(f);
+                }
+        for (const char *dev : {"/dev/null", "/dev/zero", "/dev/full", "/dev/tty"})
+            for (const char *mode : {"rb", "rb+", "wt"})
+                if (dos_file *f = dos_fopen(dev, mode)) {
+                    opened++;
+                    dos_fclose(f);
+                }
+        // Still there, so nothing creates a file over it.
+        bool exists = dos_exists(at("fifo").c_str()) && dos_exists(at("sock").c_str());
+        _exit(opened == 0 && exists ? 0 : 1);
+    }
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0)
+        << (WIFSIGNALED(st) ? "an open waited" : "a special file opened, or seemed missing");
+    close(sock);
+    struct stat fs;
+    EXPECT_TRUE(lstat(at("fifo").c_str(), &fs) == 0 && S_ISFIFO(fs.st_mode));
 }
 
 TEST(DosWriteFailure, FileSizeLimitShowsInTheCloseResult) {
@@ -220,7 +255,12 @@ TEST(DosWriteFailure, FileSizeLimitShowsInTheCloseResult) {
         if (!f) _exit(10);
         for (int i = 0; i < 20; i++) dos_fputs("G:FullPalette(000);\n", f);
         int r = dos_fclose(f);
-        _exit(small_result == 0 && r == EOF ? 0 : 11);
+        // A write larger than the stream's buffer fails at once.
+        dos_file *big = dos_fopen((dir + "/big").c_str(), "wb");
+        std::string bytes(1 << 20, 'x');
+        bool big_failed = dos_fwrite(bytes.data(), 1, bytes.size(), big) < bytes.size() && dos_ferror(big);
+        int big_result = dos_fclose(big);
+        _exit(small_result == 0 && r == EOF && big_failed && big_result == EOF ? 0 : 11);
     }
     int st = 0;
     waitpid(pid, &st, 0);

@@ -37,8 +37,8 @@ TEST(SjisConversion, BothDirections) {
 }
 
 TEST(SjisConversion, WhatDoesNotConvert) {
-    EXPECT_EQ(to_sjis("x\xE2\x82\xAC" "y"), "x?y");            // € has no code
-    EXPECT_EQ(to_sjis("\xF0\x9F\x98\x80"), "?");                // neither has an emoji
+    EXPECT_EQ(to_sjis("x\xE2\x82\xAC" "y"), "x\xE2\x82\xAC" "y");  // € has no code: its bytes pass
+    EXPECT_EQ(to_sjis("\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");    // neither has an emoji
     EXPECT_EQ(to_sjis("a\xFF\xC3(b"), "a\xFF\xC3(b");           // not UTF-8: bytes pass
     EXPECT_EQ(to_sjis("\xC0\xAF\xED\xA0\x80"), "\xC0\xAF\xED\xA0\x80");  // overlong, surrogate
     EXPECT_EQ(to_sjis("\xE3\x81"), "\xE3\x81");                 // cut short
@@ -135,6 +135,73 @@ TEST_F(HostPath, DoubleByteNamesReachTheHostAsUtf8) {
     EXPECT_EQ(host_path("\x95\x5C.ZQ"), "\xE8\xA1\xA8.zq");
     EXPECT_EQ(host_path("\x82\xA0\\\x95\x5C"), "\xE3\x81\x82/\xE8\xA1\xA8");
     EXPECT_EQ(host_path("\x80x\\y"), "\x80x/y");  // undecodable bytes pass as they are
+}
+
+const std::string WAVE_DASH = "\xE3\x80\x9C";       // U+301C, Shift-JIS 0x8160
+const std::string FULLWIDTH_TILDE = "\xEF\xBD\x9E";  // U+FF5E, also 0x8160, and what 0x8160 decodes to
+
+// A name given on the command line reaches the disk as typed, also after
+// the program cut it or rebuilt it from its parts; names that differ only in
+// characters with no Shift-JIS code stay two names.
+TEST_F(HostPath, NamesFromArgumentsReachTheDiskAsTyped) {
+    const std::string euro = "\xE2\x82\xAC", smile = "\xF0\x9F\x98\x80";
+    std::string host_args[] = {"morventa", "-oa" + WAVE_DASH + ".mml", "-ob" + euro + ".mml", "-ob" + smile + ".mml",
+                               "-mC:\\pics\\" + WAVE_DASH + "longer name.pic"};
+    char *argv[6];
+    for (int i = 0; i < 5; i++) argv[i] = host_args[i].data();
+    argv[5] = nullptr;
+    char **out = platform_args(5, argv);
+    EXPECT_STREQ(out[1], "-oa\x81\x60.mml");
+    EXPECT_STREQ(out[2], ("-ob" + euro + ".mml").c_str());
+
+    EXPECT_EQ(host_path(out[1] + 2), "a" + WAVE_DASH + ".mml");
+    EXPECT_EQ(host_path(out[2] + 2), "b" + euro + ".mml");
+    EXPECT_EQ(host_path(out[3] + 2), "b" + smile + ".mml");
+    // The picture load's rebuilt name: the name part cut to 8 bytes, ".zq".
+    char part[MAXFILE];
+    fnsplit(out[4] + 2, nullptr, nullptr, part, nullptr);
+    EXPECT_EQ(host_path((std::string(part) + ".zq").c_str()), WAVE_DASH + "longer.zq");
+    // Cut inside a character that passed as its bytes: the bytes it keeps.
+    EXPECT_EQ(host_path(std::string(out[3] + 2, 3).c_str()), "b\xF0\x9F");
+
+    for (int i = 1; i <= 3; i++) {
+        dos_file *f = dos_fopen(out[i] + 2, "w+xt");
+        ASSERT_NE(f, nullptr) << i;
+        dos_fputs(out[i], f);
+        dos_fclose(f);
+    }
+    EXPECT_EQ(read_file("a" + WAVE_DASH + ".mml"), "-oa\x81\x60.mml");
+    EXPECT_FALSE(file_exists("a" + FULLWIDTH_TILDE + ".mml"));
+    EXPECT_EQ(read_file("b" + euro + ".mml"), out[2]);
+    EXPECT_EQ(read_file("b" + smile + ".mml"), out[3]);
+    EXPECT_FALSE(file_exists("b?.mml"));
+}
+
+// An existing entry whose name converts to the same Shift-JIS bytes is the
+// file a name means, after the exact name and the other-case one.
+TEST_F(HostPath, AnEntryWithTheSameShiftJisBytesIsFound) {
+    const std::string bar = "\xE2\x80\x96";       // U+2016; 0x8161, which decodes to U+2225
+    const std::string parallel = "\xE2\x88\xA5";  // U+2225
+    write_file("x" + bar + ".mml", "old");
+    mkdir(("d" + bar).c_str(), 0755);
+    write_file("d" + bar + "/In.Rgb", "in");
+    EXPECT_EQ(host_path("x\x81\x61.mml"), "x" + bar + ".mml");
+    EXPECT_EQ(host_path("X\x81\x61.MML"), "x" + bar + ".mml");
+    EXPECT_EQ(host_path("C:D\x81\x61\\IN.RGB"), "d" + bar + "/In.Rgb");
+    EXPECT_TRUE(dos_exists("x\x81\x61.mml"));
+    dos_file *f = dos_fopen("x\x81\x61.mml", "rt+");
+    ASSERT_NE(f, nullptr);
+    dos_fseek(f, 0, SEEK_END);
+    dos_fputs("er", f);
+    dos_fclose(f);
+    EXPECT_EQ(read_file("x" + bar + ".mml"), "older");
+    EXPECT_FALSE(file_exists("x" + parallel + ".mml"));
+
+    write_file("x" + parallel + ".mml", "exact");  // both there: the exact spelling wins
+    EXPECT_EQ(host_path("x\x81\x61.mml"), "x" + parallel + ".mml");
+    // Trail bytes are never folded: ア (0x8341) is not ヂ (0x8361).
+    write_file("\xE3\x82\xA2", "a");
+    EXPECT_EQ(host_path("\x83\x61"), "\xE3\x83\x82");
 }
 
 TEST_F(HostPath, FileServicesUseDosNames) {

@@ -109,16 +109,18 @@ TEST(EditorRun, EveryKeyIsFollowedByOneReadout) {
     EXPECT_EQ(readouts("0A \r\x03\x82Zq\r") - readouts("q\r"), 7);
 }
 
+// A device is no script file: refused like one that cannot be opened (a
+// full disk during the write: the fault table).
 TEST(EditorRun, ScriptThatCannotBeWrittenIsReported) {
     std::string dir = make_temp_dir("e2e-full");
     make_picture(dir, "pic.zq", block_with(1, 15, 7, 0));
     std::string dump = dir + "/text.txt";
-    run_result r = run_program(MV_MORVENTA_BIN, {"-mpic.zq", "-o/dev/full"}, "x\r", dir,
+    run_result r = run_program(MV_MORVENTA_BIN, {"-mpic.zq", "-o/dev/full"}, "x", dir,
                                {"MORVENTA_TEXT_DUMP=" + dump});
     EXPECT_EQ(r.status, 3);
     std::vector<std::string> lines = dump_lines(dump);
     ASSERT_EQ(lines.size(), 25u);
-    EXPECT_EQ(lines[23], u8s(u8"出力ファイルに書き込めません(;_;)"));
+    EXPECT_EQ(lines[23], u8s(u8"出力ファイルがopenできません(;_;)"));
 }
 
 }  // namespace

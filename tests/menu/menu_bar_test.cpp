@@ -1,15 +1,20 @@
 // The menu bar on the emulated screen: the band, swatches, header and
 // readout at both rows, the darkest-entry rule, the strip saved and put
-// back, the box painter, and the exact console bytes of a real run.
+// back (only ever this run's own strip file), the box painter, and the exact
+// console bytes of a real run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/morventa.h"
 #include "console/console.h"
 #include "console/editor.h"
 #include "console/menu_bar.h"
@@ -171,6 +176,87 @@ TEST(MenuBar, RestoreIgnoresAStripFileTheSaveCouldNotWrite) {
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "status " << st << ": the stale strip was put back";
     EXPECT_TRUE(read_file(path) == stale);
 }
+
+// What stands at the strip name and is not this process's own strip, as it
+// wrote it, is never drawn, removed or written: another copy's strip (the
+// same head, other pixels), a file of the user's in either case, a FIFO, a
+// script named like the strip. Each case runs in a child of its own (the
+// strip's state is the process's), bounded by an alarm in case a FIFO waits.
+struct strip_case {
+    const char *name;
+    std::function<void()> plant;      // before the bar is drawn
+    std::function<bool()> meanwhile;  // between the draw and the restore; false: wrong
+    std::function<bool(const std::string &dir)> after;  // once the run removed its strip
+};
+
+const std::string STRIP_BYTES_OTHER = std::string("\x7f\x02\x2f\x00\x00\x00", 6) + std::string(4 * 48 * 80, '\x11');
+
+bool is_fifo(const std::string &path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+const strip_case STRIP_CASES[] = {
+    {"OwnStripIsMadeThenRemoved", nullptr,
+     [] { return read_file(STRIP_FILE).size() == STRIP_BYTES_OTHER.size(); },
+     [](const std::string &d) { return !file_exists(d + "/" + STRIP_FILE); }},
+    {"AnotherCopysStripIsNotDrawnNorRemoved", nullptr,
+     [] {
+         unlink(STRIP_FILE);
+         write_file(STRIP_FILE, STRIP_BYTES_OTHER);
+         return true;
+     },
+     [](const std::string &d) { return read_file(d + "/" + STRIP_FILE) == STRIP_BYTES_OTHER; }},
+    {"OwnStripWrittenToMeanwhileStays", nullptr,
+     [] {
+         std::string was = read_file(STRIP_FILE);
+         write_file(STRIP_FILE, was + "c:line;\r\n");
+         return true;
+     },
+     [](const std::string &d) { return read_file(d + "/" + STRIP_FILE).size() == STRIP_BYTES_OTHER.size() + 9; }},
+    {"UserFileAtTheName", [] { write_file(STRIP_FILE, "mine"); }, nullptr,
+     [](const std::string &d) { return read_file(d + "/" + STRIP_FILE) == "mine"; }},
+    {"UserFileInOtherCase", [] { write_file("@_QZK_@.TEMP", "mine"); }, nullptr,
+     [](const std::string &d) { return read_file(d + "/@_QZK_@.TEMP") == "mine"; }},
+    {"FifoAtTheName", [] { mkfifo(STRIP_FILE, 0666); }, nullptr,
+     [](const std::string &d) { return is_fifo(d + "/" + STRIP_FILE); }},
+    {"ScriptNamedLikeTheStrip", [] { std::strcpy(out_name, "@_QZK_@.temp"); },
+     [] { return !file_exists(STRIP_FILE); }, nullptr},
+};
+
+class StripFile : public ::testing::TestWithParam<strip_case> {};
+
+TEST_P(StripFile, OnlyItsOwnStripIsDrawnOrRemoved) {
+    const strip_case &c = GetParam();
+    std::string dir = make_temp_dir("menu-strip");
+    fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        alarm(20);
+        if (chdir(dir.c_str()) != 0) _exit(2);
+        if (c.plant) c.plant();
+        paint_pattern();
+        distinct_palette();
+        draw_menu_bar(MENU_ROW_BOTTOM);
+        bool fine = !c.meanwhile || c.meanwhile();
+        restore_strip(639, 48, 0, 352, STRIP_FILE, strip_image);
+        bool drawn = pattern_differences() == 0;
+        remove_strip_file(STRIP_FILE);
+        _exit(!fine ? 3 : drawn ? 0 : 1);
+    }
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    ASSERT_TRUE(WIFEXITED(st)) << "the run waited or died: status " << st;
+    EXPECT_NE(WEXITSTATUS(st), 1) << "the restore did not put back the rows this run saved";
+    EXPECT_NE(WEXITSTATUS(st), 3) << "the strip file was not as it should be after the draw";
+    EXPECT_EQ(WEXITSTATUS(st) == 2, false);
+    if (c.after) EXPECT_TRUE(c.after(dir)) << "the file at the strip name after the run";
+    std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(AtTheName, StripFile, ::testing::ValuesIn(STRIP_CASES),
+                         [](const ::testing::TestParamInfo<strip_case> &i) { return std::string(i.param.name); });
 
 TEST(MenuBar, BandTakesTheDarkestEntrysColour) {
     struct band_case {

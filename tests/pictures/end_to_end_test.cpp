@@ -106,7 +106,7 @@ TEST(EndToEnd, TheSaveTellsWhetherThePaletteReachedTheFile) {
     const save_case cases[] = {
         {"-mpic.zq", &MSG_SAVED},
         {"-mmissing.zq", &MSG_OPEN_FAILED},
-        {"-mfull.zq", &MSG_WRITE_FAILED},  // every write fails: disk full
+        {"-mfull.zq", &MSG_OPEN_FAILED},  // a device is no picture file (a full disk: the fault table)
     };
     for (const save_case &c : cases) {
         // Raise red of slot 0, save, answer the wait, quit, answer the last wait.

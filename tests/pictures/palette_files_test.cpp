@@ -1,17 +1,22 @@
 // Picture and RGB palette files in process: the rebuilt picture name, the
-// displayer's run, binary reads, short files, and the save in place.
+// displayer's run, binary reads, short files, special files, and the save
+// in place.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "app/morventa.h"
+#include "console/menu_bar.h"
 #include "palette/palette_files.h"
 #include "palette/palette_store.h"
 #include "pictures/pictures_support.h"
 #include "platform/conio.h"
+#include "platform/platform_internal.h"
 #include "platform/screen.h"
 #include "zq/zq_png.h"
 
@@ -154,6 +159,54 @@ TEST(PaletteFiles, ReadInBinaryModeWithShortFilesGivingZero) {
     std::string held = palette_bytes();
     EXPECT_EQ(load_rgb_palette("missing.rgb"), -1);
     EXPECT_EQ(palette_bytes(), held);
+}
+
+// A FIFO or a device as the picture or the RGB file is a file that cannot
+// be opened: the loads read nothing (the displayer refuses the picture too),
+// the save says it cannot open it, and nothing waits for a FIFO's other end.
+// In a child that an alarm bounds, so that a wait fails instead of hanging.
+TEST(PaletteFiles, SpecialFilesAreFilesThatCannotBeOpened) {
+    ASSERT_EQ(mkfifo("PIPE.zq", 0666), 0);
+    ASSERT_EQ(mkfifo("pipe.rgb", 0666), 0);
+    // zqファイルがopenできません(;_;)
+    const std::string open_failed = "zq\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa" "open"
+                                    "\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1(;_;)";
+    fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        alarm(20);
+        setenv("MORVENTA_DISPLAYER_TIMEOUT", "5", 1);
+        unsigned char block[48];
+        for (int i = 0; i < 48; i++) block[i] = static_cast<unsigned char>(i % 16);
+        set_palette_bytes(block);
+        std::string held = palette_bytes();
+        int wrong = 0;
+        char name[NAME_SIZE] = "pipe.ZQ";
+        if (load_zq_palette(name) != -1 || last_load_showed_picture()) wrong |= 1;
+        for (const char *rgb : {"pipe.rgb", "PIPE.RGB", "/dev/zero"})
+            if (load_rgb_palette(rgb) != -1) wrong |= 2;
+        if (palette_bytes() != held) wrong |= 4;
+        for (const char *pic : {"PIPE.zq", "/dev/zero"}) {
+            std::strcpy(zq_name, pic);
+            console_log_open("save.log");
+            push_keys("\r");
+            save_zq_palette();
+            console_log_flush();
+            console_log_open(nullptr);
+            if (read_file("save.log").find(open_failed) == std::string::npos) wrong |= 8;
+        }
+        _exit(wrong);
+    }
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    ASSERT_TRUE(WIFEXITED(st)) << "a load or the save waited (status " << st << ")";
+    EXPECT_EQ(WEXITSTATUS(st) & 1, 0) << "the picture load read the FIFO, or the displayer showed it";
+    EXPECT_EQ(WEXITSTATUS(st) & 2, 0) << "an RGB load took a special file";
+    EXPECT_EQ(WEXITSTATUS(st) & 4, 0) << "the palette changed";
+    EXPECT_EQ(WEXITSTATUS(st) & 8, 0) << "the save did not say it cannot open the file";
+    struct stat fs;
+    EXPECT_TRUE(lstat("PIPE.zq", &fs) == 0 && S_ISFIFO(fs.st_mode));
 }
 
 TEST(SaveZqPalette, WritesOnlyThePaletteBlockInPlace) {

@@ -152,23 +152,24 @@ TEST(ScriptMend, ExistingFileThatCannotBeOpenedIsLeftAlone) {
     }
 }
 
-TEST(ScriptMend, WriteFailureOnAFullDeviceIsReported) {
+// A device is no script file: it is refused as a file that cannot be opened.
+TEST(ScriptMend, DeviceAsTheScriptIsReportedAsNotOpened) {
     use_headless_keys();
     menu_row = MENU_ROW_BOTTOM;
     EXPECT_EQ(run_to_wait(
                   [] {
-                      keys("abc\r");
+                      keys("abc");
                       write_snapshot("/dev/full");
                   },
-                  [] { return row_text(24) == MSG_WRITE; }),
+                  [] { return row_text(24) == MSG_OPEN; }),
               0);
     sync_mode = 1;
     EXPECT_EQ(run_to_wait(
                   [] {
-                      keys("\r\r");
+                      keys("x");
                       write_transition("/dev/full", "a.zq", WHITE_IN);
                   },
-                  [] { return row_text(24) == MSG_WRITE; }),
+                  [] { return row_text(24) == MSG_OPEN; }),
               0);
     sync_mode = 0;
 }
