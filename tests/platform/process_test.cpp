@@ -1,9 +1,10 @@
 // Process-wide behaviour, each case in a child process of its own: the
 // graphics start and its failure (terminal mode), the key sources, the end
 // of the key input, the dumps and the text left on the terminal at exit,
-// signals, and the shared-memory screen.
+// signals, the shared-memory screen and the standard descriptors.
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -22,6 +23,7 @@
 #include "platform/bgi.h"
 #include "platform/conio.h"
 #include "platform/platform.h"
+#include "platform/platform_internal.h"
 #include "platform/screen.h"
 #include "support/test_support.h"
 
@@ -248,7 +250,7 @@ TEST(Signals, TerminationDuringAKeyWaitWritesTheDumpsAndRemovesTheScreen) {
             sigemptyset(&s);
             sigaddset(&s, SIGTERM);
             pthread_sigmask(SIG_BLOCK, &s, nullptr);  // the main thread takes it
-            usleep(300000);
+            while (!key_wait_active) sched_yield();   // sent once the main thread waits for a key
             kill(getpid(), SIGTERM);
         }).detach();
         con_printf("waiting");
@@ -290,9 +292,11 @@ TEST(SharedScreen, EveryCreatorRemovesItsSegmentAtExitButNotAForkedCopy) {
 }
 
 TEST(SharedScreen, AStartRemovesSegmentsLeftByEndedProcessesOnly) {
-    pid_t gone = fork();  // a process that has ended: its pid is free
-    if (gone == 0) _exit(0);
-    waitpid(gone, nullptr, 0);
+    // A number above the highest process number: no process has it, nor
+    // can one get it while the test runs (an ended child's could be reused).
+    long pid_max = std::atol(read_file("/proc/sys/kernel/pid_max").c_str());
+    ASSERT_GT(pid_max, 0);
+    long gone = pid_max + 1;
     std::string stale = "/morventa-" + std::to_string(gone) + "-0badf00d";
     std::string live = "/morventa-" + std::to_string(getpid()) + "-0badf00d";
     std::string other = "/morventa-" + std::to_string(gone) + "-notours";
@@ -312,28 +316,104 @@ TEST(SharedScreen, AStartRemovesSegmentsLeftByEndedProcessesOnly) {
 }
 
 TEST(SharedScreen, AChildAttachesToTheRunningScreen) {
-    std::string dir = make_temp_dir("a1-attach");
-    // The owner ends without its exit hooks, as if it were still running.
-    child_result r = run_child([&] {
+    // The owner runs until the test closes its pipe: a start elsewhere
+    // meanwhile leaves its segment alone.
+    int name_pipe[2], hold[2];
+    ASSERT_EQ(pipe(name_pipe), 0);
+    ASSERT_EQ(pipe(hold), 0);
+    fflush(nullptr);
+    pid_t owner = fork();
+    if (owner == 0) {
+        close(name_pipe[0]);
+        close(hold[1]);
         screen_init();
         gfx->pixels[5][7] = 11;
         gfx->regs[3][1] = 9;
-        write_file(dir + "/shm", screen_shm_name());
-        _exit(0);
-    });
-    ASSERT_EQ(r.status, 0);
-    std::string name = read_file(dir + "/shm");
-    ASSERT_TRUE(shm_exists(name));
+        const char *n = screen_shm_name();
+        ssize_t w = write(name_pipe[1], n, strlen(n));
+        close(name_pipe[1]);
+        char c;
+        while (read(hold[0], &c, 1) > 0) {}
+        exit(w > 0 ? 0 : 1);  // the exit hooks remove the segment
+    }
+    close(name_pipe[1]);
+    close(hold[0]);
+    std::string name;
+    char buf[128];
+    ssize_t k;
+    while ((k = read(name_pipe[0], buf, sizeof buf)) > 0) name.append(buf, static_cast<size_t>(k));
+    close(name_pipe[0]);
+    EXPECT_TRUE(shm_exists(name));
     EXPECT_EQ(screen_attach_shm("/morventa-no-such-segment"), -1);
-    ASSERT_EQ(screen_attach_shm(name.c_str()), 0);
+    EXPECT_EQ(screen_attach_shm(name.c_str()), 0);
     EXPECT_EQ(gfx->pixels[5][7], 11);
     EXPECT_EQ(gfx->regs[3][1], 9);
     gfx->magic = 0;  // a block that is not ours any more is refused
     screen_release();
     EXPECT_TRUE(shm_exists(name));  // an attached process leaves the name alone
     EXPECT_EQ(screen_attach_shm(name.c_str()), -1);
-    shm_unlink(name.c_str());
     gfx->magic = GFX_MAGIC;
+    close(hold[1]);
+    int st = 0;
+    ASSERT_EQ(waitpid(owner, &st, 0), owner);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    EXPECT_FALSE(shm_exists(name));  // its owner removed it at its end
+}
+
+TEST(SharedScreen, ASegmentCutShortMovesToPrivateMemoryKeepingWhatItStillHeld) {
+    child_result r = run_child([] {
+        start_headless();
+        std::string name = screen_shm_name();
+        CHILD_CHECK(name[0] == '/');
+        gfx_block *before = gfx;
+        gfx->pixels[0][0] = 5;
+        gfx->regs[2][0] = 12;
+        gfx->pixels[SCREEN_H - 1][SCREEN_W - 1] = 7;
+        // Another process cuts the segment to 100 000 bytes: rows 0 to
+        // about 156 are still backed, the last rows are not.
+        CHILD_CHECK(truncate(("/dev/shm" + name).c_str(), 100000) == 0);
+        screen_check_segment();
+        CHILD_CHECK(gfx == before);  // the same address, now private memory
+        CHILD_CHECK(gfx->pixels[0][0] == 5 && gfx->regs[2][0] == 12);
+        gfx->pixels[SCREEN_H - 1][SCREEN_W - 1] = 3;  // no SIGBUS
+        CHILD_CHECK(!file_exists("/dev/shm" + name));
+        CHILD_CHECK(getenv(GFX_SHM_ENV) && *getenv(GFX_SHM_ENV) == 0);  // a displayer is told: none
+        CHILD_CHECK(screen_shm_name()[0] == 0);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    // Cut while nothing looks: the first touch of a lost page is mended in
+    // the SIGBUS handler, and the touch goes on.
+    r = run_child([] {
+        start_headless();
+        std::string name = screen_shm_name();
+        gfx->pixels[0][1] = 6;
+        CHILD_CHECK(truncate(("/dev/shm" + name).c_str(), 4096) == 0);
+        gfx->pixels[SCREEN_H - 1][0] = 9;
+        CHILD_CHECK(gfx->pixels[SCREEN_H - 1][0] == 9 && gfx->pixels[0][1] == 6);
+        screen_check_segment();
+        CHILD_CHECK(!file_exists("/dev/shm" + name));
+        CHILD_CHECK(getenv(GFX_SHM_ENV) && *getenv(GFX_SHM_ENV) == 0);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST(StandardDescriptors, ClosedOnesAreOpenedOnDevNullBeforeAnyFile) {
+    std::string dir = make_temp_dir("a1-fds");
+    child_result r = run_child([&] {
+        close(0);
+        close(2);
+        keep_std_fds_open();
+        int fd = open((dir + "/file").c_str(), O_WRONLY | O_CREAT, 0644);
+        CHILD_CHECK(fd > 2);
+        CHILD_CHECK(fcntl(0, F_GETFD) != -1 && fcntl(2, F_GETFD) != -1);
+        char c;
+        CHILD_CHECK(read(0, &c, 1) == 0);  // /dev/null: at once the end
+        CHILD_CHECK(write(2, "x", 1) == 1);
+        CHILD_CHECK(write(1, "out", 3) == 3);  // an open one is left as it was
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "out");
 }
 
 }  // namespace
