@@ -1,0 +1,146 @@
+// Installation and the Debian package: cmake --install into a DESTDIR under
+// a prefix of its own gives every file, the installed morventa runs on the
+// installed sample with the installed zq.exe from its own folder, and the
+// desktop entry's command works; cpack builds a .deb with the same files and
+// its dependencies, which lintian passes without an error.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+const char PREFIX[] = "/opt/morventa-test";
+
+std::vector<std::string> man_pages(void) {
+    run_result r = run_program("/bin/sh", {"-c", "cd \"$0\" && ls *.1", std::string(MV_SOURCE_DIR) + "/docs/man"},
+                               "", "/");
+    std::vector<std::string> pages;
+    for (size_t at = 0, nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1)
+        pages.push_back(r.out.substr(at, nl - at));
+    return pages;
+}
+
+// The files every install holds, relative to the prefix.
+std::vector<std::string> expected_files(void) {
+    std::vector<std::string> files = {
+        "bin/morventa", "bin/zq.exe", "bin/zqconv", "share/morventa/sample.zq",
+        "share/applications/morventa.desktop", "share/metainfo/io.github.morventa.morventa.metainfo.xml",
+        "share/doc/morventa/copyright", "share/doc/morventa/NOTICES",
+    };
+    for (const char *size : {"16x16", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"})
+        files.push_back(std::string("share/icons/hicolor/") + size + "/apps/morventa.png");
+    for (const std::string &page : man_pages()) files.push_back("share/man/man1/" + page + ".gz");
+    return files;
+}
+
+// The command of the desktop entry's Exec line: `sh -c "<script>"` with the
+// entry's escapes undone (\\ in the file is \, then \" \$ \\ in quotes).
+std::string desktop_script(const std::string &entry) {
+    size_t at = entry.find("\nExec=sh -c \"");
+    if (at == std::string::npos) return "";
+    std::string line = entry.substr(at + 13, entry.find('\n', at + 1) - at - 13);
+    std::string once, script;
+    for (size_t i = 0; i < line.size(); i++) once += line[i] == '\\' && i + 1 < line.size() ? line[++i] : line[i];
+    if (once.empty() || once.back() != '"') return "";
+    once.pop_back();
+    for (size_t i = 0; i < once.size(); i++) script += once[i] == '\\' && i + 1 < once.size() ? once[++i] : once[i];
+    return script;
+}
+
+TEST(Install, DestdirInstallRunsHeadlessOnTheInstalledSample) {
+    std::string dest = make_temp_dir("install-dest");
+    run_result in = run_program(MV_CMAKE_COMMAND, {"--install", MV_BINARY_DIR, "--prefix", PREFIX}, "", dest,
+                                {"DESTDIR=" + dest}, 300);
+    ASSERT_EQ(in.status, 0) << in.out << in.err;
+    const std::string root = dest + PREFIX;
+    for (const std::string &f : expected_files()) EXPECT_TRUE(file_exists(root + "/" + f)) << f;
+    for (const char *prog : {"morventa", "zq.exe", "zqconv"})
+        EXPECT_EQ(access((root + "/bin/" + prog).c_str(), X_OK), 0) << prog;
+
+    // The installed morventa on a copy of the installed sample, PATH leading
+    // nowhere: the displayer comes from morventa's own folder. The screen is
+    // the one the build tree's programs show.
+    std::vector<std::string> env = {"PATH=/nonexistent", "MORVENTA_SCREENSHOT=shot.png"};
+    std::string work = make_temp_dir("install-run"), ref = make_temp_dir("install-ref");
+    write_file(work + "/sample.zq", read_file(root + "/share/morventa/sample.zq"));
+    write_file(ref + "/sample.zq", read_file(MV_SAMPLE_ZQ));
+    run_result r = run_program(root + "/bin/morventa", {"-msample.zq", "-oout.mml"}, "X\r", work, env);
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(r.err, "morventa: key input ended\n");
+    run_result b = run_program(MV_MORVENTA_BIN, {"-msample.zq", "-oout.mml"}, "X\r", ref, env);
+    EXPECT_EQ(b.status, 3) << b.err;
+    EXPECT_FALSE(read_file(work + "/shot.png").empty());
+    EXPECT_EQ(read_file(work + "/shot.png"), read_file(ref + "/shot.png"));
+    EXPECT_EQ(read_file(work + "/out.mml"), read_file(ref + "/out.mml"));
+
+    // The desktop entry's command makes a folder of the user's own with the
+    // sample in it and starts the editor there (headless: to the end of input).
+    std::string entry = read_file(root + "/share/applications/morventa.desktop");
+    std::string script = desktop_script(entry);
+    ASSERT_NE(script.find(std::string(PREFIX) + "/bin/morventa"), std::string::npos) << entry;
+    std::string home = make_temp_dir("install-home");
+    // The entry names the final prefix; here the files sit under DESTDIR.
+    std::string staged = script;
+    for (size_t at; (at = staged.find(std::string(" ") + PREFIX)) != std::string::npos;)
+        staged.replace(at, 1 + sizeof PREFIX - 1, " " + root);
+    run_result d = run_program("/bin/sh", {"-c", staged}, "", home, {"HOME=" + home, "XDG_DATA_HOME="});
+    EXPECT_EQ(d.status, 3) << d.err;
+    EXPECT_TRUE(file_exists(home + "/.local/share/morventa/sample.zq"));
+
+    for (auto check : {std::vector<std::string>{"/usr/bin/desktop-file-validate",
+                                                root + "/share/applications/morventa.desktop"},
+                       std::vector<std::string>{"/usr/bin/appstreamcli", "validate", "--no-net",
+                                                root + "/share/metainfo/io.github.morventa.morventa.metainfo.xml"}}) {
+        if (access(check[0].c_str(), X_OK) != 0) continue;
+        run_result v = run_program(check[0], {check.begin() + 1, check.end()}, "", dest);
+        EXPECT_EQ(v.status, 0) << check[0] << "\n" << v.out << v.err;
+    }
+}
+
+std::vector<std::string> lines_of(const std::string &s) {
+    std::vector<std::string> lines;
+    for (size_t at = 0, nl; (nl = s.find('\n', at)) != std::string::npos; at = nl + 1) lines.push_back(s.substr(at, nl - at));
+    return lines;
+}
+
+TEST(Package, DebHoldsTheFilesAndDeclaresItsDependencies) {
+    if (access("/usr/bin/dpkg-deb", X_OK) != 0 || access("/usr/bin/dpkg-shlibdeps", X_OK) != 0)
+        GTEST_SKIP() << "dpkg-deb or dpkg-shlibdeps (dpkg-dev) is not installed";
+    std::string out = make_temp_dir("package");
+    run_result p = run_program(MV_CPACK_COMMAND, {"-G", "DEB", "--config", std::string(MV_BINARY_DIR) + "/CPackConfig.cmake",
+                                                  "-B", out},
+                               "", out, {}, 300);
+    ASSERT_EQ(p.status, 0) << p.out << p.err;
+    run_result ls = run_program("/bin/sh", {"-c", "ls \"$0\"/*.deb", out}, "", out);
+    std::vector<std::string> debs = lines_of(ls.out);
+    ASSERT_EQ(debs.size(), 1u) << ls.out;
+    const std::string deb = debs[0];
+    EXPECT_NE(deb.find("/morventa_"), std::string::npos) << deb;
+
+    run_result contents = run_program("/usr/bin/dpkg-deb", {"-c", deb}, "", out);
+    ASSERT_EQ(contents.status, 0) << contents.err;
+    for (const std::string &f : expected_files())
+        EXPECT_NE(contents.out.find(" ./usr/" + f + "\n"), std::string::npos) << f;
+    EXPECT_EQ(contents.out.find("./usr/lib"), std::string::npos);  // nothing but the programs and their data
+    bool has_fadeview = contents.out.find(" ./usr/bin/fadeview\n") != std::string::npos;
+
+    run_result fields = run_program("/usr/bin/dpkg-deb", {"-f", deb, "Package", "Depends", "Recommends"}, "", out);
+    ASSERT_EQ(fields.status, 0) << fields.err;
+    std::vector<std::string> wanted = {"Package: morventa", "libsdl2-2.0-0", "libpng16-16", "libfreetype6",
+                                       "libimagequant0", "Recommends: xfonts-shinonome, xfonts-unifont"};
+    if (has_fadeview) wanted.push_back("libgif7");
+    for (const std::string &w : wanted) EXPECT_NE(fields.out.find(w), std::string::npos) << w << "\n" << fields.out;
+
+    if (access("/usr/bin/lintian", X_OK) == 0) {
+        run_result l = run_program("/usr/bin/lintian", {"--fail-on", "error,warning", "--suppress-tags",
+                                                        "initial-upload-closes-no-bugs", deb},
+                                   "", out, {}, 300);
+        EXPECT_EQ(l.status, 0) << l.out << l.err;
+    }
+}
+
+}  // namespace
