@@ -21,6 +21,7 @@ MEM_GOAL_KIB=16384          # 16 MiB, at most
 COMPOSE_GOAL_US=250
 TRANSITION_GOAL_MS=5
 PICTURE_GOAL_MS=5
+QUANTIZE_GOAL_MS=150
 
 # ---- tools ----
 if [ ! -x /usr/bin/time ]; then
@@ -37,7 +38,7 @@ fi
 echo "building in Release: $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DMORVENTA_BENCHMARKS=ON -DMORVENTA_TESTS=OFF >/dev/null
-cmake --build "$build" --target morventa zq sample_picture morventa_bench >/dev/null
+cmake --build "$build" --target morventa zq zqconv sample_picture morventa_bench >/dev/null
 
 work=$(mktemp -d /tmp/morventa-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -187,6 +188,8 @@ kernel BM_compose_frame_xrgb32 "compose one frame, XRGB (the window's form)" "$C
 kernel transition_999/0 "999-frame transition to the script, plain" "$TRANSITION_GOAL_MS" ms
 kernel transition_999/1 "999-frame transition to the script, synchronised" "$TRANSITION_GOAL_MS" ms
 kernel BM_zq_show_full_from_file "displayer: read, decode, draw 640 x 400" "$PICTURE_GOAL_MS" ms
+kernel BM_zqconv_quantize_command/real_time "zqconv --quantize, 640 x 400 truecolour PNG (command)" "$QUANTIZE_GOAL_MS" ms
+kernel BM_zqconv_quantize_in_memory/real_time "  of which the import in memory" "$QUANTIZE_GOAL_MS" ms
 line=$(bench BM_editor_level_keys)
 if [ -n "$line" ]; then
   ips=$(cut -d, -f7 <<<"$line" | awk '{ printf "%d", $1 }')

@@ -264,8 +264,9 @@ static bool decode(const uint8_t *d, size_t n, decode_form form, png_pixels *p, 
 static const char TRANSPARENT_LINE[] = "it has transparent pixels, which a ZQ picture cannot hold";
 
 // Fills pic from p without reducing anything; result->colours is the count
-// of colours the pixels use.
-static bool convert_exact(const png_pixels &p, zq_picture *pic, png_import_result *r) {
+// of colours the pixels use, or, once it passes give_up (when not 0), a
+// count above give_up.
+static bool convert_exact(const png_pixels &p, zq_picture *pic, png_import_result *r, int give_up) {
     std::memset(pic->palette, 0, sizeof pic->palette);
     pic->width = static_cast<int>(p.width);
     pic->height = static_cast<int>(p.height);
@@ -334,6 +335,7 @@ static bool convert_exact(const png_pixels &p, zq_picture *pic, png_import_resul
             if (added && it->second < ZQ_COLOURS) first[it->second] = key;
             if (it->second < ZQ_COLOURS) pic->pixels[y][x] = static_cast<uint8_t>(it->second);
         }
+        if (give_up && index_of.size() > static_cast<size_t>(give_up)) break;
     }
     r->colours = static_cast<int>(index_of.size());
     if (index_of.size() > static_cast<size_t>(ZQ_COLOURS))
@@ -440,7 +442,8 @@ bool png_import(const uint8_t *data, size_t n, const png_import_options &opt, zq
     auto p = std::make_unique<png_pixels>();
     if (!decode(data, n, AS_STORED, p.get(), &r)) return false;
     auto exact = std::make_unique<zq_picture>();
-    if (convert_exact(*p, exact.get(), &r)) {
+    // Quantizing, the exact path needs to count colours only past the limit.
+    if (convert_exact(*p, exact.get(), &r, opt.quantize ? opt.colours : 0)) {
         if (!opt.quantize || r.colours <= opt.colours) {
             *pic = *exact;
             return true;
