@@ -17,7 +17,7 @@
 #include "picture/png_import.h"
 #include "platform/platform.h"
 
-static const char VERSION[] = "zqconv (morventa) 1.0\n";
+static const char VERSION[] = "zqconv (morventa) " MORVENTA_VERSION "\n";
 
 static const char USAGE[] =
     "usage: zqconv [OPTION]... INPUT.png OUTPUT.zq\n"
