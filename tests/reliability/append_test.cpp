@@ -175,7 +175,11 @@ TEST(TwoCopies, AppendsWrittenAtTheSameTimeFollowEachOtherWhole) {
         SCOPED_TRACE(round);
         s.reset(before);
         std::atomic<int> a_pid{0}, b_pid{0};
-        auto both_waiting = [&] { return holds_open(a_pid, s.script) && holds_open(b_pid, s.script); };
+        std::atomic<bool> go{false};  // once seen, both go on, though one may be done before the other looks
+        auto both_waiting = [&] {
+            if (!go && holds_open(a_pid, s.script) && holds_open(b_pid, s.script)) go = true;
+            return go.load();
+        };
         child_spec a = s.copy("a", wide), b = s.copy("b", wide);
         a.stages = {{"b1999", nullptr, [&](int pid) { a_pid = pid; }}, {std::string("A\r") + QUIT, both_waiting, nullptr}};
         b.stages = {{"w0999", nullptr, [&](int pid) { b_pid = pid; }}, {std::string("B\r") + QUIT, both_waiting, nullptr}};
