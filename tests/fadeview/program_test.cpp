@@ -1,0 +1,255 @@
+// fadeview as a program: scripts written by morventa itself turned into
+// GIFs and decoded back, --list, the sheet's geometry, the pictures found
+// only inside the script's folder, outputs replaced only when complete, and
+// the usage conventions.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "fadeview/sheet.h"
+#include "fadeview_support.h"
+#include "window/x_support.h"
+
+namespace {
+
+// Every kind of fade and a snapshot, as the editor writes them.
+const std::string EVERY_KIND =
+    "b05\rin\r"     // black in, 5 frames
+    "b1\rout\r"     // black out, 16 frames
+    "w03\r\r"       // white in, 3 frames, no comment
+    "w14\rwo\r"     // white out, 4 frames
+    "o" "61" "61"   // store the original, then entry 1's red down twice
+    "p3\rchange\r"  // palette change, 3 frames
+    "b1-5\rneg\r"   // a negative step count: the first frame only
+    "xsnap\r";      // snapshot with a comment
+
+int count_files(const std::string &dir) {
+    int n = 0;
+    DIR *d = opendir(dir.c_str());
+    while (dirent *e = d ? readdir(d) : nullptr)
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") n++;
+    if (d) closedir(d);
+    return n;
+}
+
+TEST(FadeviewGif, ScriptsByMorventaInBothFormsAndOddChannelCounts) {
+    for (bool synchronised : {false, true})
+        for (const char *channels : {"-c1", "-c0", "-c3"}) {
+            SCOPED_TRACE(std::string(synchronised ? "synchronised " : "plain ") + channels);
+            std::string dir = folder_with_sample("fv-gif");
+            std::vector<std::string> extra = {channels};
+            if (synchronised) extra.push_back("-G");
+            morventa_session(dir, EVERY_KIND, extra);
+            std::string script = read_file(dir + "/sample.mml");
+            std::vector<std::string> fields = script_fields(script);
+            ASSERT_EQ(fields.size(), 5u + 16 + 3 + 4 + 3 + 1 + 1);
+
+            run_result r = fadeview(dir, {"sample.mml", "-o", "fade.gif", "--step-ms", "30"});
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            gif_file g = decode_gif(dir + "/fade.gif");
+            ASSERT_TRUE(g.ok);
+            EXPECT_EQ(g.width, 640);
+            EXPECT_EQ(g.height, 400);
+            EXPECT_TRUE(g.loops);
+            ASSERT_EQ(g.frames.size(), fields.size());
+            int total_cs = 0;
+            for (size_t i = 0; i < fields.size(); i++) {
+                SCOPED_TRACE("frame " + std::to_string(i));
+                expect_colours(g.frames[i], fields[i]);
+                EXPECT_TRUE(pixels_are_picture(g.frames[i], sample_picture()));
+                EXPECT_TRUE(g.frames[i].delay_cs == 3);
+                total_cs += g.frames[i].delay_cs;
+            }
+            EXPECT_EQ(total_cs, static_cast<int>(fields.size()) * 3);
+            EXPECT_EQ(count_files(dir), 3);  // picture, script, GIF: no temporary file left
+        }
+}
+
+TEST(FadeviewGif, OneTransitionLoopingAndDurationsThatDoNotDrift) {
+    std::string dir = folder_with_sample("fv-one");
+    morventa_session(dir, "b04\rin\rb13\rout\r");
+    std::vector<std::string> fields = script_fields(read_file(dir + "/sample.mml"));
+    run_result r = fadeview(dir, {"sample.mml", "-o", "two.gif", "--transition", "2", "--no-loop", "--step-ms=33"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    gif_file g = decode_gif(dir + "/two.gif");
+    ASSERT_EQ(g.frames.size(), 3u);
+    EXPECT_FALSE(g.loops);
+    for (int i = 0; i < 3; i++) expect_colours(g.frames[i], fields[4 + i]);
+    // 33 ms steps: 3, 4, 3 hundredths, 0.10 s in all.
+    EXPECT_EQ(g.frames[0].delay_cs + g.frames[1].delay_cs + g.frames[2].delay_cs, 10);
+    EXPECT_EQ(fadeview(dir, {"sample.mml", "-o", "x.gif", "--transition", "3"}).status, 1);
+}
+
+TEST(FadeviewList, OneLinePerTransition) {
+    std::string dir = folder_with_sample("fv-list");
+    // The palette block with entry 1 at red 15, green 7: the worked example.
+    std::string pic = read_file(dir + "/sample.zq");
+    pic.replace(3, 48, std::string(48, '\0'));
+    pic[3 + 3] = 15, pic[3 + 4] = 7;
+    write_file(dir + "/sample.zq", pic);
+    morventa_session(dir, "b04\rfade in\rw1\r\r");
+    morventa_session(dir, "b14\rsync out\r", {"-G"});
+    run_result r = fadeview(dir, {"--list", "sample.mml"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string E = "0007F0" + std::string(42, '0');
+    EXPECT_EQ(r.out, "1\tfade in\tplain\t4 frames\t200 ms\tblack to " + E + "\n" +
+                         "14\t\tplain\t16 frames\t800 ms\t" + E + " to white\n" +
+                         "51\tsync out\tsynchronised\t4 frames\t200 ms\t" + E + " to black\n");
+}
+
+TEST(FadeviewSheet, TilesInRowsUnderTheirLabels) {
+    std::string dir = folder_with_sample("fv-sheet");
+    morventa_session(dir, "b0\rin\rw05\rwhite\rxsnap\r");
+    run_result r = fadeview(dir, {"sample.mml", "--sheet", "sheet.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    rgb_image png;
+    ASSERT_TRUE(read_png(dir + "/sheet.png", png));
+    // 16, 5 and 1 frames: 8 columns; rows of 2, 1 and 1.
+    fv_sheet_layout l = fv_sheet_geometry({16, 5, 1});
+    EXPECT_EQ(l.cols, 8);
+    EXPECT_EQ(l.width, 2 * 8 + 8 * 160 + 7 * 4);
+    EXPECT_EQ(l.height, 8 + (20 + 2 * 100 + 4 + 8) + (20 + 100 + 8) + (20 + 100 + 8));
+    EXPECT_EQ(png.w, l.width);
+    EXPECT_EQ(png.h, l.height);
+    // The first tile of the black in is black; the first of the white in is white.
+    EXPECT_EQ(png.at(8 + 80, 8 + 20 + 50), 0x000000u);
+    EXPECT_EQ(png.at(8 + 80, 8 + 232 + 20 + 50), 0xFFFFFFu);
+    // Four columns for a sheet of at most four frames.
+    EXPECT_EQ(fv_sheet_geometry({4, 2}).cols, 4);
+    EXPECT_EQ(fv_sheet_geometry({20}).height, 8 + 20 + 3 * 100 + 2 * 4 + 8);
+}
+
+// A script that names its picture as given, one frame per rest.
+std::string script_naming(const std::string &name) {
+    return "g:zq(" + name + ");\r\nG:FullPalette(" + std::string(48, '7') + ");\r\np:r;\r\n";
+}
+
+TEST(FadeviewPictures, FoundInTheScriptsFolderAndNowhereElse) {
+    std::string dir = make_temp_dir("fv-pic");
+    mkdir((dir + "/in").c_str(), 0755);
+    mkdir((dir + "/in/sub").c_str(), 0755);
+    std::string sample = read_file(MV_SAMPLE_ZQ);
+    write_file(dir + "/outside.zq", sample);
+    write_file(dir + "/in/sub/pic.zq", sample);
+    write_file(dir + "/in/" + std::string("\xE7\x94\xBB.zq"), sample);  // 画.zq on disk, UTF-8
+    ASSERT_EQ(symlink((dir + "/outside.zq").c_str(), (dir + "/in/link.zq").c_str()), 0);
+    struct pic_case {
+        const char *name;
+        std::string picture_line;
+        bool shows_picture;
+    };
+    const std::vector<pic_case> cases = {
+        {"'\\' as separator, ASCII case ignored", "SUB\\PIC.ZQ", true},
+        {"a drive and an absolute folder: the name here", "C:\\PICTURES\\SUB\\..\\..\\x", false},
+        {"absolute name, found by its last part", "C:\\PIC\\\x89\xE6.zq", true},
+        {"Shift-JIS name", "\x89\xE6.ZQ", true},
+        {"climbing out", "..\\outside.zq", false},
+        {"a link that leads out", "link.zq", false},
+        {"missing", "nothere.zq", false},
+    };
+    for (const pic_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(dir + "/in/s.mml", script_naming(c.picture_line));
+        unlink((dir + "/in/o.gif").c_str());
+        run_result r = fadeview(dir + "/in", {"s.mml", "-o", "o.gif"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        gif_file g = decode_gif(dir + "/in/o.gif");
+        ASSERT_EQ(g.frames.size(), 1u);
+        EXPECT_EQ(pixels_are_picture(g.frames[0], sample_picture()), c.shows_picture);
+        EXPECT_EQ(pixels_are_strip(g.frames[0]), !c.shows_picture);
+        // One warning line for a picture that cannot be read.
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.shows_picture ? 0 : 1) << r.err;
+    }
+    // --picture is taken as given, from anywhere.
+    write_file(dir + "/in/s.mml", script_naming("..\\outside.zq"));
+    run_result r = fadeview(dir + "/in", {"s.mml", "-o", "o.gif", "--picture", dir + "/outside.zq"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(pixels_are_picture(decode_gif(dir + "/in/o.gif").frames.at(0), sample_picture()));
+}
+
+TEST(FadeviewOutput, ReplacedOnlyByACompleteFile) {
+    std::string dir = folder_with_sample("fv-out");
+    morventa_session(dir, "b03\rin\r");
+    write_file(dir + "/old.gif", "old");
+    write_file(dir + "/target", "target");
+    ASSERT_EQ(symlink("target", (dir + "/link.gif").c_str()), 0);
+    // A run that fails keeps what was there and leaves nothing beside it.
+    write_file(dir + "/empty.mml", "c:nothing;\r\n");
+    run_result r = fadeview(dir, {"empty.mml", "-o", "old.gif"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no frames"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(dir + "/old.gif"), "old");
+    EXPECT_EQ(count_files(dir), 6);
+    // A link named as the output is replaced by the file; what it pointed to stays.
+    ASSERT_EQ(fadeview(dir, {"sample.mml", "-o", "link.gif", "--sheet", "old.gif"}).status, 0);
+    EXPECT_EQ(read_file(dir + "/target"), "target");
+    struct stat st;
+    ASSERT_EQ(lstat((dir + "/link.gif").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_TRUE(decode_gif(dir + "/link.gif").ok);
+    EXPECT_EQ(read_file(dir + "/old.gif").substr(1, 3), "PNG");
+    // A folder that does not exist: status 1, one line.
+    r = fadeview(dir, {"sample.mml", "-o", "no/such/folder/x.gif"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+}
+
+TEST(FadeviewUsage, HelpVersionAndErrors) {
+    std::string dir = folder_with_sample("fv-usage");
+    run_result r = fadeview(dir, {"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("usage: fadeview", 0), 0u);
+    EXPECT_EQ(r.err, "");
+    r = fadeview(dir, {"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("fadeview ", 0), 0u);
+    struct bad {
+        std::vector<std::string> args;
+        int status;
+    };
+    write_file(dir + "/s.mml", script_naming("sample.zq"));
+    mkdir((dir + "/folder").c_str(), 0755);
+    const std::vector<bad> cases = {
+        {{}, 2},
+        {{"--bogus", "s.mml"}, 2},
+        {{"-q", "s.mml"}, 2},
+        {{"s.mml", "-o"}, 2},
+        {{"s.mml", "t.mml"}, 2},
+        {{"s.mml", "--step-ms", "0"}, 2},
+        {{"s.mml", "--step-ms", "10x"}, 2},
+        {{"s.mml", "--transition", "0"}, 2},
+        {{"s.mml", "--watch", "--list"}, 2},
+        {{"s.mml", "-o", "s.mml"}, 2},
+        {{"missing.mml", "--list"}, 1},
+        {{"folder", "--list"}, 1},
+        {{"s.mml", "--list", "--picture", "missing.zq"}, 1},
+        {{"s.mml", "--list", "--picture", "s.mml"}, 1},
+    };
+    for (const bad &c : cases) {
+        std::string shown;
+        for (const std::string &a : c.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        r = fadeview(dir, c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("fadeview: ", 0), 0u) << r.err;
+    }
+    EXPECT_EQ(read_file(dir + "/s.mml"), script_naming("sample.zq"));
+}
+
+TEST(FadeviewWarnings, MalformedLinesNamedOnStandardErrorAndTheRestPlays) {
+    std::string dir = folder_with_sample("fv-warn");
+    std::string F(48, 'F');
+    write_file(dir + "/s.mml", "g:zq(sample.zq);\r\nG:FullPalette(" + F + ");\r\np:r;\r\nG:FullPalette(12);\r\np:r;\r\n"
+                               "G:{6,\r\n\tFullPalette(" + std::string(48, '0') + "),\r\n");
+    run_result r = fadeview(dir, {"s.mml", "--list"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "fadeview: s.mml:4: malformed palette field (not 48 hexadecimal digits and \")\"): line skipped\n"
+              "fadeview: s.mml:6: the block opened on this line is not closed (\"};\" missing)\n");
+    EXPECT_EQ(r.out, "1\t\tmixed\t3 frames\t150 ms\twhite to black\n");
+}
+
+}  // namespace
