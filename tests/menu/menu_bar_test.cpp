@@ -224,6 +224,8 @@ const strip_case STRIP_CASES[] = {
      [] { return !file_exists(STRIP_FILE); }, nullptr},
 };
 
+void PrintTo(const strip_case &c, std::ostream *os) { *os << c.name; }
+
 class StripFile : public ::testing::TestWithParam<strip_case> {};
 
 TEST_P(StripFile, OnlyItsOwnStripIsDrawnOrRemoved) {
@@ -250,7 +252,7 @@ TEST_P(StripFile, OnlyItsOwnStripIsDrawnOrRemoved) {
     ASSERT_TRUE(WIFEXITED(st)) << "the run waited or died: status " << st;
     EXPECT_NE(WEXITSTATUS(st), 1) << "the restore did not put back the rows this run saved";
     EXPECT_NE(WEXITSTATUS(st), 3) << "the strip file was not as it should be after the draw";
-    EXPECT_EQ(WEXITSTATUS(st) == 2, false);
+    EXPECT_NE(WEXITSTATUS(st), 2) << "no folder";
     if (c.after) EXPECT_TRUE(c.after(dir)) << "the file at the strip name after the run";
     std::filesystem::remove_all(dir);
 }

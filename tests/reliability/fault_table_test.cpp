@@ -1,8 +1,9 @@
 // Faults injected into whole runs of the headless program, one case per row:
 // a disk that fills up during each kind of write, read-only files, a
 // displayer that is missing, crashes or hangs, a strip file that is planted,
-// cut or replaced, pictures of odd sizes and levels, names and lines past
-// their fields. Every row checks that the run ends cleanly, and that every
+// cut or replaced, a second copy in the same folder, FIFOs where files are
+// read or written, names the strip or Shift-JIS could take for another,
+// pictures of odd sizes and levels, names and lines past their fields. Every row checks that the run ends cleanly, and that every
 // file that was there before is untouched unless the keys changed it, and
 // then as they say.
 #include <fcntl.h>
@@ -70,6 +71,7 @@ struct session {
     std::set<std::string> changes;  // files of dir the keys may change or create
     int status = 0;
     std::vector<std::string> scratch;  // folders removed after the run
+    std::string note;                  // what a stage saw, for the check
     std::string path(const std::string &name) const { return dir + "/" + name; }
     void put(const std::string &name, const std::string &bytes) const { write_file(path(name), bytes); }
     void keys(const std::string &k) { spec.stages = {{k, nullptr, nullptr}}; }
@@ -310,6 +312,134 @@ const fault_case CASES[] = {
                           {"uuq\r", nullptr, nullptr}};
      },
      [](const session &, const child_result &r) { expect_reference_screen(r); }},
+
+    {"TwoCopiesInOneFolder",  // B starts while A runs and leaves its strip (Ctrl-C at its last wait)
+     [](session &s) {
+         s.spec.piped.push_back("MORVENTA_SCREENSHOT");
+         session *sp = &s;
+         s.spec.stages = {{"", bar_drawn(s),
+                           [sp](int) {
+                               child_spec b;
+                               b.program = sp->spec.program;
+                               b.args = {"-mnone", "-onone.mml"};  // no picture: black rows under B's bar
+                               b.cwd = sp->dir;
+                               b.stages = {{"q\x03", nullptr, nullptr}};
+                               child_result r = run_child(b);
+                               sp->note = std::to_string(r.status) + (has_sanitizer_report(r.err) ? r.err : "");
+                           }},
+                          {"uuq\r", nullptr, nullptr}};
+     },
+     [](const session &s, const child_result &r) {
+         EXPECT_EQ(s.note, "0") << "the second copy";
+         expect_reference_screen(r);
+     }},
+
+    {"FifoAsThePicture",
+     [](session &s) {
+         mkfifo(s.path("pipe.zq").c_str(), 0666);
+         s.spec.args = {"-mpipe", "-oout.mml"};
+         s.spec.env.push_back("MORVENTA_DISPLAYER_TIMEOUT=5");
+         s.changes = {"out.mml"};
+         s.keys("x\rs\rq\r");
+     },
+     [](const session &s, const child_result &r) {
+         EXPECT_EQ(read_file(s.path("out.mml")), full_palette_line(field_of("")));
+         EXPECT_TRUE(contains(console_log(r), MSG_ZQ_OPEN));
+     }},
+
+    {"FifoAsTheRgbFile",
+     [](session &s) {
+         mkfifo(s.path("pipe.rgb").c_str(), 0666);
+         s.changes = {"out.mml"};
+         s.keys("rpipe.rgb\rx\rq\r");
+     },
+     [](const session &s, const child_result &) {
+         EXPECT_EQ(read_file(s.path("out.mml")), full_palette_line(field_of(sample())));
+     }},
+
+    {"FifoAsTheScript",  // nothing reads it: a snapshot written there would be lost
+     [](session &s) {
+         mkfifo(s.path("out.mml").c_str(), 0666);
+         s.keys("x\rq\r");
+     },
+     [](const session &, const child_result &r) { EXPECT_TRUE(contains(console_log(r), MSG_SCRIPT_OPEN)); }},
+
+    {"FifoAtTheStripName",
+     [](session &s) {
+         mkfifo(s.path(STRIP).c_str(), 0666);
+         s.spec.piped.push_back("MORVENTA_SCREENSHOT");
+         s.keys("uuq\r");
+     },
+     [](const session &s, const child_result &r) {
+         struct stat st;
+         EXPECT_TRUE(lstat(s.path(STRIP).c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << "the FIFO was removed";
+         expect_reference_screen(r);
+     }},
+
+    {"UserFileInOtherCaseAtTheStripName",
+     [](session &s) {
+         s.put("@_QZK_@.TEMP", "the user's own");
+         s.spec.piped.push_back("MORVENTA_SCREENSHOT");
+         s.keys("uuq\r");
+     },
+     [](const session &, const child_result &r) { expect_reference_screen(r); }},
+
+    {"ScriptNamedLikeTheStrip",  // the user's script keeps its lines and gets the snapshot
+     [](session &s) {
+         s.put(STRIP, "c:mine;\r\n");
+         s.spec.args = {"-mpic", std::string("-o") + STRIP};
+         s.spec.piped.push_back("MORVENTA_SCREENSHOT");
+         s.keys("x\ruuq\r");
+     },
+     [](const session &s, const child_result &r) {
+         EXPECT_EQ(read_file(s.path(STRIP)), "c:mine;\r\n" + full_palette_line(field_of(sample())));
+         expect_reference_screen(r);
+     }},
+
+    {"NewScriptNamedLikeTheStripInOtherCase",  // no strip is made where the script will be
+     [](session &s) {
+         s.spec.args = {"-mpic", "-o@_QZK_@.TEMP"};
+         s.spec.piped.push_back("MORVENTA_SCREENSHOT");
+         s.changes = {"@_QZK_@.TEMP"};
+         s.keys("x\ruuq\r");
+     },
+     [](const session &s, const child_result &r) {
+         EXPECT_EQ(read_file(s.path("@_QZK_@.TEMP")), full_palette_line(field_of(sample())));
+         expect_reference_screen(r);
+     }},
+
+    {"ScriptNameWithAWaveDash",  // U+301C: Shift-JIS 0x8160, which decodes to U+FF5E
+     [](session &s) {
+         s.put("a\xE3\x80\x9C.mml", "c:earlier;\r\n");
+         s.spec.args = {"-mpic", "-oa\xE3\x80\x9C.mml"};
+         s.changes = {"a\xE3\x80\x9C.mml"};
+         s.keys("x\rq\r");
+     },
+     [](const session &s, const child_result &) {
+         EXPECT_EQ(read_file(s.path("a\xE3\x80\x9C.mml")), "c:earlier;\r\n" + full_palette_line(field_of(sample())));
+     }},
+
+    {"PictureNameWithAWaveDash",
+     [](session &s) {
+         s.put("p\xE3\x80\x9C.zq", sample());
+         s.spec.args = {"-mp\xE3\x80\x9C", "-oout.mml"};
+         s.changes = {"out.mml"};
+         s.keys("x\rq\r");
+     },
+     [](const session &s, const child_result &) {
+         EXPECT_EQ(read_file(s.path("out.mml")), full_palette_line(field_of(sample())));
+     }},
+
+    {"NamesWithoutShiftJisCodesStayApart",  // € and an emoji once both became '?'
+     [](session &s) {
+         s.put("b\xF0\x9F\x98\x80.mml", "c:other;\r\n");
+         s.spec.args = {"-mpic", "-ob\xE2\x82\xAC.mml"};
+         s.changes = {"b\xE2\x82\xAC.mml"};
+         s.keys("x\rq\r");
+     },
+     [](const session &s, const child_result &) {
+         EXPECT_EQ(read_file(s.path("b\xE2\x82\xAC.mml")), full_palette_line(field_of(sample())));
+     }},
 
     {"EmptyPicture",
      [](session &s) {
