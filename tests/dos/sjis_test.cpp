@@ -66,8 +66,12 @@ TEST(SjisConversion, OneCharacter) {
         uint8_t out[2] = {0, 0};
         int n = unicode_to_sjis(c.cp, out);
         EXPECT_EQ(n, c.count) << std::hex << c.cp;
-        if (n >= 1) EXPECT_EQ(out[0], c.b0) << std::hex << c.cp;
-        if (n == 2) EXPECT_EQ(out[1], c.b1) << std::hex << c.cp;
+        if (n >= 1) {
+            EXPECT_EQ(out[0], c.b0) << std::hex << c.cp;
+        }
+        if (n == 2) {
+            EXPECT_EQ(out[1], c.b1) << std::hex << c.cp;
+        }
     }
 }
 

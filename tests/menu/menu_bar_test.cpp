@@ -253,7 +253,9 @@ TEST_P(StripFile, OnlyItsOwnStripIsDrawnOrRemoved) {
     EXPECT_NE(WEXITSTATUS(st), 1) << "the restore did not put back the rows this run saved";
     EXPECT_NE(WEXITSTATUS(st), 3) << "the strip file was not as it should be after the draw";
     EXPECT_NE(WEXITSTATUS(st), 2) << "no folder";
-    if (c.after) EXPECT_TRUE(c.after(dir)) << "the file at the strip name after the run";
+    if (c.after) {
+        EXPECT_TRUE(c.after(dir)) << "the file at the strip name after the run";
+    }
     std::filesystem::remove_all(dir);
 }
 
