@@ -1,0 +1,161 @@
+// The window player on a private Xvfb: keys typed with xdotool, the window
+// captured with xwd. A frame after N steps shows the palette of step N; the
+// title names the transition, its frame and its count; --watch plays a
+// transition as soon as morventa appends it to the script.
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "fadeview_support.h"
+#include "window/x_support.h"
+
+namespace {
+
+const char *const XDOTOOL = "/usr/bin/xdotool";
+const std::vector<std::string> CLEARED = {"MORVENTA_VIDEO", "SDL_VIDEODRIVER", "MORVENTA_SCALE", "WAYLAND_DISPLAY"};
+
+#define NEED_XVFB(display)                                     \
+    do {                                                       \
+        std::string why;                                       \
+        if (!shared_xvfb(&display, &why)) GTEST_SKIP() << why; \
+    } while (0)
+
+struct player_run {
+    pid_t pid = -1;
+    unsigned long window = 0;
+    std::string dir, display;
+    player_run() = default;
+    player_run(const player_run &) = delete;
+    ~player_run() {
+        if (pid > 0) wait_program(pid, 0);  // a test that stops early leaves no player behind
+    }
+    void start(const std::vector<std::string> &args) {
+        pid = spawn_program(MV_FADEVIEW_BIN, args, dir, {"DISPLAY=" + display, "MORVENTA_SCALE=1"}, CLEARED,
+                            dir + "/stdout", dir + "/stderr");
+        window = wait_window(display, "fadeview", 15000, pid);
+        if (window) x_tool(display, XDOTOOL, {"windowfocus", std::to_string(window)});
+    }
+    void keys(const std::vector<std::string> &names) {
+        std::vector<std::string> a = {"key", "--delay", "40"};
+        a.insert(a.end(), names.begin(), names.end());
+        x_tool(display, XDOTOOL, a);
+    }
+    std::string title() {
+        std::string t = x_tool(display, XDOTOOL, {"getwindowname", std::to_string(window)});
+        while (!t.empty() && t.back() == '\n') t.pop_back();
+        return t;
+    }
+    // Waits (bounded) for a title that holds part.
+    bool title_holds(const std::string &part, int timeout_ms = 10000) {
+        for (int waited = 0; waited < timeout_ms; waited += 50) {
+            if (title().find(part) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    int end() {
+        keys({"q"});
+        int st = wait_program(pid, 10000);
+        pid = -1;
+        return st;
+    }
+};
+
+// Frame i: entry k at grey level (i + k) mod 16; no picture line, so the
+// window shows the swatch strip, entry k at x 40 k.
+std::string grey_field(int i) {
+    std::string f;
+    const char *d = "0123456789ABCDEF";
+    for (int k = 0; k < 16; k++) f += std::string(3, d[(i + k) & 15]);
+    return f;
+}
+
+bool shows_step(const rgb_image &img, int i) {
+    if (img.w != 640 || img.h != 400) return false;
+    for (int k = 0; k < 16; k++) {
+        uint32_t v = 17u * ((i + k) & 15);
+        if (img.at(40 * k + 20, 200) != (v << 16 | v << 8 | v)) return false;
+    }
+    return true;
+}
+
+// Captures until the window shows step i (bounded).
+bool wait_step(player_run &r, int i) {
+    rgb_image img;
+    for (int tries = 0; tries < 40; tries++) {
+        if (capture_window(r.display, r.window, img) && shows_step(img, i)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+TEST(FadeviewWindow, AFrameAfterNStepsShowsThePaletteOfStepN) {
+    player_run r;
+    NEED_XVFB(r.display);
+    r.dir = make_temp_dir("fv-window");
+    std::string script = "c:=========== Morventa Ver2.03   Present By.Zorvik ===========;\r\nc:greys;\r\n";
+    for (int i = 0; i < 6; i++) script += "G:FullPalette(" + grey_field(i) + ");\r\np:r;\r\n";
+    write_file(r.dir + "/s.mml", script);
+    // Steps of ten minutes: the frame moves only by the keys.
+    r.start({"s.mml", "--step-ms", "600000"});
+    ASSERT_NE(r.window, 0u) << read_file(r.dir + "/stderr");
+    EXPECT_TRUE(wait_step(r, 0));
+    EXPECT_TRUE(r.title_holds("fadeview - greys - frame 1/6 - transition 1/1")) << r.title();
+    r.keys({"Right", "Right", "Right"});
+    EXPECT_TRUE(wait_step(r, 3));
+    EXPECT_TRUE(r.title_holds("frame 4/6")) << r.title();
+    EXPECT_TRUE(r.title_holds("paused")) << r.title();
+    r.keys({"Left"});
+    EXPECT_TRUE(wait_step(r, 2));
+    r.keys({"End", "Home"});  // Home restarts: the first frame, playing
+    EXPECT_TRUE(wait_step(r, 0));
+    r.keys({"Left"});  // looping: one before the first is the last
+    EXPECT_TRUE(wait_step(r, 5));
+    EXPECT_EQ(r.end(), 0);
+    EXPECT_EQ(read_file(r.dir + "/stderr"), "");
+}
+
+TEST(FadeviewWindow, PlaysByItselfAndEndsAfterOneRunWithoutLooping) {
+    player_run r;
+    NEED_XVFB(r.display);
+    r.dir = make_temp_dir("fv-once");
+    std::string script;
+    for (int i = 0; i < 5; i++) script += "G:FullPalette(" + grey_field(i) + ");\r\np:r;\r\n";
+    write_file(r.dir + "/s.mml", script);
+    r.start({"s.mml", "--step-ms", "100", "--no-loop"});
+    ASSERT_NE(r.window, 0u) << read_file(r.dir + "/stderr");
+    EXPECT_EQ(wait_program(r.pid, 15000), 0);
+    r.pid = -1;
+}
+
+TEST(FadeviewWindow, WatchPlaysWhatMorventaAppends) {
+    player_run r;
+    NEED_XVFB(r.display);
+    r.dir = folder_with_sample("fv-watch");
+    morventa_session(r.dir, "b04\rfirst\r");
+    r.start({"sample.mml", "--watch", "--step-ms", "50"});
+    ASSERT_NE(r.window, 0u) << read_file(r.dir + "/stderr");
+    EXPECT_TRUE(r.title_holds("first - frame")) << r.title();
+    // The editor beside it appends a synchronised fade: it plays at once.
+    morventa_session(r.dir, "w13\rsecond\r", {"-G"});
+    EXPECT_TRUE(r.title_holds("second - frame", 10000)) << r.title();
+    EXPECT_TRUE(r.title_holds("transition 2/2")) << r.title();
+    EXPECT_EQ(r.end(), 0);
+    EXPECT_EQ(read_file(r.dir + "/stderr"), "");
+}
+
+TEST(FadeviewWindow, WatchWaitsForAScriptNotYetWritten) {
+    player_run r;
+    NEED_XVFB(r.display);
+    r.dir = folder_with_sample("fv-watch-new");
+    r.start({"new.mml", "--watch"});
+    ASSERT_NE(r.window, 0u) << read_file(r.dir + "/stderr");
+    EXPECT_TRUE(r.title_holds("no frames yet")) << r.title();
+    run_result m = run_program(MV_MORVENTA_BIN, {"-msample.zq", "-onew.mml"}, "b03\rnew one\rq\r", r.dir);
+    ASSERT_EQ(m.status, 0);
+    EXPECT_TRUE(r.title_holds("new one - frame")) << r.title();
+    EXPECT_EQ(r.end(), 0);
+}
+
+}  // namespace
