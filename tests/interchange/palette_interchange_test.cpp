@@ -10,16 +10,12 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "zq/zqconv_support.h"
 
 namespace {
 
 run_result zqconv(const std::string &dir, const std::vector<std::string> &args) {
     return run_program(MV_ZQCONV_BIN, args, "", dir);
-}
-
-bool one_line_refusal(const run_result &r) {
-    return r.status == 1 && r.err.rfind("zqconv: ", 0) == 0 &&
-           std::count(r.err.begin(), r.err.end(), '\n') == 1 && r.err.back() == '\n';
 }
 
 // The 48 level bytes of an RGB palette file with entries (r, g, b).

@@ -12,21 +12,12 @@
 
 #include "support/test_support.h"
 #include "zq/zq_png.h"
+#include "zq/zqconv_support.h"
 
 namespace {
 
 run_result zqconv(const std::string &dir, const std::vector<std::string> &args) {
     return run_program(MV_ZQCONV_BIN, args, "", dir);
-}
-
-std::unique_ptr<zq_picture> read_zq(const std::string &path) {
-    auto pic = std::make_unique<zq_picture>();
-    std::string error;
-    if (!zq_from_bytes(read_file(path), pic.get(), &error)) {
-        ADD_FAILURE() << path << ": " << error;
-        return nullptr;
-    }
-    return pic;
 }
 
 // Smooth hues with a little noise, as a photograph has: thousands of colours.

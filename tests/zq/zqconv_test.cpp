@@ -17,26 +17,12 @@
 #include "support/test_support.h"
 #include "zq/png_build.h"
 #include "zq/zq_png.h"
+#include "zq/zqconv_support.h"
 
 namespace {
 
 run_result zqconv(const std::string &dir, const std::string &in, const std::string &out) {
     return run_program(MV_ZQCONV_BIN, {in, out}, "", dir);
-}
-
-std::unique_ptr<zq_picture> read_zq(const std::string &path) {
-    auto pic = std::make_unique<zq_picture>();
-    std::string error;
-    if (!zq_from_bytes(read_file(path), pic.get(), &error)) {
-        ADD_FAILURE() << path << ": " << error;
-        return nullptr;
-    }
-    return pic;
-}
-
-bool one_line_refusal(const run_result &r) {
-    return r.status == 1 && r.err.rfind("zqconv: ", 0) == 0 &&
-           std::count(r.err.begin(), r.err.end(), '\n') == 1 && r.err.back() == '\n';
 }
 
 TEST(Zqconv, IndexedPngKeepsItsIndicesAndPaletteOrder) {
