@@ -38,7 +38,7 @@ fi
 echo "building in Release: $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DMORVENTA_BENCHMARKS=ON -DMORVENTA_TESTS=OFF >/dev/null
-cmake --build "$build" --target morventa zq zqconv sample_picture morventa_bench >/dev/null
+cmake --build "$build" --target morventa zq zqconv sample_picture morventa_bench fadeview >/dev/null
 
 work=$(mktemp -d /tmp/morventa-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -190,10 +190,48 @@ kernel transition_999/1 "999-frame transition to the script, synchronised" "$TRA
 kernel BM_zq_show_full_from_file "displayer: read, decode, draw 640 x 400" "$PICTURE_GOAL_MS" ms
 kernel BM_zqconv_quantize_command/real_time "zqconv --quantize, 640 x 400 truecolour PNG (command)" "$QUANTIZE_GOAL_MS" ms
 kernel BM_zqconv_quantize_in_memory/real_time "  of which the import in memory" "$QUANTIZE_GOAL_MS" ms
+kernel fadeview_gif/16 "fadeview: 16-frame fade, 640 x 400, to GIF" 20 ms
+kernel fadeview_gif/999 "fadeview: 999-frame transition to GIF" 500 ms
 line=$(bench BM_editor_level_keys)
 if [ -n "$line" ]; then
   ips=$(cut -d, -f7 <<<"$line" | awk '{ printf "%d", $1 }')
   row "editor key loop, level keys with refresh" "$ips keys/s" ">= $KEY_GOAL" "$(verdict "$ips" "$KEY_GOAL" min)"
+fi
+
+# ---- fadeview's window player ----
+# Step time: from a step's due moment to its frame presented (the next
+# frame is drawn ahead, so the moment itself only presents), p95 of about
+# 250 steps of 20 ms of a black-in over the sample picture, on a private
+# Xvfb. Needs xvfb and xdotool.
+STEP_GOAL_MS=2
+echo
+echo "fadeview's window player under Xvfb (step time, p95 of about 250 steps):"
+if [ -x /usr/bin/Xvfb ] && [ -x /usr/bin/xdotool ]; then
+  printf 'b0\r\rq\r' | "$prog" -msample.zq -ostep.mml >/dev/null 2>&1 || true
+  exec 4< <(Xvfb -displayfd 1 -nolisten tcp -screen 0 1600x1000x24 2>/dev/null & echo "pid $!")
+  read -r _ xvfb_pid <&4
+  read -r -t 15 xdisplay <&4 || xdisplay=
+  for scale in 1 2; do
+    rm -f steps.log
+    DISPLAY=:$xdisplay MORVENTA_SCALE=$scale FADEVIEW_STEP_LOG=$work/steps.log \
+      "$build/fadeview" step.mml --step-ms 20 >/dev/null 2>&1 &
+    fpid=$!
+    sleep 5
+    DISPLAY=:$xdisplay xdotool search --pid "$fpid" key q >/dev/null 2>&1 || kill "$fpid" 2>/dev/null || true
+    wait "$fpid" 2>/dev/null || true
+    if [ -s steps.log ]; then
+      p95=$(awk '$1 == "p95_ms" { print $2 }' steps.log)
+      p50=$(awk '$1 == "p50_ms" { print $2 }' steps.log)
+      info="$(awk '$1 == "steps" { print $2 }' steps.log) steps, p50 $p50 ms, $(awk '$1 == "renderer" { print $2 }' steps.log)"
+      row "window step time, scale $scale ($info)" "$p95 ms" "<= $STEP_GOAL_MS ms" "$(verdict "$p95" "$STEP_GOAL_MS" max)"
+    else
+      row "window step time, scale $scale" "not measured" "<= $STEP_GOAL_MS ms" "(no step log)"
+    fi
+  done
+  kill "$xvfb_pid" 2>/dev/null || true
+  exec 4<&-
+else
+  row "window step time" "not measured" "<= $STEP_GOAL_MS ms" "(needs xvfb and xdotool)"
 fi
 echo
 # The table from its head on, medians only (every row with one repetition).

@@ -253,3 +253,23 @@ TEST(FadeviewWarnings, MalformedLinesNamedOnStandardErrorAndTheRestPlays) {
 }
 
 }  // namespace
+
+namespace {
+
+// The README shows a GIF that fadeview made from the sample picture.
+TEST(FadeviewReadme, ShowsAGifMadeFromTheSamplePicture) {
+    std::string readme = read_file(std::string(MV_SOURCE_DIR) + "/README.md");
+    EXPECT_NE(readme.find("](docs/media/fade.gif)"), std::string::npos);
+    gif_file g = decode_gif(std::string(MV_SOURCE_DIR) + "/docs/media/fade.gif");
+    ASSERT_TRUE(g.ok);
+    ASSERT_EQ(g.frames.size(), 16u);
+    for (const gif_frame &f : g.frames) EXPECT_TRUE(pixels_are_picture(f, sample_picture()));
+    const zq_picture &pic = sample_picture();
+    for (int k = 0; k < 16; k++) {  // the end of the fade in: the picture's own palette
+        EXPECT_EQ(g.frames[7].colours[k][0], 17 * pic.palette[k][0]);
+        EXPECT_EQ(g.frames[15].colours[k][1], 0);
+    }
+    EXPECT_LE(read_file(std::string(MV_SOURCE_DIR) + "/docs/media/fade.gif").size(), 300u * 1024);
+}
+
+}  // namespace
