@@ -230,7 +230,8 @@ static int png_to_zq(const char *in, const char *out, const settings &s) {
     std::vector<uint8_t> zq = zq_encode(*picture);
     if (!replace_file(out, zq.data(), zq.size(), MODE_NEW_FILE, &error)) return refuse(out, error);
     if (result.quantized) {
-        std::printf("%s: %d colours, quality %d of 100", in, result.colours, result.quality);
+        if (result.quality >= 0) std::printf("%s: %d colours, quality %d of 100", in, result.colours, result.quality);
+        else std::printf("%s: %d colours", in, result.colours);
         if (result.fit_factor > 1)
             std::printf("; scaled down by %d from %d x %d to %d x %d", result.fit_factor, result.source_width,
                         result.source_height, picture->width, picture->height);
