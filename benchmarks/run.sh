@@ -199,14 +199,15 @@ if [ -n "$line" ]; then
 fi
 
 # ---- fadeview's window player ----
-# Step time: from a step's due moment to its frame presented (the next
-# frame is drawn ahead, so the moment itself only presents), p95 of about
-# 250 steps of 20 ms of a black-in over the sample picture, on a private
-# Xvfb. Needs xvfb and xdotool.
+# Step time: how far the time from one step's frame presented to the next
+# is from the 20 ms step, p95 of about 250 steps of a black-in over the
+# sample picture, on a private Xvfb (the next frame is drawn ahead, so a
+# step's moment only presents it). Also printed: the lateness behind the
+# step's moment (p50), which is mostly the present into Xvfb. Needs xvfb.
 STEP_GOAL_MS=2
 echo
-echo "fadeview's window player under Xvfb (step time, p95 of about 250 steps):"
-if [ -x /usr/bin/Xvfb ] && [ -x /usr/bin/xdotool ]; then
+echo "fadeview's window player under Xvfb (step time's error, p95 of about 250 steps of 20 ms):"
+if [ -x /usr/bin/Xvfb ]; then
   printf 'b0\r\rq\r' | "$prog" -msample.zq -ostep.mml >/dev/null 2>&1 || true
   exec 4< <(Xvfb -displayfd 1 -nolisten tcp -screen 0 1600x1000x24 2>/dev/null & echo "pid $!")
   read -r _ xvfb_pid <&4
@@ -217,12 +218,13 @@ if [ -x /usr/bin/Xvfb ] && [ -x /usr/bin/xdotool ]; then
       "$build/fadeview" step.mml --step-ms 20 >/dev/null 2>&1 &
     fpid=$!
     sleep 5
-    DISPLAY=:$xdisplay xdotool search --pid "$fpid" key q >/dev/null 2>&1 || kill "$fpid" 2>/dev/null || true
+    kill -TERM "$fpid" 2>/dev/null || true  # ends it as Q does; the step log is written
     wait "$fpid" 2>/dev/null || true
     if [ -s steps.log ]; then
       p95=$(awk '$1 == "p95_ms" { print $2 }' steps.log)
       p50=$(awk '$1 == "p50_ms" { print $2 }' steps.log)
-      info="$(awk '$1 == "steps" { print $2 }' steps.log) steps, p50 $p50 ms, $(awk '$1 == "renderer" { print $2 }' steps.log)"
+      late=$(awk '$1 == "late_p50_ms" { print $2 }' steps.log)
+      info="$(awk '$1 == "steps" { print $2 }' steps.log) steps, p50 $p50, late $late ms, $(awk '$1 == "renderer" { print $2 }' steps.log)"
       row "window step time, scale $scale ($info)" "$p95 ms" "<= $STEP_GOAL_MS ms" "$(verdict "$p95" "$STEP_GOAL_MS" max)"
     else
       row "window step time, scale $scale" "not measured" "<= $STEP_GOAL_MS ms" "(no step log)"
@@ -231,7 +233,7 @@ if [ -x /usr/bin/Xvfb ] && [ -x /usr/bin/xdotool ]; then
   kill "$xvfb_pid" 2>/dev/null || true
   exec 4<&-
 else
-  row "window step time" "not measured" "<= $STEP_GOAL_MS ms" "(needs xvfb and xdotool)"
+  row "window step time" "not measured" "<= $STEP_GOAL_MS ms" "(needs xvfb)"
 fi
 echo
 # The table from its head on, medians only (every row with one repetition).

@@ -8,12 +8,14 @@
 #include "fadeview/player.h"
 
 #include <SDL.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +57,7 @@ struct player {
     bool playing, looping, at_end;
     clock_type::time_point due;  // the next step
     bool dirty;                // present again (exposed, resized, frame changed)
+    int prepared;              // frame drawn ahead into the back buffer for the next step, -1 none
     std::string title;
     // --watch
     int inotify_fd, watch_wd;
@@ -64,8 +67,22 @@ struct player {
     struct stat last_stat;
     std::set<std::string> told;  // warnings already printed
     // FADEVIEW_STEP_LOG
-    std::vector<double> late_ms, work_ms;
+    std::vector<double> late_ms, work_ms;  // per step: due to presented; the presenting itself
+    std::vector<double> error_ms;          // per step: how far its time from the one before is from --step-ms
+    clock_type::time_point last_shown;     // when the last step's frame was presented
+    bool last_valid;
 };
+
+// SIGINT, SIGTERM, SIGHUP: the player ends at its next turn, as by Q.
+volatile sig_atomic_t stop_signal;
+void on_stop_signal(int sig) { stop_signal = sig; }
+
+void catch_stop_signals(void) {
+    struct sigaction sa {};
+    sa.sa_handler = on_stop_signal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
 
 int scale_from_env(void) {
     const char *s = std::getenv(SCALE_ENV);
@@ -153,10 +170,11 @@ void update_title(player &pl) {
     }
 }
 
-// Composes the frame at pos (or black) and presents it.
-void present(player &pl) {
+// Composes the frame at index pos (or black, without frames) into the
+// renderer's back buffer, ready to present.
+void draw_frame(player &pl, int pos) {
     if (has_frames(pl)) {
-        const fv_frame &f = pl.s->frames[pl.pos];
+        const fv_frame &f = pl.s->frames[pos];
         const zq_picture *pic = fv_frame_picture(*pl.p, f);
         int image = fv_frame_image(*pl.p, f);
         if (image != pl.drawn_image) {
@@ -182,13 +200,22 @@ void present(player &pl) {
         SDL_SetRenderDrawColor(pl.ren, 0, 0, 0, 255);
         SDL_RenderClear(pl.ren);
         SDL_RenderCopy(pl.ren, pl.tex, nullptr, &dst);
-        SDL_RenderPresent(pl.ren);
     }
-    update_title(pl);
-    pl.dirty = false;
 }
 
-void restart_clock(player &pl) { pl.due = clock_type::now() + std::chrono::milliseconds(pl.opt->step_ms); }
+// The frame at pos drawn and presented now.
+void present(player &pl) {
+    draw_frame(pl, pl.pos);
+    SDL_RenderPresent(pl.ren);
+    update_title(pl);
+    pl.dirty = false;
+    pl.prepared = -1;
+}
+
+void restart_clock(player &pl) {
+    pl.due = clock_type::now() + std::chrono::milliseconds(pl.opt->step_ms);
+    pl.last_valid = false;  // the time from the last step is not a step's
+}
 
 void go_to(player &pl, int pos) {
     if (!has_frames(pl)) return;
@@ -224,15 +251,18 @@ void jump_transition(player &pl, int dir) {
     }
 }
 
+// The frame that the next step shows; -1 at the end of a run that does not loop.
+int next_pos(const player &pl) {
+    if (pl.pos + 1 < pl.view_end) return pl.pos + 1;
+    return pl.looping ? pl.loop_first : -1;
+}
+
 // One step of time: the next frame, the loop's wrap, or the end.
 // False when the player is to end.
 bool advance(player &pl) {
-    if (pl.pos + 1 < pl.view_end) {
-        pl.pos++;
-        return true;
-    }
-    if (pl.looping) {
-        pl.pos = pl.loop_first;
+    int next = next_pos(pl);
+    if (next >= 0) {
+        pl.pos = next;
         return true;
     }
     if (!pl.opt->watch) return false;
@@ -415,9 +445,10 @@ void write_step_log(player &pl) {
     SDL_RendererInfo info;
     const char *renderer = SDL_GetRendererInfo(pl.ren, &info) == 0 && info.name ? info.name : "none";
     std::fprintf(f, "steps %zu\nrenderer %s\n", pl.late_ms.size(), renderer);
-    std::fprintf(f, "p50_ms %.3f\np95_ms %.3f\nmax_ms %.3f\n", pct(pl.late_ms, 50), pct(pl.late_ms, 95),
-                 pct(pl.late_ms, 100));
-    std::fprintf(f, "work_p50_ms %.3f\nwork_p95_ms %.3f\n", pct(pl.work_ms, 50), pct(pl.work_ms, 95));
+    std::fprintf(f, "p50_ms %.3f\np95_ms %.3f\nmax_ms %.3f\n", pct(pl.error_ms, 50), pct(pl.error_ms, 95),
+                 pct(pl.error_ms, 100));
+    std::fprintf(f, "late_p50_ms %.3f\nlate_p95_ms %.3f\n", pct(pl.late_ms, 50), pct(pl.late_ms, 95));
+    std::fprintf(f, "present_p50_ms %.3f\npresent_p95_ms %.3f\n", pct(pl.work_ms, 50), pct(pl.work_ms, 95));
     std::fclose(f);
 }
 
@@ -435,6 +466,7 @@ int fv_play_window(const fv_player_options &o, fv_script *s, fv_pictures *p) {
     pl.p = p;
     pl.g = fv_screen();
     pl.drawn_image = -3;
+    pl.prepared = -1;
     pl.looping = o.loop;
     pl.playing = true;
     pl.inotify_fd = -1;
@@ -458,24 +490,44 @@ int fv_play_window(const fv_player_options &o, fv_script *s, fv_pictures *p) {
     present(pl);
     restart_clock(pl);
 
+    catch_stop_signals();
     bool running = true;
-    while (running) {
+    while (running && !stop_signal) {
         auto now = clock_type::now();
         if (pl.playing && has_frames(pl) && now >= pl.due) {
             auto due = pl.due;
             if (!advance(pl)) break;
             auto t0 = clock_type::now();
-            present(pl);
+            if (pl.prepared == pl.pos && !pl.dirty) {
+                // Drawn ahead: the step only presents.
+                SDL_RenderPresent(pl.ren);
+                update_title(pl);
+                pl.prepared = -1;
+            } else {
+                present(pl);
+            }
             auto t1 = clock_type::now();
             pl.late_ms.push_back(ms_double(t1 - due).count());
             pl.work_ms.push_back(ms_double(t1 - t0).count());
+            if (pl.last_valid && ms_double(due - pl.last_shown).count() < 2.0 * o.step_ms)  // not after a pause
+                pl.error_ms.push_back(std::abs(ms_double(t1 - pl.last_shown).count() - o.step_ms));
+            pl.last_shown = t1;
+            pl.last_valid = true;
             pl.due = due + std::chrono::milliseconds(o.step_ms);
             if (pl.due < t1) pl.due = t1 + std::chrono::milliseconds(o.step_ms);  // fell behind: no burst
             continue;
         }
         if (pl.dirty) present(pl);
+        if (pl.playing && has_frames(pl) && pl.prepared < 0) {
+            // The next step's frame, drawn now so that its moment only presents it.
+            int next = next_pos(pl);
+            if (next >= 0) {
+                draw_frame(pl, next);
+                pl.prepared = next;
+            }
+        }
         // Sleep in the event wait up to the step, then to the moment itself.
-        int wait_ms = o.watch ? WATCH_TURN_MS : 1000;
+        int wait_ms = o.watch ? WATCH_TURN_MS : 250;  // a stop signal is seen within this
         if (pl.playing && has_frames(pl)) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(pl.due - now).count();
             wait_ms = static_cast<int>(std::min<long long>(wait_ms, left > 1 ? left - 1 : 0));

@@ -15,8 +15,10 @@ struct fv_player_options {
     int transition;           // only this one (index), -1 for all
 };
 
-// FADEVIEW_STEP_LOG: a file that receives, at the end, the step times
-// (from a step's due moment to its frame presented): p50, p95, max in ms.
+// FADEVIEW_STEP_LOG: a file that receives, at the end, how well the steps
+// keep their time: p50, p95 and max in ms of the difference between the
+// time from one step's frame presented to the next and --step-ms; then the
+// lateness (due moment to presented) and the presenting itself.
 constexpr const char FV_STEP_LOG_ENV[] = "FADEVIEW_STEP_LOG";
 
 // Plays until Q, Escape or the window's close; without --watch also at the
