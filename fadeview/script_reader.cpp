@@ -332,6 +332,7 @@ void fv_reader_start(fv_reader *r, fv_script *out) {
     r->after_cr = false;
     r->at_end = false;
     r->text_after_end = false;
+    r->end_line_no = 0;
     r->line_no = 1;
     std::memset(r->levels, 0, sizeof r->levels);
     r->source = PAL_DEFAULT;
@@ -354,6 +355,7 @@ void fv_reader_feed(fv_reader *r, const uint8_t *bytes, size_t n) {
             continue;
         }
         if (b == CTRL_Z) {
+            r->end_line_no = r->line_no;
             if (!r->line.empty() || r->too_long) end_line(r);
             r->at_end = true;
             continue;
@@ -377,7 +379,7 @@ void fv_reader_finish(fv_reader *r) {
     if (r->in_block) close_block_unclosed(r);
     close_group(r);
     if (r->text_after_end)
-        warn(r, r->line_no, "text after a Ctrl-Z (the end of the text) is not read");
+        warn(r, r->end_line_no, "text after a Ctrl-Z (the end of the text) is not read");
     r->line.clear();
     r->line.shrink_to_fit();
 }

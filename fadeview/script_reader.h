@@ -68,6 +68,7 @@ struct fv_reader {
     bool after_cr;        // the last byte was CR: an LF now ends nothing more
     bool at_end;          // a Ctrl-Z was read: the text ends there
     bool text_after_end;  // something other than line ends follows that Ctrl-Z
+    int end_line_no;      // the line holding that Ctrl-Z
     int line_no;          // number of the line being read, from 1
     // The machine as the lines so far leave it.
     uint8_t levels[FV_ENTRIES][3];
