@@ -191,10 +191,13 @@ std::string convert_utf8(const char *s, size_t n, std::vector<arg_unit> *units) 
 
 // The longest run of one recorded argument's characters, from a character
 // boundary of it, whose Shift-JIS bytes are name[p..end); the run may end in
-// the first bytes of a character passed as it is (a name cut there). Its
+// the first bytes of a character passed as it is (a name cut there), where
+// the program's own scan ends a character (boundary, indexed from the
+// component's start, from). Its
 // host bytes go to host; the bytes of name it covers are returned, 0 when
 // no argument has the character at p.
-size_t argument_run(const char *name, size_t p, size_t end, std::string *host) {
+size_t argument_run(const char *name, size_t p, size_t end, size_t from_at, const std::vector<bool> &boundary,
+                    std::string *host) {
     size_t best = 0;
     const arg_record *best_rec = nullptr;
     size_t best_from = 0, best_units = 0, best_tail = 0;
@@ -210,9 +213,12 @@ size_t argument_run(const char *name, size_t p, size_t end, std::string *host) {
                     ++k;
                     continue;
                 }
-                if (a.raw && rec->sjis.compare(a.sjis_at, room, name + q, room) == 0) {
-                    tail = room;
-                    q = end;
+                if (a.raw) {
+                    size_t same = 0;
+                    while (same < a.sjis_len - 1 && same < room && rec->sjis[a.sjis_at + same] == name[q + same]) ++same;
+                    while (same > 0 && !boundary[q + same - from_at]) --same;
+                    tail = same;
+                    q += same;
                 }
                 break;
             }
@@ -237,9 +243,13 @@ size_t argument_run(const char *name, size_t p, size_t end, std::string *host) {
 // decoded, bytes that do not decode passing as they are.
 std::string component_for_host(const char *name, size_t from, size_t end) {
     std::string host;
+    // boundary[i - from]: a character ends before name[i], as fnsplit scans
+    std::vector<bool> boundary(end - from + 1, false);
+    for (size_t i = from; i < end; i += sjis_char_len(name, end, i)) boundary[i - from] = true;
+    boundary[end - from] = true;
     size_t p = from;
     while (p < end) {
-        size_t got = argument_run(name, p, end, &host);
+        size_t got = argument_run(name, p, end, from, boundary, &host);
         if (got) {
             p += got;
             continue;

@@ -150,11 +150,11 @@ const std::string FULLWIDTH_TILDE = "\xEF\xBD\x9E";  // U+FF5E, also 0x8160, and
 TEST_F(HostPath, NamesFromArgumentsReachTheDiskAsTyped) {
     const std::string euro = "\xE2\x82\xAC", smile = "\xF0\x9F\x98\x80";
     std::string host_args[] = {"morventa", "-oa" + WAVE_DASH + ".mml", "-ob" + euro + ".mml", "-ob" + smile + ".mml",
-                               "-mC:\\pics\\" + WAVE_DASH + "longer name.pic"};
-    char *argv[6];
-    for (int i = 0; i < 5; i++) argv[i] = host_args[i].data();
-    argv[5] = nullptr;
-    char **out = platform_args(5, argv);
+                               "-mC:\\pics\\" + WAVE_DASH + "longer name.pic", "-mabcdef" + smile + ".pic"};
+    char *argv[7];
+    for (int i = 0; i < 6; i++) argv[i] = host_args[i].data();
+    argv[6] = nullptr;
+    char **out = platform_args(6, argv);
     EXPECT_STREQ(out[1], "-oa\x81\x60.mml");
     EXPECT_STREQ(out[2], ("-ob" + euro + ".mml").c_str());
 
@@ -165,8 +165,13 @@ TEST_F(HostPath, NamesFromArgumentsReachTheDiskAsTyped) {
     char part[MAXFILE];
     fnsplit(out[4] + 2, nullptr, nullptr, part, nullptr);
     EXPECT_EQ(host_path((std::string(part) + ".zq").c_str()), WAVE_DASH + "longer.zq");
-    // Cut inside a character that passed as its bytes: the bytes it keeps.
+    // Cut inside a character that passed as its bytes: the bytes it keeps,
+    // at the end of the name or before the ".zq" of a rebuilt one.
     EXPECT_EQ(host_path(std::string(out[3] + 2, 3).c_str()), "b\xF0\x9F");
+    fnsplit(out[5] + 2, nullptr, nullptr, part, nullptr);
+    EXPECT_EQ(host_path((std::string(part) + ".zq").c_str()), "abcdef\xF0\x9F.zq");
+    // A typed name that only starts like such a character is decoded as it is.
+    EXPECT_EQ(host_path("\xF0\x40"), sjis_to_host("\xF0\x40", 2));
 
     for (int i = 1; i <= 3; i++) {
         dos_file *f = dos_fopen(out[i] + 2, "w+xt");
