@@ -27,7 +27,7 @@ std::vector<std::string> man_pages(void) {
 // The files every install holds, relative to the prefix.
 std::vector<std::string> expected_files(void) {
     std::vector<std::string> files = {
-        "bin/morventa", "bin/zq.exe", "bin/zqconv", "share/morventa/sample.zq",
+        "bin/morventa", "bin/zq.exe", "bin/zqconv", "bin/fadeview", "share/morventa/sample.zq",
         "share/applications/morventa.desktop", "share/metainfo/io.github.morventa.morventa.metainfo.xml",
         "share/doc/morventa/copyright", "share/doc/morventa/NOTICES",
     };
@@ -58,7 +58,7 @@ TEST(Install, DestdirInstallRunsHeadlessOnTheInstalledSample) {
     ASSERT_EQ(in.status, 0) << in.out << in.err;
     const std::string root = dest + PREFIX;
     for (const std::string &f : expected_files()) EXPECT_TRUE(file_exists(root + "/" + f)) << f;
-    for (const char *prog : {"morventa", "zq.exe", "zqconv"})
+    for (const char *prog : {"morventa", "zq.exe", "zqconv", "fadeview"})
         EXPECT_EQ(access((root + "/bin/" + prog).c_str(), X_OK), 0) << prog;
 
     // The installed morventa on a copy of the installed sample, PATH leading
@@ -76,6 +76,16 @@ TEST(Install, DestdirInstallRunsHeadlessOnTheInstalledSample) {
     EXPECT_FALSE(read_file(work + "/shot.png").empty());
     EXPECT_EQ(read_file(work + "/shot.png"), read_file(ref + "/shot.png"));
     EXPECT_EQ(read_file(work + "/out.mml"), read_file(ref + "/out.mml"));
+
+    // The installed fadeview on a fade that the installed morventa wrote.
+    run_result fade = run_program(root + "/bin/morventa", {"-msample.zq", "-ofade.mml"}, "b04\rin\r", work, env);
+    EXPECT_EQ(fade.status, 3) << fade.err;
+    run_result list = run_program(root + "/bin/fadeview", {"--list", "fade.mml"}, "", work, env);
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_NE(list.out.find("in"), std::string::npos) << list.out;
+    run_result gif = run_program(root + "/bin/fadeview", {"fade.mml", "-o", "fade.gif"}, "", work, env);
+    EXPECT_EQ(gif.status, 0) << gif.err;
+    EXPECT_EQ(read_file(work + "/fade.gif").substr(0, 6), "GIF89a");
 
     // The desktop entry's command makes a folder of the user's own with the
     // sample in it and starts the editor there (headless: to the end of input).
@@ -132,7 +142,8 @@ TEST(Package, DebHoldsTheFilesAndDeclaresItsDependencies) {
     ASSERT_EQ(fields.status, 0) << fields.err;
     std::vector<std::string> wanted = {"Package: morventa", "libsdl2-2.0-0", "libpng16-16", "libfreetype6",
                                        "libimagequant0", "Recommends: xfonts-shinonome, xfonts-unifont"};
-    if (has_fadeview) wanted.push_back("libgif7");
+    EXPECT_TRUE(has_fadeview);
+    wanted.push_back("libgif7");
     for (const std::string &w : wanted) EXPECT_NE(fields.out.find(w), std::string::npos) << w << "\n" << fields.out;
 
     if (access("/usr/bin/lintian", X_OK) == 0) {
