@@ -201,7 +201,9 @@ TEST(ClosedStandardDescriptors, NoTextReachesAFileOfTheRun) {
     struct run_case {
         std::vector<int> closed;
         std::string keys;
-    } cases[] = {{{1}, "x\r"}, {{2}, "x\r"}, {{1, 2}, "x\r"}, {{0, 1, 2}, ""}};
+    } cases[] = {{{1}, "x\r"}, {{2}, "x\r"}, {{1, 2}, "x\r"}, {{0, 1, 2}, ""},
+                 // The keys end at the comment prompt, while the script is open.
+                 {{1}, "x"}, {{2}, "x"}};
     auto run = [](const std::vector<int> &closed, const std::string &keys, running *r) {
         launch l;
         l.cwd = work_dir("fds");
@@ -219,7 +221,7 @@ TEST(ClosedStandardDescriptors, NoTextReachesAFileOfTheRun) {
         running ref, r;
         std::string ref_dir = run({}, c.keys, &ref);
         std::string dir = run(c.closed, c.keys, &r);
-        EXPECT_EQ(read_file(ref_dir + "/out.mml"), c.keys.empty() ? "" : snapshot_line(sample()));
+        EXPECT_EQ(read_file(ref_dir + "/out.mml"), c.keys == "x\r" ? snapshot_line(sample()) : "");
         EXPECT_EQ(err_of(ref), "morventa: key input ended\n");
         EXPECT_NE(out_of(ref).find("B W P X U O M R S"), std::string::npos);  // the rows left on the screen
         EXPECT_EQ(read_file(dir + "/out.mml"), read_file(ref_dir + "/out.mml")) << what;
