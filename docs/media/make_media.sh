@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Makes docs/media/fade.gif: a headless morventa session on the sample
-# picture writes a black-in and a black-out of 8 frames each, and fadeview
-# turns them into a GIF.
-#   make_media.sh MORVENTA FADEVIEW SAMPLE.zq OUT.gif
+# Makes the README's pictures from the sample picture with the project's own
+# programs: docs/media/fade.gif (a headless morventa session writes a
+# black-in and a black-out of 8 frames each; fadeview turns them into a GIF)
+# and docs/media/screenshot.png (the editor after a few level keys).
+#   make_media.sh MORVENTA FADEVIEW SAMPLE.zq OUT.gif [OUT.png]
 set -euo pipefail
-morventa=$1 fadeview=$2 sample=$3 out=$4
+morventa=$1 fadeview=$2 sample=$3 out=$4 shot=${5:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/morventa-media-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cp "$sample" "$work/sample.zq"
@@ -12,3 +13,12 @@ cp "$sample" "$work/sample.zq"
 printf 'b08\rfade in\rb18\rfade out\rq\r' | (cd "$work" && MORVENTA_VIDEO=headless "$morventa" -msample.zq -osample.mml >/dev/null)
 "$fadeview" "$work/sample.mml" -o "$out" --step-ms 80
 echo "made $out ($(stat -c %s "$out") bytes)"
+if [ -n "$shot" ]; then
+  # Slot 5 selected, its blue raised four steps; the run ends at the end of
+  # its keys (status 3) and writes the screen as it stands.
+  printf '666669999' | (cd "$work" && MORVENTA_VIDEO=headless MORVENTA_SCREENSHOT="$work/shot.png" \
+    "$morventa" -msample.zq -oshot.mml >/dev/null 2>&1) || true
+  [ -s "$work/shot.png" ] || { echo "no screenshot was written" >&2; exit 1; }
+  mv "$work/shot.png" "$shot"
+  echo "made $shot ($(stat -c %s "$shot") bytes)"
+fi
