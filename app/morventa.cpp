@@ -1,5 +1,5 @@
-// The program frame: the settings, the graphics start, the command-line
-// options, the usage text, and the run from start to teardown.
+// The program frame: the graphics start, the command-line options, the
+// usage text, and the run from start to teardown.
 #include "app/morventa.h"
 
 #include <cstdio>
@@ -13,14 +13,6 @@
 #include "platform/bgi.h"
 #include "platform/conio.h"
 #include "platform/dos.h"
-
-char zq_name[NAME_SIZE] = "test.zq";
-char out_name[NAME_SIZE] = "test.mml";
-int16_t channel_count = 6;
-int16_t sync_mode = 0;
-
-static const char DEFAULT_ZQ_NAME[] = "test.zq";
-static const char DEFAULT_OUT_NAME[] = "test.mml";
 
 // "PC98.BGI の登録に失敗しました。"
 static const char REGISTER_FAILED[] =

@@ -1,16 +1,10 @@
-// The program frame: settings, options, graphics start, usage and the run.
+// The program frame: options, graphics start, usage and the run. The
+// settings the options set are in app/settings.h.
 #pragma once
-#include <cstdint>
+#include "app/settings.h"
 
-constexpr int NAME_SIZE = 80;          // name buffers: at most 79 bytes and a NUL
 constexpr int ARG_BUF_SIZE = 151;      // "%1.150s" of an argument
-constexpr char VERSION_TEXT[] = "Ver2.03";
 constexpr int NORMAL_END_STATUS = 0;  // exit status after the teardown
-
-extern char zq_name[NAME_SIZE];   // picture file
-extern char out_name[NAME_SIZE];  // script file
-extern int16_t channel_count;     // channels: rests per frame, or the sync channel
-extern int16_t sync_mode;         // 0 plain form, 1 synchronised form
 
 void init_graphics(void);
 void show_usage(void);

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/morventa.h"
+#include "app/settings.h"
 #include "palette/palette_store.h"
 #include "platform/conio.h"
 #include "script/transition.h"

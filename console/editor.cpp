@@ -1,7 +1,7 @@
 // The editor's key loop and the help screen.
 #include "console/editor.h"
 
-#include "app/morventa.h"
+#include "app/settings.h"
 #include "console/console.h"
 #include "console/menu_bar.h"
 #include "palette/palette_files.h"

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "app/morventa.h"
+#include "app/settings.h"
 #include "console/console.h"
 #include "console/editor.h"
 #include "palette/palette_store.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/morventa.h"
+#include "app/settings.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_keys.h"
 #include "palette/palette_files.h"

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "app/morventa.h"
+#include "app/settings.h"
 #include "console/console.h"
 #include "console/menu_bar.h"
 #include "palette/palette_store.h"

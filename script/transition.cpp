@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/morventa.h"
+#include "app/settings.h"
 #include "console/console.h"
 #include "console/menu_bar.h"
 #include "platform/conio.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/morventa.h"
+#include "app/settings.h"
 #include "console/console.h"
 #include "console/editor.h"
 #include "console/menu_bar.h"

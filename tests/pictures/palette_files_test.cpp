@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "app/morventa.h"
+#include "app/settings.h"
 #include "console/menu_bar.h"
 #include "palette/palette_files.h"
 #include "palette/palette_store.h"

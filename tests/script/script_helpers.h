@@ -13,7 +13,7 @@
 #include <map>
 #include <string>
 
-#include "app/morventa.h"
+#include "app/settings.h"
 #include "console/menu_bar.h"
 #include "palette/palette_store.h"
 #include "platform/conio.h"
