@@ -2,10 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -102,19 +100,17 @@ TEST(Png, WriteCutShortRemovesThePartialFile) {
     // A file size limit makes the write fail part way, in a child.
     std::string path = make_temp_dir("png-short") + "/cut.png";
     std::vector<uint8_t> img = noise(64, 64, 2);  // noise: about 12 KB even compressed
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
+    child_spec spec;
+    spec.ignore_sigxfsz = true;
+    spec.body = [&] {
         struct rlimit lim = {4096, 4096};
         setrlimit(RLIMIT_FSIZE, &lim);
         bool ok = write_png_rgb(path.c_str(), img.data(), 64, 64);
         _exit(ok ? 1 : 0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "write reported success";
+    };
+    child_result r = run_child(spec);
+    ASSERT_LT(r.status, 128);
+    EXPECT_EQ(r.status, 0) << "write reported success";
     EXPECT_FALSE(file_exists(path));
 }
 

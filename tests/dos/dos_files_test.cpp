@@ -1,13 +1,10 @@
 // DOS streams: text and binary modes, open modes, special files, failed
 // writes, fnsplit.
 #include <gtest/gtest.h>
-
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -196,8 +193,8 @@ TEST_F(DosFiles, WrongDirectionFailsAndIsReported) {
 
 // A FIFO (with no other end: its open and its reads would wait for good),
 // a socket and devices are no files: every mode fails at once, and nothing
-// is made or changed. The opens run in a child that an alarm bounds, so a
-// wait shows as a failure, not a hung test.
+// is made or changed. The opens run in a bounded child, so a wait shows as
+// a failure, not a hung test.
 TEST_F(DosFiles, OnlyRegularFilesOpen) {
     ASSERT_EQ(mkfifo(at("fifo").c_str(), 0666), 0);
     int sock = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -208,11 +205,9 @@ TEST_F(DosFiles, OnlyRegularFilesOpen) {
     std::strcpy(addr.sun_path, sock_path.c_str());
     ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
     ASSERT_EQ(symlink(at("fifo").c_str(), at("to_fifo").c_str()), 0);
-    fflush(nullptr);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        alarm(20);
+    child_spec spec;
+    spec.timeout_seconds = 20;
+    spec.body = [&] {
         int opened = 0;
         for (const char *name : {"fifo", "FIFO", "to_fifo", "sock"})
             for (const char *mode : {"rb", "rb+", "rt+", "wb", "w+t", "ab", "a+"})
@@ -229,11 +224,9 @@ TEST_F(DosFiles, OnlyRegularFilesOpen) {
         // Still there, so nothing creates a file over it.
         bool exists = dos_exists(at("fifo").c_str()) && dos_exists(at("sock").c_str());
         _exit(opened == 0 && exists ? 0 : 1);
-    }
-    int st = 0;
-    ASSERT_EQ(waitpid(pid, &st, 0), pid);
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0)
-        << (WIFSIGNALED(st) ? "an open waited" : "a special file opened, or seemed missing");
+    };
+    child_result r = run_child(spec);
+    EXPECT_EQ(r.status, 0) << (r.timed_out ? "an open waited" : "a special file opened, or seemed missing");
     close(sock);
     struct stat fs;
     EXPECT_TRUE(lstat(at("fifo").c_str(), &fs) == 0 && S_ISFIFO(fs.st_mode));
@@ -242,10 +235,9 @@ TEST_F(DosFiles, OnlyRegularFilesOpen) {
 TEST(DosWriteFailure, FileSizeLimitShowsInTheCloseResult) {
     std::string dir = make_temp_dir("fsize");
     std::string path = dir + "/out.mml";
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
+    child_spec spec;
+    spec.ignore_sigxfsz = true;
+    spec.body = [&] {
         rlimit lim{100, 100};
         setrlimit(RLIMIT_FSIZE, &lim);
         dos_file *small = dos_fopen((dir + "/small").c_str(), "wt");
@@ -261,11 +253,10 @@ TEST(DosWriteFailure, FileSizeLimitShowsInTheCloseResult) {
         bool big_failed = dos_fwrite(bytes.data(), 1, bytes.size(), big) < bytes.size() && dos_ferror(big);
         int big_result = dos_fclose(big);
         _exit(small_result == 0 && r == EOF && big_failed && big_result == EOF ? 0 : 11);
-    }
-    int st = 0;
-    waitpid(pid, &st, 0);
-    ASSERT_TRUE(WIFEXITED(st));
-    EXPECT_EQ(WEXITSTATUS(st), 0);
+    };
+    child_result run = run_child(spec);
+    ASSERT_LT(run.status, 128);
+    EXPECT_EQ(run.status, 0);
     EXPECT_EQ(read_file(path).size(), 100u);
     std::filesystem::remove_all(dir);
 }

@@ -87,8 +87,12 @@ TEST(PaletteInterchange, EachFormatReadsItsFixturesAndRefusesBadOnes) {
         }
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(read_file(dir + "/out.rgb") == f.want_rgb);
-        if (*f.says) EXPECT_NE(r.out.find(f.says), std::string::npos) << r.out;
-        if (f.bytes.size() == 48 || f.name == std::string("a.zq")) EXPECT_EQ(r.out.find("moved"), std::string::npos);
+        if (*f.says) {
+            EXPECT_NE(r.out.find(f.says), std::string::npos) << r.out;
+        }
+        if (f.bytes.size() == 48 || f.name == std::string("a.zq")) {
+            EXPECT_EQ(r.out.find("moved"), std::string::npos);
+        }
     }
     // A missing input, and a folder.
     EXPECT_TRUE(one_line_refusal(zqconv(dir, {"--palette", "missing.gpl", "out.rgb"})));

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -160,20 +159,19 @@ TEST(MenuBar, RestoreIgnoresAStripFileTheSaveCouldNotWrite) {
     std::string path = dir + "/" + STRIP_FILE;
     write_file(path, stale);
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        // Root ignores file modes: the child becomes the user nobody.
-        if (chdir(dir.c_str()) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    // Root ignores file modes: the child becomes the user nobody.
+    child_spec spec;
+    spec.cwd = dir;
+    spec.as_nobody = true;
+    spec.body = [] {
         paint_pattern();
         distinct_palette();
         draw_menu_bar(MENU_ROW_BOTTOM);
         restore_strip(639, 48, 0, 352, STRIP_FILE, strip_image);
         _exit(pattern_differences() == 0 ? 0 : 1);
-    }
-    int st = 0;
-    ASSERT_EQ(waitpid(pid, &st, 0), pid);
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "status " << st << ": the stale strip was put back";
+    };
+    child_result r = run_child(spec);
+    EXPECT_EQ(r.status, 0) << "the stale strip was put back";
     EXPECT_TRUE(read_file(path) == stale);
 }
 
@@ -231,12 +229,10 @@ class StripFile : public ::testing::TestWithParam<strip_case> {};
 TEST_P(StripFile, OnlyItsOwnStripIsDrawnOrRemoved) {
     const strip_case &c = GetParam();
     std::string dir = make_temp_dir("menu-strip");
-    fflush(nullptr);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        alarm(20);
-        if (chdir(dir.c_str()) != 0) _exit(2);
+    child_spec spec;
+    spec.cwd = dir;
+    spec.timeout_seconds = 20;
+    spec.body = [&c] {
         if (c.plant) c.plant();
         paint_pattern();
         distinct_palette();
@@ -246,13 +242,12 @@ TEST_P(StripFile, OnlyItsOwnStripIsDrawnOrRemoved) {
         bool drawn = pattern_differences() == 0;
         remove_strip_file(STRIP_FILE);
         _exit(!fine ? 3 : drawn ? 0 : 1);
-    }
-    int st = 0;
-    ASSERT_EQ(waitpid(pid, &st, 0), pid);
-    ASSERT_TRUE(WIFEXITED(st)) << "the run waited or died: status " << st;
-    EXPECT_NE(WEXITSTATUS(st), 1) << "the restore did not put back the rows this run saved";
-    EXPECT_NE(WEXITSTATUS(st), 3) << "the strip file was not as it should be after the draw";
-    EXPECT_NE(WEXITSTATUS(st), 2) << "no folder";
+    };
+    child_result r = run_child(spec);
+    ASSERT_TRUE(!r.timed_out && r.status < 128) << "the run waited or died: status " << r.status;
+    EXPECT_NE(r.status, 1) << "the restore did not put back the rows this run saved";
+    EXPECT_NE(r.status, 3) << "the strip file was not as it should be after the draw";
+    EXPECT_NE(r.status, 126) << "no folder";
     if (c.after) {
         EXPECT_TRUE(c.after(dir)) << "the file at the strip name after the run";
     }

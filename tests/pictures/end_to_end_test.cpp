@@ -114,8 +114,11 @@ TEST(EndToEnd, TheSaveTellsWhetherThePaletteReachedTheFile) {
         EXPECT_EQ(r.status, 0) << c.picture << ": " << r.err;
         std::string log = read_file(dir + "/log.bin");
         EXPECT_NE(log.find(READOUT_ROW_CLEARED + *c.message), std::string::npos) << c.picture;
-        for (const std::string *other : {&MSG_SAVED, &MSG_OPEN_FAILED, &MSG_WRITE_FAILED})
-            if (other != c.message) EXPECT_EQ(log.find(*other), std::string::npos) << c.picture;
+        for (const std::string *other : {&MSG_SAVED, &MSG_OPEN_FAILED, &MSG_WRITE_FAILED}) {
+            if (other != c.message) {
+                EXPECT_EQ(log.find(*other), std::string::npos) << c.picture;
+            }
+        }
     }
     EXPECT_FALSE(file_exists(dir + "/missing.zq"));
     std::string saved = read_file(dir + "/pic.zq");

@@ -3,7 +3,6 @@
 // in place.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -164,19 +163,17 @@ TEST(PaletteFiles, ReadInBinaryModeWithShortFilesGivingZero) {
 // A FIFO or a device as the picture or the RGB file is a file that cannot
 // be opened: the loads read nothing (the displayer refuses the picture too),
 // the save says it cannot open it, and nothing waits for a FIFO's other end.
-// In a child that an alarm bounds, so that a wait fails instead of hanging.
+// In a bounded child, so that a wait fails instead of hanging.
 TEST(PaletteFiles, SpecialFilesAreFilesThatCannotBeOpened) {
     ASSERT_EQ(mkfifo("PIPE.zq", 0666), 0);
     ASSERT_EQ(mkfifo("pipe.rgb", 0666), 0);
     // zqファイルがopenできません(;_;)
     const std::string open_failed = "zq\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa" "open"
                                     "\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1(;_;)";
-    fflush(nullptr);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        alarm(20);
-        setenv("MORVENTA_DISPLAYER_TIMEOUT", "5", 1);
+    child_spec spec;
+    spec.timeout_seconds = 20;
+    spec.env = {"MORVENTA_DISPLAYER_TIMEOUT=5"};
+    spec.body = [&] {
         unsigned char block[48];
         for (int i = 0; i < 48; i++) block[i] = static_cast<unsigned char>(i % 16);
         set_palette_bytes(block);
@@ -197,14 +194,14 @@ TEST(PaletteFiles, SpecialFilesAreFilesThatCannotBeOpened) {
             if (read_file("save.log").find(open_failed) == std::string::npos) wrong |= 8;
         }
         _exit(wrong);
-    }
-    int st = 0;
-    ASSERT_EQ(waitpid(pid, &st, 0), pid);
-    ASSERT_TRUE(WIFEXITED(st)) << "a load or the save waited (status " << st << ")";
-    EXPECT_EQ(WEXITSTATUS(st) & 1, 0) << "the picture load read the FIFO, or the displayer showed it";
-    EXPECT_EQ(WEXITSTATUS(st) & 2, 0) << "an RGB load took a special file";
-    EXPECT_EQ(WEXITSTATUS(st) & 4, 0) << "the palette changed";
-    EXPECT_EQ(WEXITSTATUS(st) & 8, 0) << "the save did not say it cannot open the file";
+    };
+    child_result r = run_child(spec);
+    ASSERT_TRUE(!r.timed_out && r.status >= 0 && r.status < 128)
+        << "a load or the save waited (status " << r.status << ")";
+    EXPECT_EQ(r.status & 1, 0) << "the picture load read the FIFO, or the displayer showed it";
+    EXPECT_EQ(r.status & 2, 0) << "an RGB load took a special file";
+    EXPECT_EQ(r.status & 4, 0) << "the palette changed";
+    EXPECT_EQ(r.status & 8, 0) << "the save did not say it cannot open the file";
     struct stat fs;
     EXPECT_TRUE(lstat("PIPE.zq", &fs) == 0 && S_ISFIFO(fs.st_mode));
 }

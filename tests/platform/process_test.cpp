@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "child.h"
+#include "support/child_process.h"
 #include "platform/bgi.h"
 #include "platform/conio.h"
 #include "platform/platform.h"

@@ -3,7 +3,6 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -111,18 +110,14 @@ inline int count_lines(const std::string &s) {
 inline int run_to_wait(const std::function<void()> &body, const std::function<bool()> &check,
                        const std::function<void()> &setup = {}) {
     static std::function<bool()> pending;
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (setup) setup();
-        pending = check;
-        atexit([] { _exit(pending() ? 0 : 1); });
-        body();
-        _exit(2);
-    }
-    int st = 0;
-    waitpid(pid, &st, 0);
-    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    return run_child([&] {
+               if (setup) setup();
+               pending = check;
+               atexit([] { _exit(pending() ? 0 : 1); });
+               body();
+               _exit(2);
+           })
+        .status;
 }
 
 // Root ignores file modes: a child that tests them becomes the user nobody.
@@ -132,13 +127,8 @@ inline void drop_privileges() {
 
 // Runs body in a child without privileges; status 0 when body returned true.
 inline int run_as_nobody(const std::function<bool()> &body) {
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        drop_privileges();
-        _exit(body() ? 0 : 1);
-    }
-    int st = 0;
-    waitpid(pid, &st, 0);
-    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    child_spec spec;
+    spec.body = [&] { _exit(body() ? 0 : 1); };
+    spec.as_nobody = true;
+    return run_child(spec).status;
 }

@@ -3,18 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
+
 std::string make_temp_dir(const char *tag);            // a fresh folder under the test temp dir
 std::string read_file(const std::string &path);        // whole file, "" when missing
 void write_file(const std::string &path, const std::string &bytes);
 bool file_exists(const std::string &path);
 
-struct run_result {
-    int status;          // exit status, or 128 + signal
-    std::string out;     // standard output
-    std::string err;     // standard error
-};
+using run_result = child_result;
 // Runs program with args in cwd, standard input fed from input, extra
-// environment entries "NAME=value" added (MORVENTA_VIDEO=headless is the default).
+// environment entries "NAME=value" added (MORVENTA_VIDEO=headless is the
+// default); the whole run is bounded by timeout_seconds.
 run_result run_program(const std::string &program, const std::vector<std::string> &args,
                        const std::string &input, const std::string &cwd,
                        const std::vector<std::string> &env = {}, int timeout_seconds = 60);

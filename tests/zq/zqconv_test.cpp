@@ -188,7 +188,7 @@ bool read_json_numbers(const std::string &path, std::vector<unsigned> *out) {
 TEST(Zqconv, EveryPngSuiteFileConvertsExactlyOrIsRefusedCleanly) {
     std::string suite = std::string(MV_TESTDATA) + "/pngsuite";
     DIR *d = opendir((suite + "/png").c_str());
-    if (!d) GTEST_SKIP() << "the PNG suite is not at " << suite;
+    if (!d) GTEST_SKIP() << "no PNG suite at " << suite << "/png (the CMake variable MV_TESTDATA names its folder)";
     std::vector<std::string> names;
     while (dirent *e = readdir(d)) {
         std::string n = e->d_name;
