@@ -9,6 +9,7 @@
 #include "script/script.h"
 #include "script/transition.h"
 #include "script/script_helpers.h"
+#include "support/core_state.h"
 
 namespace {
 
@@ -24,11 +25,7 @@ protected:
         char buf[4096];
         old_cwd = getcwd(buf, sizeof buf) ? buf : "/";
         ASSERT_EQ(chdir(dir.c_str()), 0);
-        cur_palette = Palette{};
-        org_palette = Palette{};
-        channel_count = 6;
-        sync_mode = 0;
-        snprintf(zq_name, NAME_SIZE, "test.zq");
+        reset_core_state();
         snprintf(out_name, NAME_SIZE, "out.mml");
         for (int y = 0; y < SCREEN_H; y++)
             for (int x = 0; x < SCREEN_W; x++) gfx->pixels[y][x] = picture_pixel(x, y);

@@ -9,6 +9,7 @@
 #include "script/script.h"
 #include "script/transition.h"
 #include "script_helpers.h"
+#include "support/core_state.h"
 
 namespace {
 
@@ -25,10 +26,7 @@ protected:
         use_headless_keys();
         dir = make_temp_dir("snapshot");
         path = dir + "/out.mml";
-        cur_palette = Palette{};
-        channel_count = 6;
-        sync_mode = 0;
-        menu_row = MENU_ROW_BOTTOM;
+        reset_core_state();
     }
     std::string run(const std::string &k) {
         keys(k);

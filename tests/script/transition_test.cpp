@@ -5,6 +5,7 @@
 #include "script/script.h"
 #include "script/transition.h"
 #include "script_helpers.h"
+#include "support/core_state.h"
 
 namespace {
 
@@ -15,11 +16,7 @@ protected:
         use_headless_keys();
         dir = make_temp_dir("transition");
         path = dir + "/out.mml";
-        cur_palette = Palette{};
-        org_palette = Palette{};
-        channel_count = 6;
-        sync_mode = 0;
-        menu_row = MENU_ROW_BOTTOM;
+        reset_core_state();
     }
     std::string run(int kind, const std::string &k, const char *picture = "test.zq") {
         keys(k);
