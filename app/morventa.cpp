@@ -13,6 +13,7 @@
 #include "platform/bgi.h"
 #include "platform/conio.h"
 #include "platform/dos.h"
+#include "platform/sjis_bytes.h"
 
 // "PC98.BGI の登録に失敗しました。"
 static const char REGISTER_FAILED[] =
@@ -79,8 +80,6 @@ static void show_hidden(void) {
                "\x82\xe5\x82\xf1\x82\xa9(^-^;;\n");
 }
 
-static bool is_lead_byte(unsigned char b) { return (b >= 0x80 && b <= 0xa0) || b >= 0xe0; }
-
 // Copies an option value into an 80-byte name buffer. A longer value is cut
 // after the last whole character that fits in 79 bytes, so a double-byte
 // character is never split.
@@ -90,7 +89,7 @@ static void set_name(char *name, const char *value) {
     if (len > NAME_SIZE - 1) {
         size_t i = 0;
         while (i < len) {
-            size_t step = (is_lead_byte((unsigned char)value[i]) && i + 1 < len) ? 2 : 1;
+            size_t step = (sjis_lead((uint8_t)value[i]) && i + 1 < len) ? 2 : 1;
             if (i + step > NAME_SIZE - 1) break;
             i += step;
         }

@@ -7,14 +7,13 @@
 #include <cstring>
 
 #include "platform/conio.h"
+#include "platform/sjis_bytes.h"
 
 void con_clear(void) { con_printf("%c*", 27); }
 void con_goto(int row, int col) { con_printf("%c[%d;%dH", 27, row, col); }
 void con_set_attr(int attr) { con_printf("%c[%dm", 27, attr); }
 void con_erase_eol(void) { con_printf("%c[0K", 27); }
 void con_left(int n) { con_printf("%c[%dD", 27, n); }
-
-static bool is_lead_byte(int b) { return (b >= 0x80 && b <= 0xa0) || b >= 0xe0; }
 
 // A typed byte goes out as it is (a second byte may be any value).
 static void echo(int key) {
@@ -101,7 +100,7 @@ int input_line(char *dest, int maxlen) {
         }
         if (key == KEY_CTRL_C) exit(0);
         if (key < 0x20) continue;
-        if (is_lead_byte(key)) {
+        if (sjis_lead((uint8_t)key)) {
             bool fits = count + 2 <= LINE_FIELD_MAX;
             if (fits) {
                 line[count++] = (char)key;

@@ -83,27 +83,6 @@ std::string decode(const char *s, size_t n, bool pass_raw) {
     return out;
 }
 
-// One UTF-8 sequence at s[i]: its code point and length, or length 0 when the
-// bytes are not valid UTF-8 (overlong forms and surrogates included).
-size_t utf8_char(const char *s, size_t n, size_t i, uint32_t &cp) {
-    uint8_t b = static_cast<uint8_t>(s[i]);
-    size_t len;
-    uint32_t min;
-    if (b < 0x80) { cp = b; return 1; }
-    if (b >= 0xC2 && b <= 0xDF) { len = 2; cp = b & 0x1F; min = 0x80; }
-    else if (b >= 0xE0 && b <= 0xEF) { len = 3; cp = b & 0x0F; min = 0x800; }
-    else if (b >= 0xF0 && b <= 0xF4) { len = 4; cp = b & 0x07; min = 0x10000; }
-    else return 0;
-    if (i + len > n) return 0;
-    for (size_t k = 1; k < len; ++k) {
-        uint8_t c = static_cast<uint8_t>(s[i + k]);
-        if ((c & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return len;
-}
-
 bool ascii_case_equal(const char *a, const std::string &b) {
     size_t i = 0;
     for (; a[i] && i < b.size(); ++i) {
@@ -118,14 +97,9 @@ bool ascii_case_equal(const char *a, const std::string &b) {
 
 }  // namespace
 
-bool sjis_lead(uint8_t b) { return (b >= 0x80 && b <= 0xA0) || b >= 0xE0; }
-
-bool sjis_name_lead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
 size_t sjis_char_len(const char *s, size_t n, size_t i) {
     if (i + 1 >= n || !sjis_name_lead(static_cast<uint8_t>(s[i]))) return 1;
-    uint8_t t = static_cast<uint8_t>(s[i + 1]);
-    return (t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC) ? 2 : 1;
+    return sjis_trail(static_cast<uint8_t>(s[i + 1])) ? 2 : 1;
 }
 
 std::string sjis_to_utf8(const char *s, size_t n) { return decode(s, n, false); }
@@ -137,27 +111,11 @@ int unicode_to_sjis(uint32_t cp, uint8_t out[2]) {
         out[0] = static_cast<uint8_t>(cp);
         return 1;
     }
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
     char in[4];
-    size_t n;
-    if (cp < 0x800) {
-        in[0] = static_cast<char>(0xC0 | (cp >> 6));
-        in[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        n = 2;
-    } else if (cp < 0x10000) {
-        in[0] = static_cast<char>(0xE0 | (cp >> 12));
-        in[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        in[2] = static_cast<char>(0x80 | (cp & 0x3F));
-        n = 3;
-    } else {
-        in[0] = static_cast<char>(0xF0 | (cp >> 18));
-        in[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        in[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        in[3] = static_cast<char>(0x80 | (cp & 0x3F));
-        n = 4;
-    }
+    int n = utf8_encode(cp, in);
+    if (n == 0) return 0;
     char buf[8];
-    int k = convert_one(sjis_out(), in, n, buf, sizeof buf);
+    int k = convert_one(sjis_out(), in, static_cast<size_t>(n), buf, sizeof buf);
     if (k < 1 || k > 2) return 0;
     out[0] = static_cast<uint8_t>(buf[0]);
     if (k == 2) out[1] = static_cast<uint8_t>(buf[1]);
@@ -174,7 +132,7 @@ std::string convert_utf8(const char *s, size_t n, std::vector<arg_unit> *units) 
     size_t i = 0;
     while (i < n) {
         uint32_t cp;
-        size_t len = utf8_char(s, n, i, cp);
+        size_t len = utf8_decode_one(s + i, n - i, &cp);
         uint8_t b[2];
         int k = len ? unicode_to_sjis(cp, b) : 0;
         if (len == 0) len = 1;  // not UTF-8: the byte as it is

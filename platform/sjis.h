@@ -4,11 +4,8 @@
 #include <cstdint>
 #include <string>
 
-bool sjis_lead(uint8_t b);  // 0x80..0xA0 or 0xE0..0xFF: first byte of a pair
-// The lead bytes of CP932's two-byte characters, 0x81..0x9F and 0xE0..0xFC:
-// the set that names (fnsplit, host_path) are scanned with, so that a 0x5C
-// after such a byte is part of the character and not a separator.
-bool sjis_name_lead(uint8_t b);
+#include "platform/sjis_bytes.h"
+
 // Bytes taken by the character at s[i] of a name of n bytes: 2 for a name
 // lead byte followed by a trail byte (0x40..0x7E, 0x80..0xFC), else 1.
 size_t sjis_char_len(const char *s, size_t n, size_t i);

@@ -1,6 +1,8 @@
 // Keys and text of the window as key bytes; where the screen sits in the window.
 #include "platform/window/window_input.h"
 
+#include <cstring>
+
 #include "platform/screen.h"
 #include "platform/sjis.h"
 
@@ -81,23 +83,10 @@ int window_key_byte(SDL_Keycode sym, SDL_Scancode code, uint16_t mod) {
 }
 
 long window_utf8_next(const char *s, int *len) {
-    const auto *u = reinterpret_cast<const unsigned char *>(s);
-    *len = 1;
-    if (u[0] < 0x80) return u[0];
-    int n;
-    long cp;
-    long min;
-    if (u[0] >= 0xc2 && u[0] <= 0xdf) { n = 2; cp = u[0] & 0x1f; min = 0x80; }
-    else if (u[0] >= 0xe0 && u[0] <= 0xef) { n = 3; cp = u[0] & 0x0f; min = 0x800; }
-    else if (u[0] >= 0xf0 && u[0] <= 0xf4) { n = 4; cp = u[0] & 0x07; min = 0x10000; }
-    else return -1;
-    for (int i = 1; i < n; ++i) {
-        if ((u[i] & 0xc0) != 0x80) return -1;  // also stops at the NUL
-        cp = (cp << 6) | (u[i] & 0x3f);
-    }
-    if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return -1;
-    *len = n;
-    return cp;
+    uint32_t cp;
+    size_t n = utf8_decode_one(s, s[0] ? strnlen(s, 4) : 1, &cp);  // stops at the NUL
+    *len = n ? static_cast<int>(n) : 1;
+    return n ? static_cast<long>(cp) : -1;
 }
 
 void window_text_sjis(const char *utf8, std::string &out) {

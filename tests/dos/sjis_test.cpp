@@ -75,6 +75,59 @@ TEST(SjisConversion, OneCharacter) {
     }
 }
 
+// The byte classes at their edges: the console's lead set (0x80..0xA0,
+// 0xE0..0xFF) against CP932's lead and trail sets that names are scanned with.
+TEST(SjisBytes, ClassesAtTheirEdges) {
+    struct byte_case {
+        uint8_t b;
+        bool lead, name_lead, trail;
+    };
+    const byte_case cases[] = {
+        {0x1F, false, false, false}, {0x3F, false, false, false}, {0x40, false, false, true},
+        {0x5C, false, false, true},  {0x7E, false, false, true},  {0x7F, false, false, false},
+        {0x80, true, false, true},   {0x81, true, true, true},    {0x9F, true, true, true},
+        {0xA0, true, false, true},   {0xA1, false, false, true},  {0xDF, false, false, true},
+        {0xE0, true, true, true},    {0xFC, true, true, true},    {0xFD, true, false, false},
+        {0xFF, true, false, false},
+    };
+    for (const byte_case &c : cases) {
+        EXPECT_EQ(sjis_lead(c.b), c.lead) << std::hex << int(c.b);
+        EXPECT_EQ(sjis_name_lead(c.b), c.name_lead) << std::hex << int(c.b);
+        EXPECT_EQ(sjis_trail(c.b), c.trail) << std::hex << int(c.b);
+    }
+}
+
+// Every scalar value encodes and decodes back with the same length; what is
+// not UTF-8 decodes as nothing, and the decoder never reads past n.
+TEST(SjisBytes, Utf8OneCharacter) {
+    for (uint32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+        char buf[4];
+        int n = utf8_encode(cp, buf);
+        if (cp >= 0xD800 && cp <= 0xDFFF) {
+            ASSERT_EQ(n, 0) << std::hex << cp;
+            continue;
+        }
+        ASSERT_EQ(n, cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4) << std::hex << cp;
+        uint32_t back = 0xFFFFFFFF;
+        ASSERT_EQ(utf8_decode_one(buf, static_cast<size_t>(n), &back), static_cast<size_t>(n)) << std::hex << cp;
+        ASSERT_EQ(back, cp);
+        if (n > 1) ASSERT_EQ(utf8_decode_one(buf, static_cast<size_t>(n - 1), &back), 0u) << "cut short";
+    }
+    char buf[4];
+    EXPECT_EQ(utf8_encode(0x110000, buf), 0);
+    const char *not_utf8[] = {"\x80", "\xBF", "\xC0\xAF", "\xC1\xBF", "\xE0\x80\xAF", "\xED\xA0\x80",
+                              "\xF0\x80\x80\xAF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFF", "\xC3(", "\xE3\x81" "a"};
+    for (const char *s : not_utf8) {
+        uint32_t cp = 7;
+        EXPECT_EQ(utf8_decode_one(s, strlen(s), &cp), 0u) << s;
+        EXPECT_EQ(cp, 7u) << "untouched";
+    }
+    uint32_t cp = 0;
+    EXPECT_EQ(utf8_decode_one("a", 0, &cp), 0u);
+    EXPECT_EQ(utf8_decode_one("\xE3\x81\x82z", 4, &cp), 3u);  // one character only
+    EXPECT_EQ(cp, 0x3042u);
+}
+
 TEST(PlatformArgs, HostArgumentsBecomeShiftJis) {
     char a0[] = "morventa", a1[] = "-m\xE3\x81\x82.zq", a2[] = "\xFF-o", a3[] = "";
     char *argv[] = {a0, a1, a2, a3, nullptr};
