@@ -1,6 +1,7 @@
-// The emulated screen's state: the graphics block in POSIX shared memory (or
-// static memory when the host has none), the text plane, and the console
-// byte-stream interpreter that writes onto it.
+// The emulated screen's graphics block: in POSIX shared memory (or static
+// memory when the host has none), shared with the displayer, and what keeps
+// it valid when another process shrinks the segment. The text plane is in
+// text_plane.cpp.
 #include "platform/screen.h"
 
 #include <dirent.h>
@@ -24,11 +25,6 @@
 
 namespace {
 
-constexpr uint8_t BLANK = 0x20;
-constexpr uint8_t ATTR_WHITE = 37;
-constexpr uint8_t ATTR_FIRST = 30;
-constexpr uint8_t ATTR_LAST = 37;
-
 constexpr gfx_block blank_gfx() {
     gfx_block g{};
     g.magic = GFX_MAGIC;
@@ -36,14 +32,6 @@ constexpr gfx_block blank_gfx() {
     g.width = SCREEN_W;
     g.height = SCREEN_H;
     return g;
-}
-
-constexpr text_plane blank_text() {
-    text_plane tp{};
-    for (auto &row : tp.cell)
-        for (text_cell &c : row) c = {BLANK, ATTR_WHITE, CELL_SINGLE};
-    tp.attr = ATTR_WHITE;
-    return tp;
 }
 
 gfx_block local_gfx = blank_gfx();  // the block when no shared memory is mapped
@@ -122,8 +110,6 @@ long this_thread(void) { return static_cast<long>(syscall(SYS_gettid)); }
 }  // namespace
 
 gfx_block *gfx = &local_gfx;
-text_plane text = blank_text();
-uint32_t text_serial;
 
 void screen_default_registers(gfx_block *g) {
     // Register bits: 0 blue, 1 red, 2 green, 3 bright. Dark colours at level
@@ -300,204 +286,3 @@ void screen_release(void) {
 }
 
 const char *screen_shm_name(void) { return shm_name; }
-
-void text_reset(text_plane *tp) {
-    if (tp) *tp = blank_text();
-}
-
-// ---- console byte-stream interpreter ----
-
-namespace {
-
-enum parser_state : uint8_t {
-    ST_GROUND = 0,  // text
-    ST_ESC,         // after ESC
-    ST_CSI,         // inside ESC [, reading parameters
-    ST_CSI_SKIP,    // inside an ESC [ sequence we do not know: up to its final byte
-    ST_LEAD,        // after a lead byte: the next byte, whatever it is, is its trail
-    ST_ESC_INTER,   // ESC and intermediate bytes (0x20..0x2F): up to the final byte
-};
-
-constexpr int PARAM_SLOTS = 4;      // con_parser::param
-constexpr int PARAM_CAP = 9999;     // parameters saturate here
-
-// The first byte of a double-byte character (as sjis_lead).
-inline bool lead_byte(uint8_t b) { return (b >= 0x80 && b <= 0xA0) || b >= 0xE0; }
-
-inline void blank_cell(text_cell &c, uint8_t attr) { c = {BLANK, attr, CELL_SINGLE}; }
-
-void scroll_up(text_plane *tp) {
-    memmove(&tp->cell[0][0], &tp->cell[1][0], sizeof(text_cell) * TEXT_COLS * (TEXT_ROWS - 1));
-    for (text_cell &c : tp->cell[TEXT_ROWS - 1]) blank_cell(c, tp->attr);
-}
-
-inline void next_row(text_plane *tp) {
-    if (++tp->row >= TEXT_ROWS) {
-        scroll_up(tp);
-        tp->row = TEXT_ROWS - 1;
-    }
-}
-
-inline void advance(text_plane *tp, int cols) {
-    tp->col += cols;
-    if (tp->col >= TEXT_COLS) {  // the console wraps at once
-        tp->col = 0;
-        next_row(tp);
-    }
-}
-
-void put_single(text_plane *tp, uint8_t b) {
-    text_cell *row = tp->cell[tp->row];
-    int col = tp->col;
-    // Overwriting one half of a pair blanks the other half.
-    if (row[col].kind == CELL_LEAD) {
-        if (col + 1 < TEXT_COLS) blank_cell(row[col + 1], tp->attr);
-    } else if (row[col].kind == CELL_TRAIL) {
-        if (col > 0) blank_cell(row[col - 1], tp->attr);
-    }
-    row[col] = {b, tp->attr, CELL_SINGLE};
-    advance(tp, 1);
-}
-
-void put_pair(text_plane *tp, uint8_t lead, uint8_t trail) {
-    if (tp->col >= TEXT_COLS - 1) {  // would straddle column 80: the pair moves whole
-        tp->col = 0;
-        next_row(tp);
-    }
-    text_cell *row = tp->cell[tp->row];
-    int col = tp->col;
-    if (row[col].kind == CELL_TRAIL && col > 0) blank_cell(row[col - 1], tp->attr);
-    if (row[col + 1].kind == CELL_LEAD && col + 2 < TEXT_COLS) blank_cell(row[col + 2], tp->attr);
-    row[col] = {lead, tp->attr, CELL_LEAD};
-    row[col + 1] = {trail, tp->attr, CELL_TRAIL};
-    advance(tp, 2);
-}
-
-void erase_to_eol(text_plane *tp) {
-    text_cell *row = tp->cell[tp->row];
-    int col = tp->col;
-    if (row[col].kind == CELL_TRAIL && col > 0) blank_cell(row[col - 1], tp->attr);
-    for (int c = col; c < TEXT_COLS; c++) blank_cell(row[c], tp->attr);
-}
-
-void clear_all(text_plane *tp) {
-    for (auto &row : tp->cell)
-        for (text_cell &c : row) blank_cell(c, tp->attr);
-    tp->row = tp->col = 0;
-}
-
-inline int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
-
-// Runs a complete ESC [ sequence whose final byte is b.
-void run_csi(text_plane *tp, const con_parser &ps, uint8_t b) {
-    int count = ps.nparam < PARAM_SLOTS ? ps.nparam + 1 : PARAM_SLOTS;
-    switch (b) {
-    case 'H': {  // cursor to row ; column, 1-based; missing or 0 mean 1
-        int r = ps.param[0] ? ps.param[0] : 1;
-        int c = count > 1 && ps.param[1] ? ps.param[1] : 1;
-        tp->row = clamp(r, 1, TEXT_ROWS) - 1;
-        tp->col = clamp(c, 1, TEXT_COLS) - 1;
-        break;
-    }
-    case 'm':  // attribute: 30..37 a colour, 0 (or none) white
-        for (int i = 0; i < count; i++) {
-            int v = ps.param[i];
-            if (v == 0) tp->attr = ATTR_WHITE;
-            else if (v >= ATTR_FIRST && v <= ATTR_LAST) tp->attr = static_cast<uint8_t>(v);
-        }
-        break;
-    case 'K':  // erase from the cursor to the end of the row
-        if (ps.param[0] == 0) erase_to_eol(tp);
-        break;
-    case 'D': {  // cursor left, stopping at column 1
-        int n = ps.param[0] ? ps.param[0] : 1;
-        tp->col = tp->col > n ? tp->col - n : 0;
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-}  // namespace
-
-void con_feed(text_plane *tp, const uint8_t *bytes, size_t n) {
-    if (!tp || !bytes || n == 0) return;
-    tp->row = clamp(tp->row, 0, TEXT_ROWS - 1);
-    tp->col = clamp(tp->col, 0, TEXT_COLS - 1);
-    con_parser &ps = tp->parser;
-    uint8_t st = ps.state;
-    for (size_t i = 0; i < n; i++) {
-        uint8_t b = bytes[i];
-        switch (st) {
-        case ST_GROUND:
-            if (b >= 0x20) {
-                if (lead_byte(b)) {
-                    ps.lead = b;
-                    st = ST_LEAD;
-                } else {
-                    put_single(tp, b);
-                }
-            } else if (b == 0x1b) {
-                st = ST_ESC;
-            } else if (b == '\r') {
-                tp->col = 0;
-            } else if (b == '\n') {
-                next_row(tp);
-            } else if (b == '\b') {
-                if (tp->col > 0) tp->col--;
-            }  // other control bytes show nothing
-            break;
-        case ST_LEAD:
-            put_pair(tp, ps.lead, b);
-            st = ST_GROUND;
-            break;
-        case ST_ESC:
-            if (b == '*') {
-                clear_all(tp);
-                st = ST_GROUND;
-            } else if (b == '[') {
-                ps.nparam = 0;
-                for (int &p : ps.param) p = 0;
-                st = ST_CSI;
-            } else if (b >= 0x20 && b <= 0x2f) {
-                st = ST_ESC_INTER;
-            } else {
-                st = ST_GROUND;  // ESC and the byte after it: a sequence we do not know
-            }
-            break;
-        case ST_ESC_INTER:
-            if (b < 0x20 || b > 0x2f) st = ST_GROUND;  // the final byte (or a stray one), consumed
-            break;
-        case ST_CSI:
-            if (b >= '0' && b <= '9') {
-                if (ps.nparam < PARAM_SLOTS) {
-                    int v = ps.param[ps.nparam] * 10 + (b - '0');
-                    ps.param[ps.nparam] = v > PARAM_CAP ? PARAM_CAP : v;
-                }
-                break;
-            }
-            if (b == ';') {
-                if (ps.nparam < PARAM_SLOTS) ps.nparam++;
-                break;
-            }
-            if (b >= 0x40 && b <= 0x7e) {
-                run_csi(tp, ps, b);
-                st = ST_GROUND;
-            } else if (b >= 0x20 && b <= 0x3f) {
-                st = ST_CSI_SKIP;  // private or intermediate bytes: not ours
-            } else {
-                st = ST_GROUND;  // a byte that cannot be in a sequence ends it, consumed
-            }
-            break;
-        case ST_CSI_SKIP:
-            if (b < 0x20 || b > 0x3f) st = ST_GROUND;
-            break;
-        default:
-            st = ST_GROUND;
-            break;
-        }
-    }
-    ps.state = st;
-    text_serial++;
-}

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/console_parser.h"
+
 constexpr int SCREEN_W = 640;   // graphics plane width in pixels
 constexpr int SCREEN_H = 400;   // graphics plane height in pixels
 constexpr int REG_COUNT = 16;   // palette registers
@@ -39,14 +41,6 @@ struct text_cell {
     uint8_t kind;  // cell_kind
 };
 
-// Resumable state of the console byte-stream interpreter: input may stop at any byte.
-struct con_parser {
-    uint8_t state;    // ground, after ESC, inside ESC [, after a lead byte
-    uint8_t lead;     // the pending lead byte of a double-byte character
-    uint8_t nparam;   // inside ESC [: index of the parameter being read (the ';' seen, up to 4)
-    int param[4];     // ESC [ parameters, saturated at 9999; missing ones are 0
-};
-
 struct text_plane {
     text_cell cell[TEXT_ROWS][TEXT_COLS];
     int row, col;       // cursor, 0-based
@@ -72,6 +66,7 @@ int screen_attach_shm(const char *name);
 // The registers at graphics start: the machine's 16 default colours.
 void screen_default_registers(gfx_block *g);
 
+// The text plane (text_plane.cpp).
 void text_reset(text_plane *tp);  // all cells blank in attribute 37, cursor home
 // Interprets console bytes: text (Shift-JIS), ESC *, ESC [ r ; c H, ESC [ n m,
 // ESC [ 0 K, ESC [ n D, BS, CR, LF. Anything else is consumed harmlessly.

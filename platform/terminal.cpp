@@ -9,56 +9,66 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/console_parser.h"
 #include "platform/platform_internal.h"
 #include "platform/sjis.h"
 
 namespace {
 
-enum echo_state : uint8_t { E_GROUND, E_ESC, E_CSI, E_INTER, E_LEAD };
-uint8_t state = E_GROUND;
-uint8_t lead;
-bool pending_cr;  // a CR held back: CR LF goes to the host as LF
-bool echoed;
+// The parser's receiver for the terminal: text, LF and BS as Shift-JIS
+// bytes for the host; a CR held back until the next event shows whether
+// LF follows (CR LF goes to the host as LF); other control bytes and every
+// sequence dropped.
+struct echo_receiver {
+    std::string *sjis;  // the bytes for the terminal, before the UTF-8 conversion
+    bool *pending_cr;   // a CR held back, across writes
+
+    // Every event but LF lets a held-back CR go.
+    void cr_goes(void) {
+        if (*pending_cr) {
+            *pending_cr = false;
+            *sjis += '\r';
+        }
+    }
+    void text(uint8_t b) {
+        cr_goes();
+        *sjis += static_cast<char>(b);
+    }
+    void pair(uint8_t lead, uint8_t trail) {  // a pair goes out whole, even across writes
+        cr_goes();
+        *sjis += static_cast<char>(lead);
+        *sjis += static_cast<char>(trail);
+    }
+    void control(uint8_t b) {
+        if (b == '\n') {
+            *pending_cr = false;
+            *sjis += '\n';
+            return;
+        }
+        cr_goes();
+        if (b == '\r') *pending_cr = true;
+        else if (b == '\b') *sjis += '\b';
+    }
+    void esc(uint8_t, bool) { cr_goes(); }
+    void csi(const con_parser &, uint8_t, bool) { cr_goes(); }
+};
+
+con_parser parser;  // the echo's own parser state, across writes
+bool pending_cr;    // a CR held back: CR LF goes to the host as LF
+bool echoed;        // anything reached standard output
 
 struct termios saved;
 volatile sig_atomic_t raw_active;
-
-inline bool lead_byte(uint8_t b) { return (b >= 0x80 && b <= 0xA0) || b >= 0xE0; }
 
 }  // namespace
 
 void terminal_echo(const uint8_t *bytes, size_t n) {
     std::string sjis;
     sjis.reserve(n + 1);
-    for (size_t i = 0; i < n; i++) {
-        uint8_t b = bytes[i];
-        if (pending_cr && state == E_GROUND) {
-            pending_cr = false;
-            if (b != '\n') sjis += '\r';
-        }
-        switch (state) {
-        case E_GROUND:
-            if (b == '\r') pending_cr = true;
-            else if (b == 0x1b) state = E_ESC;
-            else if (lead_byte(b)) { lead = b; state = E_LEAD; }
-            else if (b >= 0x20 || b == '\r' || b == '\n' || b == '\b') sjis += static_cast<char>(b);
-            break;
-        case E_LEAD:  // a pair goes out whole, even across writes
-            sjis += static_cast<char>(lead);
-            sjis += static_cast<char>(b);
-            state = E_GROUND;
-            break;
-        case E_ESC:
-            state = b == '[' ? E_CSI : (b >= 0x20 && b <= 0x2f) ? E_INTER : E_GROUND;
-            break;
-        case E_INTER:
-            if (b < 0x20 || b > 0x2f) state = E_GROUND;
-            break;
-        case E_CSI:
-            if (b < 0x20 || b > 0x3f) state = E_GROUND;  // the final byte, or a stray one
-            break;
-        }
-    }
+    echo_receiver rx{&sjis, &pending_cr};
+    con_parse(parser, bytes, n, rx);
+    // A pair or a sequence begun after a held-back CR: no LF follows that CR.
+    if (pending_cr && parser.state != CON_GROUND) rx.cr_goes();
     if (sjis.empty()) return;
     std::string utf8 = sjis_to_utf8(sjis.data(), sjis.size());
     fwrite(utf8.data(), 1, utf8.size(), stdout);

@@ -1,12 +1,19 @@
-// The console byte-stream interpreter: a table of byte streams, each fed
-// whole and again one byte at a time, checked cell by cell and at the cursor.
+// The console byte-stream parser and its two receivers: tables of byte
+// streams, each fed whole and again one byte at a time, checked as the
+// parser's events, on the text plane cell by cell and at the cursor, and as
+// the terminal echo's output.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/console_parser.h"
+#include "platform/platform_internal.h"
 #include "platform/screen.h"
 
 namespace {
@@ -223,6 +230,120 @@ TEST(ConsoleFeed, RandomStreamsKeepInvariantsAndSplitFreely) {
         ASSERT_EQ(memcmp(whole.tp.cell, split.tp.cell, sizeof whole.tp.cell), 0) << "round " << round;
         ASSERT_EQ(whole.tp.row, split.tp.row);
         ASSERT_EQ(whole.tp.col, split.tp.col);
+    }
+}
+
+// ---- the parser's events ----
+
+std::string hex2(uint8_t b) {
+    char buf[3];
+    snprintf(buf, sizeof buf, "%02x", b);
+    return buf;
+}
+
+std::string shown(uint8_t b) { return b > 0x20 && b < 0x7f ? std::string(1, static_cast<char>(b)) : hex2(b); }
+
+// Writes every event as a word: T text, P pair, C control, E escape, CSI; a
+// '~' marks a sequence that is not plain.
+struct recorder {
+    std::string log;
+    void add(const std::string &w) { log += (log.empty() ? "" : " ") + w; }
+    void text(uint8_t b) { add("T" + shown(b)); }
+    void pair(uint8_t lead, uint8_t trail) { add("P" + hex2(lead) + hex2(trail)); }
+    void control(uint8_t b) { add("C" + hex2(b)); }
+    void esc(uint8_t final, bool plain) { add((plain ? "E" : "E~") + shown(final)); }
+    void csi(const con_parser &ps, uint8_t final, bool plain) {
+        if (!plain) return add("CSI~" + shown(final));
+        std::string w = "CSI";
+        for (int i = 0; i < con_param_count(ps); i++) w += (i ? ";" : "") + std::to_string(ps.param[i]);
+        add(w + shown(final));
+    }
+};
+
+struct event_case {
+    const char *title;
+    std::string input;
+    const char *events;
+};
+
+TEST(ConsoleParser, EventsWholeAndBytewise) {
+    const event_case cases[] = {
+        {"text and control bytes", std::string("a\r\nb\b\x07\0", 7), "Ta C0d C0a Tb C08 C07 C00"},
+        {"half-width katakana and DEL are text", "\xb1\xdf\x7f", "Tb1 Tdf T7f"},
+        {"a lead takes any byte as its trail", "\x81\xa0\x80" "A\xa0\r\xff\x1b", "P81a0 P8041 Pa00d Pff1b"},
+        {"a lead at the end waits", "x\xe0", "Tx"},
+        {"ESC and the byte after it", "\x1b*\x1b\r\x1b" "7", "E* E0d E7"},
+        {"ESC ESC: the second is consumed", "\x1b\x1b[", "E1b T["},
+        {"ESC with intermediates, ended by a final or a stray byte", "\x1b(B\x1b #8\x1b(\n", "E~B E~8 E~0a"},
+        {"ESC [ parameters: missing ones are 0", "\x1b[5;7H\x1b[H\x1b[;H\x1b[0K", "CSI5;7H CSI0H CSI0;0H CSI0K"},
+        {"ESC [ keeps four parameters", "\x1b[1;2;3;4;5;6m", "CSI1;2;3;4m"},
+        {"ESC [ parameters saturate", "\x1b[123456;99999999999999999999m", "CSI9999;9999m"},
+        {"an unknown final is still plain", "\x1b[2J", "CSI2J"},
+        {"private and intermediate bytes", "\x1b[?25l\x1b[1 q\x1b[>5;6c", "CSI~l CSI~q CSI~c"},
+        {"ESC [ cut by a control, DEL or a high byte", "\x1b[3\x01" "a\x1b[5\x7f\x1b[\x82" "b\x1b[?\x1b",
+         "CSI~01 Ta CSI~7f CSI~82 Tb CSI~1b"},
+    };
+    for (const event_case &ec : cases) {
+        SCOPED_TRACE(ec.title);
+        const uint8_t *in = reinterpret_cast<const uint8_t *>(ec.input.data());
+        con_parser whole{}, bytes{};
+        recorder rw, rb;
+        con_parse(whole, in, ec.input.size(), rw);
+        for (size_t i = 0; i < ec.input.size(); i++) con_parse(bytes, in + i, 1, rb);
+        EXPECT_EQ(rw.log, ec.events);
+        EXPECT_EQ(rb.log, ec.events) << "fed byte by byte";
+        EXPECT_EQ(whole.state, bytes.state);
+    }
+}
+
+// ---- the terminal echo ----
+
+// What terminal_echo writes to standard output for these writes in turn.
+std::string echo_of(const std::vector<std::string> &writes) {
+    fflush(stdout);
+    FILE *tmp = tmpfile();
+    if (!tmp) return "(no temporary file)";
+    int saved = dup(1);
+    dup2(fileno(tmp), 1);
+    for (const std::string &w : writes) terminal_echo(reinterpret_cast<const uint8_t *>(w.data()), w.size());
+    fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::string out;
+    rewind(tmp);
+    for (int c; (c = fgetc(tmp)) != EOF;) out += static_cast<char>(c);
+    fclose(tmp);
+    return out;
+}
+
+struct echo_case {
+    const char *title;
+    std::vector<std::string> writes;  // each ends with the echo's parser in ground and no CR held
+    std::string out;
+};
+
+// Each case is echoed as its writes and again one byte per write.
+TEST(TerminalEcho, TextWithoutSequencesAndHostLineEnds) {
+    const std::string SQUARE_UTF8 = "\xe2\x96\xa1";
+    const echo_case cases[] = {
+        {"CR LF is the host's LF", {"ab\r\ncd\r\n"}, "ab\ncd\n"},
+        {"a lone CR stays when the next write is not LF", {"ab\r", "c", "\r", "\n"}, "ab\rc\n"},
+        {"CR CR LF", {"\r\r\n"}, "\r\n"},
+        {"a CR before a sequence goes out", {"a\r\x1b[0K\n", "\r\x1b*\n", "\r\x1b(B\n", "\r\x1b[3\x01\n"},
+         "a\r\n\r\n\r\n\r\n"},
+        {"a CR before a pair goes out", {"\r\x81", "\xa0\n"}, "\r" + SQUARE_UTF8 + "\n"},
+        {"escape sequences are dropped", {"\x1b[33mx\x1b[24;1H\x1b[?25l\x1b*y\x1b(Bz"}, "xyz"},
+        {"BS goes out, other control bytes do not", {std::string("a\b\x07\t\0b", 6)}, "a\bb"},
+        {"a pair goes out whole across writes", {"\x81", "\xa0"}, SQUARE_UTF8},
+        {"a lead takes CR as its trail", {"\x82\r\n"}, "\xef\xbf\xbd\r\n"},
+    };
+    for (const echo_case &ec : cases) {
+        SCOPED_TRACE(ec.title);
+        EXPECT_EQ(echo_of(ec.writes), ec.out);
+        std::vector<std::string> bytes;
+        for (const std::string &w : ec.writes)
+            for (char c : w) bytes.emplace_back(1, c);
+        EXPECT_EQ(echo_of(bytes), ec.out) << "one byte per write";
     }
 }
 

@@ -316,33 +316,25 @@ TEST(SharedScreen, AStartRemovesSegmentsLeftByEndedProcessesOnly) {
 }
 
 TEST(SharedScreen, AChildAttachesToTheRunningScreen) {
-    // The owner runs until the test closes its pipe: a start elsewhere
+    // The owner runs until the test ends its input: a start elsewhere
     // meanwhile leaves its segment alone.
-    int name_pipe[2], hold[2];
-    ASSERT_EQ(pipe(name_pipe), 0);
-    ASSERT_EQ(pipe(hold), 0);
-    fflush(nullptr);
-    pid_t owner = fork();
-    if (owner == 0) {
-        close(name_pipe[0]);
-        close(hold[1]);
+    child_spec spec;
+    spec.body = [] {
         screen_init();
         gfx->pixels[5][7] = 11;
         gfx->regs[3][1] = 9;
         const char *n = screen_shm_name();
-        ssize_t w = write(name_pipe[1], n, strlen(n));
-        close(name_pipe[1]);
+        ssize_t w = write(1, n, strlen(n) + 1);
         char c;
-        while (read(hold[0], &c, 1) > 0) {}
+        while (read(0, &c, 1) > 0) {}
         exit(w > 0 ? 0 : 1);  // the exit hooks remove the segment
+    };
+    child_run owner = start_child(spec);
+    // The name, ended by its NUL, or the owner's end.
+    while (owner.result.out.find('\0') == std::string::npos && !child_ended(owner)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    close(name_pipe[1]);
-    close(hold[0]);
-    std::string name;
-    char buf[128];
-    ssize_t k;
-    while ((k = read(name_pipe[0], buf, sizeof buf)) > 0) name.append(buf, static_cast<size_t>(k));
-    close(name_pipe[0]);
+    std::string name = owner.result.out.substr(0, owner.result.out.find('\0'));
     EXPECT_TRUE(shm_exists(name));
     EXPECT_EQ(screen_attach_shm("/morventa-no-such-segment"), -1);
     EXPECT_EQ(screen_attach_shm(name.c_str()), 0);
@@ -353,10 +345,7 @@ TEST(SharedScreen, AChildAttachesToTheRunningScreen) {
     EXPECT_TRUE(shm_exists(name));  // an attached process leaves the name alone
     EXPECT_EQ(screen_attach_shm(name.c_str()), -1);
     gfx->magic = GFX_MAGIC;
-    close(hold[1]);
-    int st = 0;
-    ASSERT_EQ(waitpid(owner, &st, 0), owner);
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    EXPECT_EQ(finish_child(owner).status, 0);
     EXPECT_FALSE(shm_exists(name));  // its owner removed it at its end
 }
 

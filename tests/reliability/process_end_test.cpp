@@ -31,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using clock_type = std::chrono::steady_clock;
 
-constexpr int NO_NAMESPACE = 77;  // the child could not get a mount namespace of its own
+constexpr int NO_NAMESPACE = CHILD_NO_NAMESPACE;  // the child could not get a mount namespace of its own
 
 std::string sample() { return read_file(MV_SAMPLE_ZQ); }
 
@@ -57,68 +57,24 @@ struct launch {
     std::string shm_tmpfs;     // when set: a tmpfs of these options on /dev/shm, in a mount namespace of its own
 };
 
-struct running {
-    pid_t pid = -1;
-    int keys = -1;  // standard input's write end, -1 when fd 0 is closed
-    std::string io;  // folder of out and err
-};
+using running = child_run;
 
-// Starts the program headless with every signal at its default, standard
-// output and error in files of a folder of its own (unless closed).
+// Starts the program headless with every signal at its default (the test
+// program ignores SIGPIPE).
 running start(const launch &l) {
-    running r;
-    r.io = make_temp_dir("end-io");
-    int in[2];
-    if (r.io.empty() || pipe2(in, O_CLOEXEC) != 0) return r;
-    std::string out = r.io + "/out", err = r.io + "/err";
-    pid_t pid = fork();
-    if (pid == 0) {
-        for (int s = 1; s < NSIG; s++) signal(s, SIG_DFL);  // the test program ignores SIGPIPE
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        if (!l.shm_tmpfs.empty()) {
-            if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                mount("tmpfs", "/dev/shm", "tmpfs", 0, l.shm_tmpfs.c_str()) != 0)
-                _exit(NO_NAMESPACE);
-        }
-        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (o < 0 || e < 0) _exit(126);
-        dup2(in[0], 0);
-        dup2(o, 1);
-        dup2(e, 2);
-        for (int fd : l.closed) close(fd);
-        if (!l.cwd.empty() && chdir(l.cwd.c_str()) != 0) _exit(126);
-        setenv("MORVENTA_VIDEO", "headless", 1);
-        for (const std::string &v : l.env) putenv(strdup(v.c_str()));
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(l.program.c_str()));
-        for (const std::string &a : l.args) argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(l.program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(in[0]);
-    r.pid = pid;
-    r.keys = in[1];
-    return r;
+    child_spec spec;
+    spec.program = l.program;
+    spec.args = l.args;
+    spec.cwd = l.cwd;
+    spec.env = l.env;
+    spec.closed = l.closed;
+    spec.shm_tmpfs = l.shm_tmpfs;
+    spec.default_signals = true;
+    spec.timeout_seconds = 180;  // a wait for the key wait, then the run's own end
+    return start_child(spec);
 }
 
-void send(running &r, const std::string &keys) {
-    size_t done = 0;
-    while (r.keys >= 0 && done < keys.size()) {
-        ssize_t k = write(r.keys, keys.data() + done, keys.size() - done);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) break;
-        done += static_cast<size_t>(k);
-    }
-}
-
-void end_keys(running &r) {
-    if (r.keys >= 0) close(r.keys);
-    r.keys = -1;
-}
+void send(running &r, const std::string &keys) { send_keys(r, keys); }
 
 // Polls cond every 10 ms up to the bound.
 bool wait_for(const std::function<bool()> &cond, int seconds) {
@@ -131,20 +87,13 @@ bool wait_for(const std::function<bool()> &cond, int seconds) {
 }
 
 // The exit status (or 128 + signal); a run past its bound is killed and gives -1.
-int finish(running &r, int seconds = 120) {
-    end_keys(r);
-    int st = 0;
-    bool ended = wait_for([&] { return waitpid(r.pid, &st, WNOHANG) == r.pid; }, seconds);
-    if (!ended) {
-        kill(r.pid, SIGKILL);
-        waitpid(r.pid, &st, 0);
-        return -1;
-    }
-    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+int finish(running &r) {
+    const child_result &res = finish_child(r);
+    return res.timed_out ? -1 : res.status;
 }
 
-std::string err_of(const running &r) { return read_file(r.io + "/err"); }
-std::string out_of(const running &r) { return read_file(r.io + "/out"); }
+std::string err_of(const running &r) { return r.result.err; }
+std::string out_of(const running &r) { return r.result.out; }
 
 // The main thread of pid is blocked reading standard input: the key wait.
 bool in_key_wait(pid_t pid) {
@@ -234,7 +183,7 @@ TEST(ClosedStandardDescriptors, NoTextReachesAFileOfTheRun) {
         if (!has(c.closed, 2)) {
             EXPECT_EQ(err_of(r), err_of(ref)) << what;
         }
-        for (const std::string &d : {dir, ref_dir, r.io, ref.io}) fs::remove_all(d);
+        for (const std::string &d : {dir, ref_dir}) fs::remove_all(d);
     }
 }
 
@@ -253,7 +202,6 @@ TEST(ClosedStandardDescriptors, DisplayerByHandWritesItsScreenshotAsWithThemOpen
         shots.push_back(read_file(dir + "/shot.png"));
         EXPECT_EQ(read_file(dir + "/log"), "");
         EXPECT_EQ(read_file(dir + "/pic.zq"), sample());
-        fs::remove_all(r.io);
     }
     EXPECT_EQ(shots[0].substr(0, 4), "\x89PNG");
     EXPECT_TRUE(shots[0] == shots[1]);
@@ -274,7 +222,6 @@ shm_run run_with_dev_shm(const std::string &options) {
     send(r, "x\rq\r");
     shm_run s{finish(r), err_of(r), read_file(l.cwd + "/out.mml"), read_file(l.cwd + "/shot.png")};
     fs::remove_all(l.cwd);
-    fs::remove_all(r.io);
     return s;
 }
 
@@ -330,7 +277,6 @@ TEST(SharedMemory, ASegmentCutShortByTheDisplayerOrAnotherProcessIsLeftForPrivat
         EXPECT_FALSE(has_sanitizer_report(err_of(r))) << c.name;
         fs::remove_all(bin);
         fs::remove_all(l.cwd);
-        fs::remove_all(r.io);
     }
 
     // Another process cuts it while the program waits for a key; the next
@@ -348,7 +294,6 @@ TEST(SharedMemory, ASegmentCutShortByTheDisplayerOrAnotherProcessIsLeftForPrivat
     EXPECT_TRUE(segments_of(r.pid).empty());
     EXPECT_FALSE(has_sanitizer_report(err_of(r)));
     fs::remove_all(l.cwd);
-    fs::remove_all(r.io);
 }
 
 TEST(Signals, EachEndingSignalRunsTheExitWork) {
@@ -367,7 +312,6 @@ TEST(Signals, EachEndingSignalRunsTheExitWork) {
         EXPECT_NE(out_of(r).find("B W P X U O M R S"), std::string::npos) << strsignal(sig);
         EXPECT_TRUE(segments_of(r.pid).empty()) << strsignal(sig);
         fs::remove_all(l.cwd);
-        fs::remove_all(r.io);
     }
 }
 
@@ -393,7 +337,6 @@ TEST(Signals, ADisplayerStillRunningEndsWithTheProgram) {
         EXPECT_TRUE(segments_of(r.pid).empty());
         fs::remove_all(bin);
         fs::remove_all(l.cwd);
-        fs::remove_all(r.io);
     }
 }
 
