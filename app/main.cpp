@@ -8,7 +8,6 @@
 #include "app/morventa.h"
 #include "platform/frontend.h"
 #include "platform/platform.h"
-#include "platform/window/window.h"
 
 static const char HOST_HELP_TEXT[] =
     "Usage: morventa -mPICTURE.zq -oSCRIPT.mml [-cCHANNELS] [-G]\n"
@@ -51,6 +50,6 @@ int main(int argc, char **argv) {
     }
     keep_std_fds_open();
     platform_start();
-    frontend_register_window(&window_frontend);
+    frontend_use_window_module();  // loaded when a window opens
     return morventa_main(argc, platform_args(argc, argv));
 }

@@ -34,7 +34,7 @@ void BM_editor_level_keys(benchmark::State &state) {
     for (int i = 0; i < KEY_BATCH; i++) keys[i] = (i & 1) ? '1' : '7';
     keys[KEY_BATCH] = 'Q';
     for (auto _ : state) {
-        key_push(keys, sizeof keys);
+        test_key_push(keys, sizeof keys);
         run_editor();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(sizeof keys));

@@ -16,7 +16,8 @@ keys=${KEYS:-1000000}       # level keys in the long session
 reps=${REPS:-5}             # benchmark repetitions
 
 KEY_GOAL=200000             # keys per second, at least
-START_GOAL_MS=50            # milliseconds, at most
+START_GOAL_MS=8             # milliseconds, at most
+DISPLAYER_GOAL_MS=3         # milliseconds, at most
 MEM_GOAL_KIB=16384          # 16 MiB, at most
 COMPOSE_GOAL_US=250
 TRANSITION_GOAL_MS=5
@@ -38,10 +39,11 @@ fi
 echo "building in Release: $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DMORVENTA_BENCHMARKS=ON -DMORVENTA_TESTS=OFF >/dev/null
-cmake --build "$build" --target morventa zq zqconv sample_picture morventa_bench fadeview >/dev/null
+cmake --build "$build" --target morventa zq morventa_window zqconv sample_picture morventa_bench fadeview >/dev/null
 
 work=$(mktemp -d /tmp/morventa-bench-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+segment=/dev/shm/${work##*/}  # a screen for the displayer runs; not a name the programs sweep
+trap 'rm -rf "$work"; rm -f "$segment"' EXIT
 cp "$build/sample.zq" "$work/"
 cd "$work"
 export MORVENTA_VIDEO=headless
@@ -101,6 +103,18 @@ startup_us() {
   if [ "$sc" = gone ]; then echo "failed"; else echo $(( t1 - t0 )); fi
 }
 
+# One displayer run as morventa starts it: zq.exe on the sample picture,
+# drawing into a screen segment made here (head: "MVSC", version 1, 640 x
+# 400; serial, registers and pixels zero). Covers the exec, the dynamic
+# linking, reading, decoding and drawing; prints its wall time in us.
+displayer_us() {
+  local t0 t1
+  now_us t0
+  MORVENTA_SCREEN_SHM=/${segment##*/} "$build/zq.exe" sample.zq >/dev/null 2>&1 || true
+  now_us t1
+  echo $(( t1 - t0 ))
+}
+
 printf 'Q\r' >one.keys
 awk -v n="$keys" 'BEGIN { s = ""; for (i = 0; i < 512; i++) s = s "71"; m = int(n / 1024);
   for (i = 0; i < m; i++) printf "%s", s; for (i = m * 1024; i < n; i++) printf "%s", (i % 2) ? "1" : "7";
@@ -141,6 +155,15 @@ else
   row "start-up to the first key read, median of $(( runs * 2 ))" "$ms ms" "<= $START_GOAL_MS ms" "$(verdict "$ms" "$START_GOAL_MS" max)"
   row "  fastest, slowest" "$(awk -v a="$s_min" -v b="$s_max" 'BEGIN { printf "%.1f, %.1f ms", a / 1000, b / 1000 }')"
 fi
+
+# ---- the displayer run by morventa ----
+{ printf 'MVSC\001\000\000\000\200\002\000\000\220\001\000\000'; head -c $(( 256068 - 16 )) /dev/zero; } >"$segment"
+displayer_us >/dev/null
+runs_d=$(for _ in $(seq $(( runs * 4 ))); do displayer_us; done)
+d_ms=$(median <<<"$runs_d" | awk '{ printf "%.1f", $1 / 1000 }')
+row "displayer run by morventa (zq.exe into the screen), median of $(( runs * 4 ))" "$d_ms ms" "<= $DISPLAYER_GOAL_MS ms" "$(verdict "$d_ms" "$DISPLAYER_GOAL_MS" max)"
+row "  fastest, slowest" "$(sort -n <<<"$runs_d" | awk 'NR == 1 { a = $1 } { b = $1 } END { printf "%.1f, %.1f ms", a / 1000, b / 1000 }')"
+rm -f "$segment"
 
 # ---- peak memory ----
 # GNU time's maximum resident set size: the program's own, or its displayer

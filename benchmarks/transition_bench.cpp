@@ -26,7 +26,7 @@ static void transition_999(benchmark::State &state) {
     for (auto _ : state) {
         state.PauseTiming();
         unlink(path.c_str());
-        key_push(keys, sizeof keys - 1);
+        test_key_push(keys, sizeof keys - 1);
         state.ResumeTiming();
         write_transition(path.c_str(), "test.zq", BLACK_IN);
     }

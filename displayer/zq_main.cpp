@@ -21,7 +21,6 @@
 #include "platform/platform.h"
 #include "platform/screen.h"
 #include "platform/title.h"
-#include "platform/window/window.h"
 
 static zq_picture picture;
 static uint8_t file_bytes[ZQ_MAX_FILE_SIZE + 1];
@@ -74,7 +73,6 @@ static int show_standalone(void) {
         return 4;
     }
     zq_draw(picture, gfx);
-    screen_changed();
     if (std::strcmp(active_frontend()->name, "headless") != 0) getch();
     return 0;
 }
@@ -110,7 +108,7 @@ int main(int argc, char **argv) {
     if (!shm) {
         // By hand: the end-of-process dumps and the window belong to us.
         platform_start();
-        frontend_register_window(&window_frontend);
+        frontend_use_window_module();  // loaded when a window opens
     }
     if (argc != 2) {
         std::fprintf(stderr, "usage: zq.exe PICTURE.zq (zq.exe --help for more)\n");

@@ -28,16 +28,13 @@
 #include "platform/compose.h"
 #include "platform/screen.h"
 #include "platform/window/window_input.h"
+#include "platform/window/window_video.h"
 
 namespace {
 
 using clock_type = std::chrono::steady_clock;
 using ms_double = std::chrono::duration<double, std::milli>;
 
-constexpr int DEFAULT_SCALE = 2;
-constexpr int MAX_SCALE = 16;
-constexpr const char SCALE_ENV[] = "MORVENTA_SCALE";
-constexpr const char *DISPLAY_DRIVERS[] = {"x11", "wayland", "KMSDRM"};
 constexpr int WATCH_TURN_MS = 20;     // longest event wait while watching
 constexpr int POLL_EVERY_MS = 250;    // stat polling without inotify
 constexpr int SETTLE_MS = 150;        // quiet after a write before reading again
@@ -84,40 +81,13 @@ void catch_stop_signals(void) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
-int scale_from_env(void) {
-    const char *s = std::getenv(SCALE_ENV);
-    if (!s || !*s) return 0;
-    char *end = nullptr;
-    errno = 0;
-    long v = std::strtol(s, &end, 10);
-    if (errno || *end || v < 1 || v > MAX_SCALE) {
-        std::fprintf(stderr, "fadeview: %s=%s is not a whole number from 1 to %d; using %d\n", SCALE_ENV, s,
-                     MAX_SCALE, DEFAULT_SCALE);
-        return DEFAULT_SCALE;
-    }
-    return static_cast<int>(v);
-}
-
-bool video_start(void) {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    const char *chosen = std::getenv("SDL_VIDEODRIVER");
-    if (chosen && *chosen) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    // Only displays a user can see: SDL would fall back to an offscreen window.
-    for (const char *name : DISPLAY_DRIVERS) {
-        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, name, SDL_HINT_OVERRIDE);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-    }
-    return false;
-}
-
 bool open_window(player &pl) {
-    int scale = scale_from_env();
+    // A scale asked for is taken as it is; the default shrinks to fit the display.
+    int scale = window_scale_asked("fadeview");
     if (scale == 0) {
-        scale = DEFAULT_SCALE;
-        SDL_Rect usable;
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-            while (scale > 1 && (SCREEN_W * scale > usable.w || SCREEN_H * scale > usable.h)) --scale;
+        SDL_Rect usable{0, 0, 0, 0};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable.w = usable.h = 0;
+        scale = window_initial_scale(WINDOW_DEFAULT_SCALE, usable.w, usable.h);
     }
     pl.win = SDL_CreateWindow("fadeview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_W * scale,
                               SCREEN_H * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
@@ -455,7 +425,7 @@ void write_step_log(player &pl) {
 }  // namespace
 
 int fv_play_window(const fv_player_options &o, fv_script *s, fv_pictures *p) {
-    if (!video_start()) {
+    if (!window_video_start()) {
         std::fprintf(stderr, "fadeview: no display for the window (%s); -o, --sheet and --list need none\n",
                      SDL_GetError());
         return 1;

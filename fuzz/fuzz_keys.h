@@ -30,7 +30,7 @@ inline int read_key(void) {
 }
 
 inline const frontend keyboard = {
-    "fuzz", open_screen, nothing, read_key, nothing_on, nothing, nothing_on,
+    "fuzz", open_screen, nothing, read_key, nothing_on, nothing_on,
 };
 
 // Makes getch take its keys from here (MORVENTA_VIDEO unset selects the

@@ -14,6 +14,8 @@
 #include "platform/platform_internal.h"
 #include "platform/screen.h"
 
+static_assert(FRONTEND_OK == grOk && FRONTEND_NO_DISPLAY == grNotDetected);
+
 const bgi_driver PC98_DRIVER = {"PC98"};
 
 namespace {
@@ -38,10 +40,8 @@ inline uint8_t reg_of(int d) {
 
 inline int level(int v) { return v < 0 ? 0 : v > REG_LEVEL_MAX ? REG_LEVEL_MAX : v; }
 
-void changed(void) {
-    gfx->serial++;
-    screen_changed();
-}
+// Frontends see the change by the serial.
+void changed(void) { gfx->serial++; }
 
 // floor(a / b) for b > 0.
 inline int64_t floor_div(__int128 a, __int128 b) {

@@ -1,6 +1,6 @@
 // Console output (DOS text mode onto the text plane, the console log and,
-// in terminal mode, the host terminal) and the keyboard: the key queue, then
-// the frontend's keys.
+// in terminal mode, the host terminal) and the keyboard: a test's pushed
+// keys, then the frontend's keys.
 #include "platform/conio.h"
 
 #include <cstdarg>
@@ -20,7 +20,7 @@ namespace {
 constexpr size_t OUT_CHUNK = 4096;   // translated bytes handed on at a time
 constexpr size_t PRINTF_LOCAL = 1024;
 
-std::string key_queue;  // pushed keys; key_head is the next one
+std::string key_queue;  // keys from test_key_push; key_head is the next one
 size_t key_head;
 
 void emit(const uint8_t *bytes, size_t n) {
@@ -45,7 +45,6 @@ void con_write(const char *bytes, size_t n) {
         }
     }
     if (k) emit(out, k);
-    screen_changed();
 }
 
 int con_printf(const char *fmt, ...) {
@@ -93,6 +92,6 @@ void con_text_input(bool on) {
     if (fe->text_input) fe->text_input(on);
 }
 
-void key_push(const unsigned char *bytes, size_t n) {
+void test_key_push(const unsigned char *bytes, size_t n) {
     if (bytes && n) key_queue.append(reinterpret_cast<const char *>(bytes), n);
 }

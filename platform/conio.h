@@ -15,5 +15,7 @@ int getch(void);
 // window frontend takes text input through the input method.
 void con_text_input(bool on);
 
-// Queues key bytes, as a frontend or a test delivers them.
-void key_push(const unsigned char *bytes, size_t n);
+// For tests and benchmarks: key bytes that getch hands out before it asks
+// the frontend (which keeps its own keys: the window its events' bytes, the
+// headless frontend its standard input).
+void test_key_push(const unsigned char *bytes, size_t n);

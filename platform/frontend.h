@@ -1,18 +1,63 @@
-// The narrow seam between the emulated machine and whatever shows it.
+// The narrow seam between the emulated machine and whatever shows it: the
+// table a frontend fills, and all that a frontend may read of the machine or
+// ask of it. The only platform header a frontend includes.
 #pragma once
 #include <cstdint>
 
+// What open returns: the graphics start's result codes.
+constexpr int FRONTEND_OK = 0;           // grOk
+constexpr int FRONTEND_NO_DISPLAY = -2;  // grNotDetected
+
 struct frontend {
     const char *name;              // value of MORVENTA_VIDEO that selects it
-    int (*open)(void);             // graphics start: grOk or a negative graph error code
+    int (*open)(void);             // graphics start: FRONTEND_OK or a negative graph error code
     void (*close)(void);           // graphics end (closegraph)
     int (*read_key)(void);         // next key byte 0..255, blocking; -1 at end of input
     void (*text_input)(bool on);   // a line field starts or stops reading
-    void (*changed)(void);         // the screen changed: show it before the next key
-    void (*at_exit)(bool graphics_open);  // process end: restore the host, show text left on screen
+    void (*at_exit)(bool graphics_open);  // process end: show what is left, give the display back
 };
 
+// The screen's size as a frontend shows it.
+constexpr int FRONTEND_SCREEN_W = 640;  // pixels
+constexpr int FRONTEND_SCREEN_H = 400;
+constexpr int FRONTEND_TEXT_COLS = 80;  // text cells
+constexpr int FRONTEND_TEXT_ROWS = 25;
+constexpr int FRONTEND_CELL_W = 8;      // pixels per text cell
+constexpr int FRONTEND_CELL_H = 16;
+
+// ---- for the programs ----
 extern const frontend headless_frontend;
-void frontend_register_window(const frontend *fe);  // done by the programs that show windows
-const frontend *active_frontend(void);              // chosen by MORVENTA_VIDEO; never null
-void screen_changed(void);                          // tells the active frontend
+// The window frontend is the module morventa-window.so, loaded from the
+// programs' own folder (or the library folder beside it) when a window is
+// first chosen: a program that never opens one never maps SDL.
+void frontend_use_window_module(void);
+// A frontend that stands in for the window (tests); it wins over the module.
+void frontend_register_window(const frontend *fe);
+const frontend *active_frontend(void);  // chosen by MORVENTA_VIDEO; never null
+
+// ---- for the frontends ----
+// The change counters of the screen: a frontend composes again when either
+// differs from the frame it shows, as a host polls an emulator's frame.
+struct frontend_serials {
+    uint32_t gfx;   // the graphics plane and registers (also bumped by the displayer)
+    uint32_t text;  // the text plane
+};
+frontend_serials frontend_screen_serials(void);
+// The whole screen composed: pitch in pixels, at least FRONTEND_SCREEN_W.
+void frontend_compose(uint32_t *out, int pitch);
+// The text cursor: row 0..24, column 0..80 (80: past the row's end).
+void frontend_cursor(int *row, int *col);
+// The screen font's glyph of a Unicode character: rows[0..15] with bit 15
+// the leftmost pixel; the width in cells, 1 or 2 (a character with no
+// Shift-JIS code gives the two-cell box).
+int frontend_glyph(uint32_t code_point, uint16_t rows[FRONTEND_CELL_H]);
+// The picture name for the title, as UTF-8, with " - <reason>" after a failed
+// load; "" when none.
+const char *frontend_title(void);
+// A frontend whose key wait is not free of locks (it composes and runs a
+// toolkit inside it) sets a wake-up while it is up: a terminating signal in
+// the key wait then only records itself and calls it, async-signal-safe, and
+// the wait calls frontend_end_if_signalled at each turn, where the exit work
+// runs. Null takes it away.
+void frontend_set_signal_wake(void (*wake)(void));
+void frontend_end_if_signalled(void);

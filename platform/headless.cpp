@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "platform/bgi.h"
 #include "platform/frontend.h"
 
 namespace {
@@ -15,7 +14,7 @@ uint8_t buf[CHUNK];
 size_t have, next;
 bool ended;
 
-int headless_open(void) { return grOk; }
+int headless_open(void) { return FRONTEND_OK; }
 
 int headless_read_key(void) {
     if (next < have) return buf[next++];
@@ -41,5 +40,5 @@ void headless_nothing_on(bool) {}
 
 const frontend headless_frontend = {
     "headless", headless_open, headless_nothing, headless_read_key,
-    headless_nothing_on, headless_nothing, headless_nothing_on,
+    headless_nothing_on, headless_nothing_on,
 };

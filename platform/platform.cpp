@@ -90,35 +90,55 @@ bool leave_text_on_terminal(void) {
     return ph == GRAPHICS_OPEN || (ph == GRAPHICS_NEVER && !terminal_echoed());
 }
 
-void exit_hook(void) {
+bool started;  // platform_start ran: the dumps and the terminal are ours
+
+// How the process ends.
+enum exit_path {
+    EXIT_NORMAL,       // main returned or exit() was called
+    EXIT_SIGNAL_SAFE,  // a terminating signal where the main thread holds no lock of ours
+    EXIT_SIGNAL_CUT,   // a terminating signal that may have cut into anything
+};
+
+// The one exit work of the process, in this order: the displayer still
+// running is ended (it draws into our segment); the dumps are written and the
+// text left on the screen is shown on the host terminal (they compose from
+// the segment, so they come before it goes); the frontend gives the display
+// back; the host terminal gets its mode back; the segment is unmapped and
+// its name removed. Each step runs at most once. On a signal only what is
+// async-signal-safe runs: no frontend, and the segment's name removed
+// without unmapping it; a signal that cut into anything writes only the
+// console log already held.
+void exit_work(exit_path how) {
     end_running_child();
-    if (exit_done) return;
+    if (exit_done) {
+        // A signal during the normal exit work: what it may not have done yet.
+        if (how != EXIT_NORMAL) {
+            console_log_flush();
+            terminal_restore();
+            screen_unlink_name();
+        }
+        return;
+    }
     exit_done = 1;
-    platform_write_dumps();
-    if (leave_text_on_terminal()) show_text_left();
-    const frontend *fe = active_frontend();
-    if (fe->at_exit) fe->at_exit(graphics_state() == GRAPHICS_OPEN);
-    terminal_restore();
-    screen_release();
-}
-
-volatile sig_atomic_t deferred_signal;  // a signal left for the frontend's key wait
-
-// What a terminating signal does before the process dies by it: the host
-// terminal put back, and, when the main thread is at a safe point, the dumps
-// and the text left on the screen written as at a normal end.
-void signal_exit_work(bool at_safe_point) {
-    end_running_child();
-    terminal_restore();
-    if (at_safe_point && !exit_done) {
-        exit_done = 1;
+    if (started && how != EXIT_SIGNAL_CUT) {
         platform_write_dumps();
         if (leave_text_on_terminal()) show_text_left();
     } else {
         console_log_flush();
     }
-    screen_unlink_name();
+    if (how == EXIT_NORMAL) {
+        // Only a frontend already chosen: choosing one now could load the window.
+        const frontend *fe = frontend_chosen();
+        if (fe && fe->at_exit) fe->at_exit(graphics_state() == GRAPHICS_OPEN);
+    }
+    terminal_restore();
+    if (how == EXIT_NORMAL) screen_release();
+    else screen_unlink_name();
 }
+
+void exit_at_end(void) { exit_work(EXIT_NORMAL); }
+
+volatile sig_atomic_t deferred_signal;  // a signal left for the frontend's key wait
 
 void on_signal(int sig) {
     static volatile sig_atomic_t handling;
@@ -135,7 +155,7 @@ void on_signal(int sig) {
     }
     if (!handling) {
         handling = 1;
-        signal_exit_work(in_wait && !wake);
+        exit_work(in_wait && !wake ? EXIT_SIGNAL_SAFE : EXIT_SIGNAL_CUT);
     }
     signal(sig, SIG_DFL);
     raise(sig);
@@ -164,7 +184,7 @@ void platform_end_if_signalled(void) {
     sigset_t all;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, nullptr);  // a second signal cannot cut the exit work short
-    signal_exit_work(true);
+    exit_work(EXIT_SIGNAL_SAFE);
     signal(sig, SIG_DFL);
     sigset_t one;
     sigemptyset(&one);
@@ -266,8 +286,12 @@ void keep_std_fds_open(void) {
     }
 }
 
+void platform_exit_hook(void) {
+    static bool hooked;
+    if (!hooked) hooked = atexit(exit_at_end) == 0;
+}
+
 void platform_start(void) {
-    static bool started;
     if (started) return;
     started = true;
     // A process drawing into another's screen (the displayer run by
@@ -281,7 +305,7 @@ void platform_start(void) {
         console_log_open(getenv("MORVENTA_CONSOLE_LOG"));
     }
     frontend_choose();
-    atexit(exit_hook);
+    platform_exit_hook();
     install_handlers();
 }
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct frontend;
+
 // The graphics screen's phase, set by initgraph and closegraph.
 enum graphics_phase : uint8_t {
     GRAPHICS_NEVER = 0,  // initgraph not called yet
@@ -29,6 +31,14 @@ void console_log_flush(void);  // writes what is held; async-signal-safe
 
 // Re-reads MORVENTA_VIDEO; the next active_frontend() chooses anew.
 void frontend_choose(void);
+// The frontend chosen so far, null when none was: the exit work asks it
+// without choosing (which could load the window module at the very end).
+const frontend *frontend_chosen(void);
+
+// Registers the process's one exit work (platform.cpp) with atexit, once:
+// platform_start does, and so does every process that makes a screen
+// segment, so that its name goes at the end also without platform_start.
+void platform_exit_hook(void);
 
 // Set while getch waits inside the frontend's read_key: the main thread
 // holds no lock of ours then, so a terminating signal may do the whole exit
@@ -36,7 +46,7 @@ void frontend_choose(void);
 extern volatile sig_atomic_t key_wait_active;
 
 // A frontend whose key wait is not free of locks (the window's composes and
-// runs SDL inside it) sets this while it is up. A terminating signal during
+// runs SDL inside it) sets this while it is up (frontend_set_signal_wake). A terminating signal during
 // the key wait then only records itself and calls it, async-signal-safe, to
 // wake the wait; the wait calls platform_end_if_signalled at each turn. A
 // second signal before that ends the process at once.

@@ -47,8 +47,6 @@ std::atomic<long> fixing_thread;    // the thread moving the mapping to private 
 
 bool owns_name(void) { return owner && shm_name[0] && getpid() == owner_pid; }
 
-void release_at_exit(void) { screen_release(); }
-
 // Removes the segments of our own earlier screens whose process is gone
 // (ended by SIGKILL, which no handler sees), so that they do not pile up in
 // the host's shared memory.
@@ -159,10 +157,9 @@ int screen_init(void) {
         owner_pid = getpid();
         gfx = g;
         setenv(GFX_SHM_ENV, shm_name, 1);
-        // Every process that made a segment removes it at its end, also
-        // one that never called platform_start.
-        static bool hooked;
-        if (!hooked) hooked = atexit(release_at_exit) == 0;
+        // Every process that made a segment removes it at its end (in the
+        // exit work), also one that never called platform_start.
+        platform_exit_hook();
         return 0;
     }
     // No shared memory: the screen stays in our own memory. The empty name
@@ -264,10 +261,9 @@ void screen_release(void) {
         return;
     }
     screen_check_segment();
-    // Keep the last picture in our own memory: whatever runs after this
-    // (later exit hooks) still finds a valid block.
+    // The exit work releases the block last: nothing composes from it after
+    // this, so the picture is not kept. gfx points at our own memory again.
     if (mapped) {
-        memcpy(&local_gfx, mapped, sizeof(gfx_block));
         gfx = &local_gfx;
         munmap(mapped, sizeof(gfx_block));
         mapped = nullptr;

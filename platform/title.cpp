@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/frontend.h"
 #include "platform/sjis.h"
 
 static std::string title_sjis, title_utf8, title_shown;

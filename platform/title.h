@@ -12,6 +12,4 @@ void frontend_set_title(const char *sjis_name);
 // until the next name is set; a displayer that could not be started is also
 // told on standard error (a displayer that ran has said why itself).
 void frontend_title_displayer_result(int status);
-// The name last set, as UTF-8, with " - <reason>" after a failed load; ""
-// when none.
-const char *frontend_title(void);
+// frontend_title (frontend.h) gives the name as the title shows it.

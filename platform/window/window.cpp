@@ -4,9 +4,10 @@
 // The graphics start only checks that a display answers; the window itself
 // appears at the first key wait, so that a run that ends before it (usage,
 // the hidden option) leaves its text in the terminal and flashes no window.
-// A frame is composed and presented only when the screen changed (the
-// block's serial, the text plane's serial) or the window needs it, and the
-// key wait sleeps in SDL_WaitEvent.
+// A frame is composed and presented only when the screen changed (its
+// serials, polled at each turn of the key wait) or the window needs it, and
+// the key wait sleeps in SDL_WaitEvent. Everything it uses of the machine
+// comes through frontend.h.
 #include "platform/window/window.h"
 
 #include <SDL.h>
@@ -27,81 +28,83 @@
 #include <thread>
 #include <vector>
 
-#include "platform/bgi.h"
-#include "platform/compose.h"
-#include "platform/font.h"
-#include "platform/platform_internal.h"
-#include "platform/screen.h"
-#include "platform/sjis.h"
-#include "platform/title.h"
+#include "platform/frontend.h"
 #include "platform/window/window_input.h"
+#include "platform/window/window_video.h"
 
 namespace {
 
-constexpr int DEFAULT_SCALE = 2;
-constexpr int MAX_SCALE = 16;
-constexpr const char SCALE_ENV[] = "MORVENTA_SCALE";
 constexpr const char LATENCY_ENV[] = "MORVENTA_LATENCY_LOG";
-// The displays that a user can see and type into. SDL would otherwise fall
-// back to its offscreen driver and open a window no key can reach.
-constexpr const char *DISPLAY_DRIVERS[] = {"x11", "wayland", "KMSDRM"};
+constexpr int SCREEN_W = FRONTEND_SCREEN_W;
+constexpr int SCREEN_H = FRONTEND_SCREEN_H;
+constexpr int TEXT_COLS = FRONTEND_TEXT_COLS;
+constexpr int TEXT_ROWS = FRONTEND_TEXT_ROWS;
+constexpr int CELL_W = FRONTEND_CELL_W;
+constexpr int CELL_H = FRONTEND_CELL_H;
 
 using clock_type = std::chrono::steady_clock;
 
-bool video_up;        // SDL's video is initialised (graphics started)
-pid_t video_owner;    // the process that started it; a forked child must not tear it down
-SDL_Window *win;
-SDL_Renderer *ren;
-SDL_Texture *tex;
-std::string shown_title;
+// Everything the window frontend holds between calls.
+struct window_state {
+    bool video_up;            // SDL's video is initialised (graphics started)
+    pid_t video_owner;        // the process that started it; a forked child must not tear it down
+    SDL_Window *win;          // the window, null until the first key wait
+    SDL_Renderer *ren;        // its renderer
+    SDL_Texture *tex;         // the composed frame, 640 x 400 XRGB
+    std::string shown_title;  // the title the window has now
 
-bool text_on;             // a line field reads: committed text is taken
-std::deque<uint8_t> pending;  // bytes of a key or a commit not yet handed out
-SDL_Rect input_rect;      // where the input method was last told the cursor is
-bool input_rect_valid;
+    bool text_on;                 // a line field reads: committed text is taken
+    std::deque<uint8_t> pending;  // bytes of a key or a commit not yet handed out
+    SDL_Rect input_rect;          // where the input method was last told the cursor is
+    bool input_rect_valid;        // input_rect was told since text input last started
 
-// What the window shows: the serials of the last composed frame.
-bool frame_valid;         // the texture holds a composed frame
-uint32_t shown_gfx_serial, shown_text_serial;
-bool content_dirty;       // compose again (screen_changed, composition text)
-bool view_dirty;          // present again (exposed, resized)
+    bool frame_valid;             // the texture holds a composed frame
+    frontend_serials shown;       // the screen's serials when that frame was composed
+    bool content_dirty;           // compose again (composition text changed)
+    bool view_dirty;              // present again (exposed, resized)
 
-// The input method's composition, drawn at the text cursor.
-std::string preedit;  // UTF-8
-int preedit_start, preedit_length;
+    std::string preedit;          // the input method's composition, UTF-8, drawn at the text cursor
+    int preedit_start;            // its caret or selection start, in characters
+    int preedit_length;           // the selection's length, 0 for a caret
 
-// Key-to-present latency (MORVENTA_LATENCY_LOG).
-bool latency_on;
-std::string latency_path;
-bool latency_pending;           // a key was handed out; its present is due
-clock_type::time_point latency_start;
-std::vector<double> latency_ms;
-long latency_keys, latency_unshown;
-std::string latency_renderer;  // the SDL renderer that presented, for the figures
+    bool latency_on;                  // MORVENTA_LATENCY_LOG is set
+    std::string latency_path;         // its file
+    bool latency_pending;             // a key was handed out; its present is due
+    clock_type::time_point latency_start;  // when that key was queued
+    std::vector<double> latency_ms;   // key-to-present times of the presented keys
+    long latency_keys;                // keys handed out
+    long latency_unshown;             // of them, those whose wait presented nothing
+    std::string latency_renderer;     // the SDL renderer that presented, for the figures
+
+    int wake_pipe[2] = {-1, -1};  // a signal's byte in the key wait, to the waker thread
+    Uint32 wake_event;            // SDL's number for the waker's event
+
+    bool own_fullscreen;      // fullscreen done by moving the window (no window manager)
+    SDL_Rect windowed_rect;   // where the window was before that
+};
+
+window_state ws;
 
 // A terminating signal in the key wait cannot do the exit work itself: it
 // may have cut into the compositor or SDL while they hold a lock. It leaves
 // a byte in the wake pipe; the waker thread turns the byte into an SDL
 // event, which ends SDL_WaitEvent, and the key wait ends the process at its
 // next turn, where no lock is held.
-int wake_pipe[2] = {-1, -1};
-Uint32 wake_event;  // SDL's number for the waker's event
-
 void wake_key_wait(void) {  // runs in the signal handler
     char b = 1;
-    ssize_t ignored = write(wake_pipe[1], &b, 1);
+    ssize_t ignored = write(ws.wake_pipe[1], &b, 1);
     (void)ignored;
 }
 
 void waker(void) {
     for (;;) {
         char b;
-        ssize_t n = read(wake_pipe[0], &b, 1);
+        ssize_t n = read(ws.wake_pipe[0], &b, 1);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         SDL_Event ev;
         SDL_zero(ev);
-        ev.type = wake_event;
+        ev.type = ws.wake_event;
         SDL_PushEvent(&ev);
     }
 }
@@ -110,26 +113,11 @@ void waker(void) {
 bool start_waker(void) {
     static bool started;
     if (started) return true;
-    wake_event = SDL_RegisterEvents(1);
-    if (wake_event == static_cast<Uint32>(-1) || pipe2(wake_pipe, O_CLOEXEC) != 0) return false;
+    ws.wake_event = SDL_RegisterEvents(1);
+    if (ws.wake_event == static_cast<Uint32>(-1) || pipe2(ws.wake_pipe, O_CLOEXEC) != 0) return false;
     std::thread(waker).detach();
     started = true;
     return true;
-}
-
-// The factor asked for: MORVENTA_SCALE, else the default.
-int window_scale(void) {
-    const char *s = std::getenv(SCALE_ENV);
-    if (!s || !*s) return DEFAULT_SCALE;
-    char *end = nullptr;
-    errno = 0;
-    long v = std::strtol(s, &end, 10);
-    if (errno || *end || v < 1 || v > MAX_SCALE) {
-        std::fprintf(stderr, "morventa: %s=%s is not a whole number from 1 to %d; using %d\n",
-                     SCALE_ENV, s, MAX_SCALE, DEFAULT_SCALE);
-        return DEFAULT_SCALE;
-    }
-    return static_cast<int>(v);
 }
 
 std::string wanted_title(void) {
@@ -140,30 +128,30 @@ std::string wanted_title(void) {
 }
 
 void destroy_renderer(void) {
-    if (tex) SDL_DestroyTexture(tex);
-    if (ren) SDL_DestroyRenderer(ren);
-    tex = nullptr;
-    ren = nullptr;
-    frame_valid = false;
+    if (ws.tex) SDL_DestroyTexture(ws.tex);
+    if (ws.ren) SDL_DestroyRenderer(ws.ren);
+    ws.tex = nullptr;
+    ws.ren = nullptr;
+    ws.frame_valid = false;
 }
 
 bool create_renderer(void) {
-    ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED);
-    if (!ren) ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
-    if (!ren) return false;
+    ws.ren = SDL_CreateRenderer(ws.win, -1, SDL_RENDERER_ACCELERATED);
+    if (!ws.ren) ws.ren = SDL_CreateRenderer(ws.win, -1, SDL_RENDERER_SOFTWARE);
+    if (!ws.ren) return false;
     // Nearest filtering: whole-factor scaling keeps every pixel square and sharp.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    tex = SDL_CreateTexture(ren, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
+    ws.tex = SDL_CreateTexture(ws.ren, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
                             SCREEN_W, SCREEN_H);
-    if (!tex) {
+    if (!ws.tex) {
         destroy_renderer();
         return false;
     }
-    SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+    SDL_SetTextureScaleMode(ws.tex, SDL_ScaleModeNearest);
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(ren, &info) == 0 && info.name) latency_renderer = info.name;
-    frame_valid = false;
-    view_dirty = true;
+    if (SDL_GetRendererInfo(ws.ren, &info) == 0 && info.name) ws.latency_renderer = info.name;
+    ws.frame_valid = false;
+    ws.view_dirty = true;
     return true;
 }
 
@@ -171,23 +159,24 @@ bool create_window(void) {
     // The factor asked for, made smaller when the window would not fit the screen.
     SDL_Rect usable{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable.w = usable.h = 0;
-    int scale = window_initial_scale(window_scale(), usable.w, usable.h);
-    shown_title = wanted_title();
+    int asked = window_scale_asked("morventa");
+    int scale = window_initial_scale(asked ? asked : WINDOW_DEFAULT_SCALE, usable.w, usable.h);
+    ws.shown_title = wanted_title();
     // Made hidden and shown once the renderer exists: an OpenGL renderer has
     // SDL make the window anew, and a window shown at once would flash up,
     // vanish and come back as another window.
-    win = SDL_CreateWindow(shown_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    ws.win = SDL_CreateWindow(ws.shown_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                            SCREEN_W * scale, SCREEN_H * scale,
                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
-    if (!win || !create_renderer()) {
+    if (!ws.win || !create_renderer()) {
         std::fprintf(stderr, "morventa: the window could not be opened: %s\n", SDL_GetError());
-        if (win) SDL_DestroyWindow(win);
-        win = nullptr;
+        if (ws.win) SDL_DestroyWindow(ws.win);
+        ws.win = nullptr;
         return false;
     }
-    SDL_SetWindowMinimumSize(win, SCREEN_W / 4, SCREEN_H / 4);
-    SDL_ShowWindow(win);
-    if (text_on) SDL_StartTextInput();
+    SDL_SetWindowMinimumSize(ws.win, SCREEN_W / 4, SCREEN_H / 4);
+    SDL_ShowWindow(ws.win);
+    if (ws.text_on) SDL_StartTextInput();
     else SDL_StopTextInput();
     return true;
 }
@@ -195,34 +184,32 @@ bool create_window(void) {
 // The composition text over the composed frame, from the text cursor on:
 // white glyphs on black, underlined; the selected part reversed.
 void draw_preedit(uint32_t *px, int pitch) {
-    int row = text.row, col = text.col;
-    const char *s = preedit.c_str();
+    int row, col;
+    frontend_cursor(&row, &col);
+    const char *s = ws.preedit.c_str();
     int index = 0;
     while (*s && row < TEXT_ROWS) {
         int len;
         long cp = window_utf8_next(s, &len);
         s += len;
-        uint8_t b[2];
-        int n = cp < 0 ? 0 : unicode_to_sjis(static_cast<uint32_t>(cp), b);
-        int width = n == 1 ? 1 : 2;
+        uint16_t glyph[CELL_H];
+        int width = frontend_glyph(cp < 0 ? UINT32_MAX : static_cast<uint32_t>(cp), glyph);
         if (col + width > TEXT_COLS) {
             ++row;
             col = 0;
             if (row >= TEXT_ROWS) break;
         }
-        bool selected = index >= preedit_start && index < preedit_start + preedit_length;
+        bool selected = index >= ws.preedit_start && index < ws.preedit_start + ws.preedit_length;
         uint32_t fg = selected ? 0x000000 : 0xffffff, bg = selected ? 0xffffff : 0x000000;
-        const uint8_t *g1 = n == 1 ? glyph_single(b[0]) : nullptr;
-        const uint16_t *g2 = n == 2 ? glyph_double(b[0], b[1]) : n == 0 ? glyph_double_box() : nullptr;
         for (int y = 0; y < CELL_H; ++y) {
             uint32_t *line = px + static_cast<size_t>(row * CELL_H + y) * pitch + col * CELL_W;
             for (int x = 0; x < width * CELL_W; ++x) {
-                bool on = g1 ? (g1[y] >> (7 - x)) & 1 : (g2[y] >> (15 - x)) & 1;
+                bool on = (glyph[y] >> (15 - x)) & 1;
                 if (y == CELL_H - 1) on = true;  // underline
                 line[x] = on ? fg : bg;
             }
         }
-        if (preedit_length == 0 && index == preedit_start)  // the caret: a bar at the left
+        if (ws.preedit_length == 0 && index == ws.preedit_start)  // the caret: a bar at the left
             for (int y = 0; y < CELL_H; ++y)
                 px[static_cast<size_t>(row * CELL_H + y) * pitch + col * CELL_W] = 0xffffff;
         col += width;
@@ -233,31 +220,30 @@ void draw_preedit(uint32_t *px, int pitch) {
 // Composes the frame when the screen changed, presents it when anything
 // the window shows changed. True when it presented.
 bool present_if_needed(void) {
-    if (!ren || !gfx) return false;
-    const uint32_t gs = gfx->serial, ts = text_serial;
-    bool compose = !frame_valid || content_dirty || gs != shown_gfx_serial || ts != shown_text_serial;
-    if (!compose && !view_dirty) return false;
+    if (!ws.ren) return false;
+    const frontend_serials now = frontend_screen_serials();
+    bool compose = !ws.frame_valid || ws.content_dirty || now.gfx != ws.shown.gfx || now.text != ws.shown.text;
+    if (!compose && !ws.view_dirty) return false;
     if (compose) {
         void *pixels;
         int pitch;
-        if (SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) return false;
+        if (SDL_LockTexture(ws.tex, nullptr, &pixels, &pitch) != 0) return false;
         auto *px = static_cast<uint32_t *>(pixels);
-        compose_xrgb32(px, pitch / 4);
-        if (text_on && !preedit.empty()) draw_preedit(px, pitch / 4);
-        SDL_UnlockTexture(tex);
-        shown_gfx_serial = gs;
-        shown_text_serial = ts;
-        frame_valid = true;
-        content_dirty = false;
+        frontend_compose(px, pitch / 4);
+        if (ws.text_on && !ws.preedit.empty()) draw_preedit(px, pitch / 4);
+        SDL_UnlockTexture(ws.tex);
+        ws.shown = now;
+        ws.frame_valid = true;
+        ws.content_dirty = false;
     }
     int ow, oh;
-    if (SDL_GetRendererOutputSize(ren, &ow, &oh) != 0) return false;
+    if (SDL_GetRendererOutputSize(ws.ren, &ow, &oh) != 0) return false;
     SDL_Rect dst = window_fit(ow, oh);
-    SDL_SetRenderDrawColor(ren, 0, 0, 0, 255);
-    SDL_RenderClear(ren);
-    SDL_RenderCopy(ren, tex, nullptr, &dst);
-    SDL_RenderPresent(ren);
-    view_dirty = false;
+    SDL_SetRenderDrawColor(ws.ren, 0, 0, 0, 255);
+    SDL_RenderClear(ws.ren);
+    SDL_RenderCopy(ws.ren, ws.tex, nullptr, &dst);
+    SDL_RenderPresent(ws.ren);
+    ws.view_dirty = false;
     return true;
 }
 
@@ -265,10 +251,13 @@ bool present_if_needed(void) {
 // so that its composition and candidates appear there.
 void place_text_input(void) {
     int ow, oh, ww, wh;
-    if (!ren || SDL_GetRendererOutputSize(ren, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return;
-    SDL_GetWindowSize(win, &ww, &wh);
+    if (!ws.ren || SDL_GetRendererOutputSize(ws.ren, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return;
+    SDL_GetWindowSize(ws.win, &ww, &wh);
     SDL_Rect dst = window_fit(ow, oh);
-    int row = std::clamp(text.row, 0, TEXT_ROWS - 1), col = std::clamp(text.col, 0, TEXT_COLS - 1);
+    int row, col;
+    frontend_cursor(&row, &col);
+    row = std::clamp(row, 0, TEXT_ROWS - 1);
+    col = std::clamp(col, 0, TEXT_COLS - 1);
     auto to_win_x = [&](int sx) { return (dst.x + sx * dst.w / SCREEN_W) * ww / ow; };
     auto to_win_y = [&](int sy) { return (dst.y + sy * dst.h / SCREEN_H) * wh / oh; };
     SDL_Rect r;
@@ -277,9 +266,9 @@ void place_text_input(void) {
     r.w = to_win_x(SCREEN_W) - r.x;
     r.h = to_win_y((row + 1) * CELL_H) - r.y;
     // The input method is told only of a move: with some it is a round trip.
-    if (input_rect_valid && SDL_RectEquals(&r, &input_rect)) return;
-    input_rect = r;
-    input_rect_valid = true;
+    if (ws.input_rect_valid && SDL_RectEquals(&r, &ws.input_rect)) return;
+    ws.input_rect = r;
+    ws.input_rect_valid = true;
     SDL_SetTextInputRect(&r);
 }
 
@@ -289,7 +278,7 @@ void place_text_input(void) {
 bool window_manager_present(void) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    if (!SDL_GetWindowWMInfo(ws.win, &info) || info.subsystem != SDL_SYSWM_X11) return true;
     void *xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
     if (!xlib) return true;
     auto intern = reinterpret_cast<Atom (*)(Display *, const char *, Bool)>(dlsym(xlib, "XInternAtom"));
@@ -322,38 +311,35 @@ bool window_manager_present(void) {
 
 // Fullscreen without a window manager, which would carry out SDL's request:
 // the window itself moved and sized to cover its display, and put back.
-bool own_fullscreen;
-SDL_Rect windowed_rect;
-
 void toggle_fullscreen(void) {
-    view_dirty = true;
-    if (own_fullscreen) {
-        own_fullscreen = false;
-        SDL_SetWindowSize(win, windowed_rect.w, windowed_rect.h);
-        SDL_SetWindowPosition(win, windowed_rect.x, windowed_rect.y);
+    ws.view_dirty = true;
+    if (ws.own_fullscreen) {
+        ws.own_fullscreen = false;
+        SDL_SetWindowSize(ws.win, ws.windowed_rect.w, ws.windowed_rect.h);
+        SDL_SetWindowPosition(ws.win, ws.windowed_rect.x, ws.windowed_rect.y);
         return;
     }
-    bool full = SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN;
+    bool full = SDL_GetWindowFlags(ws.win) & SDL_WINDOW_FULLSCREEN;
     if (full || window_manager_present()) {
-        SDL_SetWindowFullscreen(win, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_SetWindowFullscreen(ws.win, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         return;
     }
     SDL_Rect bounds;
-    int display = SDL_GetWindowDisplayIndex(win);
+    int display = SDL_GetWindowDisplayIndex(ws.win);
     if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) return;
-    SDL_GetWindowPosition(win, &windowed_rect.x, &windowed_rect.y);
-    SDL_GetWindowSize(win, &windowed_rect.w, &windowed_rect.h);
-    own_fullscreen = true;
-    SDL_SetWindowPosition(win, bounds.x, bounds.y);
-    SDL_SetWindowSize(win, bounds.w, bounds.h);
+    SDL_GetWindowPosition(ws.win, &ws.windowed_rect.x, &ws.windowed_rect.y);
+    SDL_GetWindowSize(ws.win, &ws.windowed_rect.w, &ws.windowed_rect.h);
+    ws.own_fullscreen = true;
+    SDL_SetWindowPosition(ws.win, bounds.x, bounds.y);
+    SDL_SetWindowSize(ws.win, bounds.w, bounds.h);
 }
 
 void queue_bytes(const std::string &bytes) {
     if (bytes.empty()) return;
-    pending.insert(pending.end(), bytes.begin(), bytes.end());
-    if (latency_on && !latency_pending) {
-        latency_start = clock_type::now();
-        latency_pending = true;
+    ws.pending.insert(ws.pending.end(), bytes.begin(), bytes.end());
+    if (ws.latency_on && !ws.latency_pending) {
+        ws.latency_start = clock_type::now();
+        ws.latency_pending = true;
     }
 }
 
@@ -374,16 +360,16 @@ void handle_key(const SDL_KeyboardEvent &k) {
     if (b == KEY_NONE) return;
     // While a line field reads, a printable key arrives as its text; a press
     // queued before the field turned text input on has none and counts itself.
-    if (text_on && b >= 0x20 && text_follows()) return;
+    if (ws.text_on && b >= 0x20 && text_follows()) return;
     queue_bytes(std::string(1, static_cast<char>(b)));
 }
 
 void set_preedit(const char *s, int start, int length) {
-    if (!text_on) return;
-    preedit = s ? s : "";
-    preedit_start = start;
-    preedit_length = length;
-    content_dirty = true;
+    if (!ws.text_on) return;
+    ws.preedit = s ? s : "";
+    ws.preedit_start = start;
+    ws.preedit_length = length;
+    ws.content_dirty = true;
 }
 
 void handle_event(SDL_Event &ev) {
@@ -398,18 +384,18 @@ void handle_event(SDL_Event &ev) {
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED: view_dirty = true; break;
+        case SDL_WINDOWEVENT_MAXIMIZED: ws.view_dirty = true; break;
         default: break;
         }
         break;
-    case SDL_RENDER_TARGETS_RESET: frame_valid = false; break;
+    case SDL_RENDER_TARGETS_RESET: ws.frame_valid = false; break;
     case SDL_RENDER_DEVICE_RESET:
         destroy_renderer();
         create_renderer();
         break;
     case SDL_KEYDOWN: handle_key(ev.key); break;
     case SDL_TEXTINPUT:
-        if (text_on) {
+        if (ws.text_on) {
             std::string bytes;
             window_text_sjis(ev.text.text, bytes);
             queue_bytes(bytes);
@@ -425,25 +411,25 @@ void handle_event(SDL_Event &ev) {
 }
 
 void latency_record(bool presented) {
-    if (!latency_pending) return;
-    latency_pending = false;
-    ++latency_keys;
+    if (!ws.latency_pending) return;
+    ws.latency_pending = false;
+    ++ws.latency_keys;
     if (!presented) {
-        ++latency_unshown;
+        ++ws.latency_unshown;
         return;
     }
-    std::chrono::duration<double, std::milli> d = clock_type::now() - latency_start;
-    latency_ms.push_back(d.count());
+    std::chrono::duration<double, std::milli> d = clock_type::now() - ws.latency_start;
+    ws.latency_ms.push_back(d.count());
 }
 
 void latency_write(void) {
-    if (!latency_on || latency_path.empty()) return;
-    std::FILE *f = std::fopen(latency_path.c_str(), "w");
+    if (!ws.latency_on || ws.latency_path.empty()) return;
+    std::FILE *f = std::fopen(ws.latency_path.c_str(), "w");
     if (!f) {
-        std::fprintf(stderr, "morventa: cannot write %s: %s\n", latency_path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "morventa: cannot write %s: %s\n", ws.latency_path.c_str(), std::strerror(errno));
         return;
     }
-    std::vector<double> v = latency_ms;
+    std::vector<double> v = ws.latency_ms;
     std::sort(v.begin(), v.end());
     // Nearest rank: the smallest value with at least p percent at or below it.
     auto pct = [&](double p) {
@@ -451,104 +437,67 @@ void latency_write(void) {
         size_t rank = static_cast<size_t>(p / 100.0 * static_cast<double>(v.size()) + 0.999999);
         return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
     };
-    std::fprintf(f, "keys %ld\npresented %zu\nnot_presented %ld\n", latency_keys, v.size(), latency_unshown);
-    std::fprintf(f, "renderer %s\n", latency_renderer.empty() ? "none" : latency_renderer.c_str());
+    std::fprintf(f, "keys %ld\npresented %zu\nnot_presented %ld\n", ws.latency_keys, v.size(), ws.latency_unshown);
+    std::fprintf(f, "renderer %s\n", ws.latency_renderer.empty() ? "none" : ws.latency_renderer.c_str());
     std::fprintf(f, "p50_ms %.3f\np95_ms %.3f\nmax_ms %.3f\n", pct(50), pct(95), v.empty() ? 0.0 : v.back());
     std::fclose(f);
 }
 
 void teardown_window(void) {
-    own_fullscreen = false;
+    ws.own_fullscreen = false;
     destroy_renderer();
-    if (win) SDL_DestroyWindow(win);
-    win = nullptr;
-    pending.clear();
-    preedit.clear();
-}
-
-// Normal process end: give the display back. Not run on a signal, where the
-// display's own clean-up (the server closing our connection) suffices.
-void window_process_end(void) {
-    if (!video_up || getpid() != video_owner) return;
-    signal_wake = nullptr;
-    teardown_window();
-    SDL_Quit();
-    video_up = false;
-}
-
-// Wayland's socket lives in XDG_RUNTIME_DIR unless WAYLAND_DISPLAY is a
-// path; without either, the attempt only prints an error of the library's.
-bool wayland_reachable(void) {
-    const char *dir = std::getenv("XDG_RUNTIME_DIR");
-    const char *name = std::getenv("WAYLAND_DISPLAY");
-    return (dir && *dir) || (name && name[0] == '/');
+    if (ws.win) SDL_DestroyWindow(ws.win);
+    ws.win = nullptr;
+    ws.pending.clear();
+    ws.preedit.clear();
 }
 
 int window_open(void) {
-    if (video_up) return grOk;
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the platform owns SIGINT and SIGTERM
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (ws.video_up) return FRONTEND_OK;
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
-    const char *chosen = std::getenv("SDL_VIDEODRIVER");
-    bool ok = false;
-    if (chosen && *chosen) {
-        ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;  // a driver named on purpose
-    } else {
-        for (const char *name : DISPLAY_DRIVERS) {
-            if (std::strcmp(name, "wayland") == 0 && !wayland_reachable()) continue;
-            // Overrides an empty SDL_VIDEODRIVER, which SDL would read as "any".
-            SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, name, SDL_HINT_OVERRIDE);
-            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-                ok = true;
-                break;
-            }
-        }
-        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-    }
-    if (!ok) return grNotDetected;
+    if (!window_video_start()) return FRONTEND_NO_DISPLAY;
     SDL_StopTextInput();  // SDL starts with text input on; command keys come as key presses
-    video_up = true;
+    ws.video_up = true;
     // Without the waker a signal in the key wait ends the process at once,
     // without the dumps, rather than risk a lock held by what it cut into.
-    if (start_waker()) signal_wake = wake_key_wait;
-    static bool hooked;
-    if (!hooked) {
-        hooked = true;
-        std::atexit(window_process_end);
+    if (start_waker()) frontend_set_signal_wake(wake_key_wait);
+    static bool read_env;
+    if (!read_env) {
+        read_env = true;
         const char *lp = std::getenv(LATENCY_ENV);
-        latency_on = lp && *lp;
-        latency_path = latency_on ? lp : "";
+        ws.latency_on = lp && *lp;
+        ws.latency_path = ws.latency_on ? lp : "";
     }
-    video_owner = getpid();
-    return grOk;
+    ws.video_owner = getpid();
+    return FRONTEND_OK;
 }
 
 void window_close(void) {
-    if (!video_up) return;
-    signal_wake = nullptr;
+    if (!ws.video_up) return;
+    frontend_set_signal_wake(nullptr);
     teardown_window();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    video_up = false;
+    ws.video_up = false;
 }
 
 int window_read_key(void) {
-    if (!video_up) return -1;
-    if (!win && !create_window()) return -1;
+    if (!ws.video_up) return -1;
+    if (!ws.win && !create_window()) return -1;
     for (;;) {
-        platform_end_if_signalled();
-        if (!pending.empty()) {
-            uint8_t b = pending.front();
-            pending.pop_front();
+        frontend_end_if_signalled();
+        if (!ws.pending.empty()) {
+            uint8_t b = ws.pending.front();
+            ws.pending.pop_front();
             return b;
         }
         latency_record(present_if_needed());
         std::string t = wanted_title();
-        if (t != shown_title) {
-            SDL_SetWindowTitle(win, t.c_str());
-            shown_title = t;
+        if (t != ws.shown_title) {
+            SDL_SetWindowTitle(ws.win, t.c_str());
+            ws.shown_title = t;
         }
-        if (text_on) place_text_input();
+        if (ws.text_on) place_text_input();
         SDL_Event ev;
         if (!SDL_WaitEvent(&ev)) {
             std::fprintf(stderr, "morventa: the window's events failed: %s\n", SDL_GetError());
@@ -559,23 +508,30 @@ int window_read_key(void) {
 }
 
 void window_text_input(bool on) {
-    if (on == text_on) return;
-    text_on = on;
-    if (!preedit.empty()) content_dirty = true;
-    preedit.clear();
-    if (!video_up) return;
-    input_rect_valid = false;
+    if (on == ws.text_on) return;
+    ws.text_on = on;
+    if (!ws.preedit.empty()) ws.content_dirty = true;
+    ws.preedit.clear();
+    if (!ws.video_up) return;
+    ws.input_rect_valid = false;
     if (on) SDL_StartTextInput();
     else SDL_StopTextInput();
 }
 
-void window_changed(void) { content_dirty = true; }
-
+// The process ends (not by a signal, where the display's own clean-up, the
+// server closing our connection, suffices): the figures written, the
+// display given back. A forked child leaves both to its parent.
 void window_at_exit(bool) {
-    if (getpid() == video_owner) latency_write();
+    if (getpid() != ws.video_owner) return;
+    latency_write();
+    if (!ws.video_up) return;
+    frontend_set_signal_wake(nullptr);
+    teardown_window();
+    SDL_Quit();
+    ws.video_up = false;
 }
 
 }  // namespace
 
-const frontend window_frontend = {"window",          window_open,   window_close,  window_read_key,
-                                  window_text_input, window_changed, window_at_exit};
+const frontend window_frontend = {"window", window_open, window_close, window_read_key, window_text_input,
+                                  window_at_exit};

@@ -35,7 +35,7 @@ class FieldEnvironment : public ::testing::Environment {
 const auto *field_env = ::testing::AddGlobalTestEnvironment(new FieldEnvironment);
 
 void push_keys(const std::string &keys) {
-    key_push(reinterpret_cast<const unsigned char *>(keys.data()), keys.size());
+    test_key_push(reinterpret_cast<const unsigned char *>(keys.data()), keys.size());
 }
 
 // Text of a row (1-based) as its cell bytes, trailing blanks removed.

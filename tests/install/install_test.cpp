@@ -29,7 +29,7 @@ std::vector<std::string> expected_files(void) {
     std::vector<std::string> files = {
         "bin/morventa", "bin/zq.exe", "bin/zqconv", "bin/fadeview", "share/morventa/sample.zq",
         "share/applications/morventa.desktop", "share/metainfo/io.github.morventa.morventa.metainfo.xml",
-        "share/doc/morventa/copyright", "share/doc/morventa/NOTICES",
+        "share/doc/morventa/copyright", "share/doc/morventa/NOTICES", MV_WINDOW_MODULE_FILE,
     };
     for (const char *size : {"16x16", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"})
         files.push_back(std::string("share/icons/hicolor/") + size + "/apps/morventa.png");
@@ -76,6 +76,13 @@ TEST(Install, DestdirInstallRunsHeadlessOnTheInstalledSample) {
     EXPECT_FALSE(read_file(work + "/shot.png").empty());
     EXPECT_EQ(read_file(work + "/shot.png"), read_file(ref + "/shot.png"));
     EXPECT_EQ(read_file(work + "/out.mml"), read_file(ref + "/out.mml"));
+
+    // The installed morventa finds its window module in the library folder
+    // (here no display answers it: the graphics start fails as without one).
+    run_result w = run_program(root + "/bin/morventa", {"-msample.zq", "-ow.mml"}, "Q\r\r", work,
+                               {"PATH=/nonexistent", "MORVENTA_VIDEO=window", "SDL_VIDEODRIVER=x11", "DISPLAY=:987654"});
+    EXPECT_EQ(w.err.find("window module"), std::string::npos) << w.err;
+    EXPECT_TRUE(file_exists(root + "/" MV_WINDOW_MODULE_FILE));
 
     // The installed fadeview on a fade that the installed morventa wrote.
     run_result fade = run_program(root + "/bin/morventa", {"-msample.zq", "-ofade.mml"}, "b04\rin\r", work, env);
@@ -135,7 +142,15 @@ TEST(Package, DebHoldsTheFilesAndDeclaresItsDependencies) {
     ASSERT_EQ(contents.status, 0) << contents.err;
     for (const std::string &f : expected_files())
         EXPECT_NE(contents.out.find(" ./usr/" + f + "\n"), std::string::npos) << f;
-    EXPECT_EQ(contents.out.find("./usr/lib"), std::string::npos);  // nothing but the programs and their data
+    // Of the library folder, only the window module and the folders above it.
+    const std::string module = std::string("./usr/") + MV_WINDOW_MODULE_FILE;
+    for (const std::string &line : lines_of(contents.out)) {
+        size_t at = line.find(" ./usr/lib");
+        if (at == std::string::npos) continue;
+        std::string path = line.substr(at + 1);
+        bool allowed = path == module || (path.back() == '/' && module.compare(0, path.size(), path) == 0);
+        EXPECT_TRUE(allowed) << line;
+    }
     bool has_fadeview = contents.out.find(" ./usr/bin/fadeview\n") != std::string::npos;
 
     run_result fields = run_program("/usr/bin/dpkg-deb", {"-f", deb, "Package", "Depends", "Recommends"}, "", out);

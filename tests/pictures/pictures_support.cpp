@@ -52,7 +52,7 @@ run_result run_own_screen(const std::string &program, const std::vector<std::str
 }
 
 void push_keys(const std::string &keys) {
-    key_push(reinterpret_cast<const unsigned char *>(keys.data()), keys.size());
+    test_key_push(reinterpret_cast<const unsigned char *>(keys.data()), keys.size());
 }
 
 void set_palette_bytes(const unsigned char block[48]) {

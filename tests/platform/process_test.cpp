@@ -136,7 +136,7 @@ TEST(Keys, QueueFirstThenStandardInputThenEndOfInputStatus3) {
             con_write("\x81\xa0", 2);
             con_printf("%c[5;3H%c[33mz", 27, 27);
             const unsigned char pushed[] = {'a', 0xff};
-            key_push(pushed, 2);
+            test_key_push(pushed, 2);
             CHILD_CHECK(getch() == 'a');
             CHILD_CHECK(getch() == 0xff);
             CHILD_CHECK(getch() == 'k');

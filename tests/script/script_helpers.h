@@ -27,7 +27,7 @@ inline void use_headless_keys() {
 }
 
 inline void keys(const std::string &k) {
-    key_push(reinterpret_cast<const unsigned char *>(k.data()), k.size());
+    test_key_push(reinterpret_cast<const unsigned char *>(k.data()), k.size());
 }
 
 // Every key given was taken, and no more: the next key is the sentinel.

@@ -12,6 +12,7 @@
 
 #include "platform/bgi.h"
 #include "platform/screen.h"
+#include "platform/frontend.h"
 #include "platform/title.h"
 #include "platform/window/window.h"
 #include "window/x_support.h"

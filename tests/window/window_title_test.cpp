@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/frontend.h"
 #include "platform/title.h"
 #include "support/test_support.h"
 #include "window/x_support.h"

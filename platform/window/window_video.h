@@ -1,0 +1,17 @@
+// SDL's video started on a display that a user can see, and the scale a
+// window asks for: shared by morventa's window and fadeview's player.
+#pragma once
+
+constexpr int WINDOW_DEFAULT_SCALE = 2;
+constexpr int WINDOW_MAX_SCALE = 16;
+
+// Starts SDL's video: the driver SDL_VIDEODRIVER names, else the first of
+// x11, wayland (where its socket can exist) and KMSDRM that starts. SDL
+// would otherwise fall back to its offscreen driver and open a window no key
+// can reach. Leaves SDL's signal handlers off: the program owns its signals.
+bool window_video_start(void);
+
+// MORVENTA_SCALE: 0 when unset or empty; a whole number 1 to 16; anything
+// else is told on standard error, under the program's name, and gives the
+// default.
+int window_scale_asked(const char *program);
