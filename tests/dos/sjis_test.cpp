@@ -111,7 +111,9 @@ TEST(SjisBytes, Utf8OneCharacter) {
         uint32_t back = 0xFFFFFFFF;
         ASSERT_EQ(utf8_decode_one(buf, static_cast<size_t>(n), &back), static_cast<size_t>(n)) << std::hex << cp;
         ASSERT_EQ(back, cp);
-        if (n > 1) ASSERT_EQ(utf8_decode_one(buf, static_cast<size_t>(n - 1), &back), 0u) << "cut short";
+        if (n > 1) {
+            ASSERT_EQ(utf8_decode_one(buf, static_cast<size_t>(n - 1), &back), 0u) << "cut short";
+        }
     }
     char buf[4];
     EXPECT_EQ(utf8_encode(0x110000, buf), 0);

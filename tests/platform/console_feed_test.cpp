@@ -15,6 +15,7 @@
 #include "platform/console_parser.h"
 #include "platform/platform_internal.h"
 #include "platform/screen.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -298,27 +299,20 @@ TEST(ConsoleParser, EventsWholeAndBytewise) {
 
 // ---- the terminal echo ----
 
-// What terminal_echo writes to standard output for these writes in turn.
+// What terminal_echo writes to standard output for these writes in turn,
+// in a child of its own: the echo's state lives for the whole process.
 std::string echo_of(const std::vector<std::string> &writes) {
-    fflush(stdout);
-    FILE *tmp = tmpfile();
-    if (!tmp) return "(no temporary file)";
-    int saved = dup(1);
-    dup2(fileno(tmp), 1);
-    for (const std::string &w : writes) terminal_echo(reinterpret_cast<const uint8_t *>(w.data()), w.size());
-    fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    std::string out;
-    rewind(tmp);
-    for (int c; (c = fgetc(tmp)) != EOF;) out += static_cast<char>(c);
-    fclose(tmp);
-    return out;
+    child_result r = run_child([&] {
+        for (const std::string &w : writes) terminal_echo(reinterpret_cast<const uint8_t *>(w.data()), w.size());
+        fflush(stdout);
+        _exit(0);
+    });
+    return r.status == 0 ? r.out : "(child status " + std::to_string(r.status) + ")";
 }
 
 struct echo_case {
     const char *title;
-    std::vector<std::string> writes;  // each ends with the echo's parser in ground and no CR held
+    std::vector<std::string> writes;  // console writes in turn
     std::string out;
 };
 
@@ -329,6 +323,7 @@ TEST(TerminalEcho, TextWithoutSequencesAndHostLineEnds) {
         {"CR LF is the host's LF", {"ab\r\ncd\r\n"}, "ab\ncd\n"},
         {"a lone CR stays when the next write is not LF", {"ab\r", "c", "\r", "\n"}, "ab\rc\n"},
         {"CR CR LF", {"\r\r\n"}, "\r\n"},
+        {"a CR at the end waits for what follows", {"ab\r"}, "ab"},
         {"a CR before a sequence goes out", {"a\r\x1b[0K\n", "\r\x1b*\n", "\r\x1b(B\n", "\r\x1b[3\x01\n"},
          "a\r\n\r\n\r\n\r\n"},
         {"a CR before a pair goes out", {"\r\x81", "\xa0\n"}, "\r" + SQUARE_UTF8 + "\n"},
