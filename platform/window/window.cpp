@@ -83,7 +83,10 @@ struct window_state {
     SDL_Rect windowed_rect;   // where the window was before that
 };
 
-window_state ws;
+// Never destroyed: loaded as a module, a static object's destructor would be
+// registered after the exit work and run before it, while at_exit still
+// needs the figures.
+window_state &ws = *new window_state();
 
 // A terminating signal in the key wait cannot do the exit work itself: it
 // may have cut into the compositor or SDL while they hold a lock. It leaves
