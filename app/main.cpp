@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "app/morventa.h"
-#include "platform/frontend.h"
-#include "platform/platform.h"
+#include "platform/frontends/frontend.h"
+#include "platform/process/platform.h"
 
 static const char HOST_HELP_TEXT[] =
     "Usage: morventa -mPICTURE.zq -oSCRIPT.mml [-cCHANNELS] [-G]\n"

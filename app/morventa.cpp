@@ -10,10 +10,10 @@
 #include "console/editor.h"
 #include "console/menu_bar.h"
 #include "palette/palette_files.h"
-#include "platform/bgi.h"
-#include "platform/conio.h"
-#include "platform/dos.h"
-#include "platform/sjis_bytes.h"
+#include "platform/display/bgi.h"
+#include "platform/dos/conio.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/sjis_bytes.h"
 
 // "PC98.BGI の登録に失敗しました。"
 static const char REGISTER_FAILED[] =

@@ -1,7 +1,7 @@
 // Composition of a whole 640 x 400 frame: with text on every row (both pixel
 // formats), and the graphics plane alone.
-#include "platform/compose.h"
-#include "platform/screen.h"
+#include "platform/machine/compose.h"
+#include "platform/machine/screen.h"
 
 #include <benchmark/benchmark.h>
 

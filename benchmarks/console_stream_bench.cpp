@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/conio.h"
-#include "platform/screen.h"
+#include "platform/dos/conio.h"
+#include "platform/machine/screen.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "displayer/zq_format.h"
+#include "picture/zq_format.h"
 #include "fadeview/gif_out.h"
 
 namespace {

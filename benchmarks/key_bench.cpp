@@ -7,8 +7,8 @@
 
 #include "console/editor.h"
 #include "palette/palette_store.h"
-#include "platform/bgi.h"
-#include "platform/conio.h"
+#include "platform/display/bgi.h"
+#include "platform/dos/conio.h"
 
 namespace {
 

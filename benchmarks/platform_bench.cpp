@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/bgi.h"
-#include "platform/conio.h"
-#include "platform/screen.h"
+#include "platform/display/bgi.h"
+#include "platform/dos/conio.h"
+#include "platform/machine/screen.h"
 
 namespace {
 

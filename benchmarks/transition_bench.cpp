@@ -9,7 +9,7 @@
 
 #include "app/settings.h"
 #include "palette/palette_store.h"
-#include "platform/conio.h"
+#include "platform/dos/conio.h"
 #include "script/transition.h"
 
 static void transition_999(benchmark::State &state) {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "displayer/zq_format.h"
-#include "platform/dos.h"
-#include "platform/screen.h"
+#include "picture/zq_format.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/screen.h"
 
 namespace {
 

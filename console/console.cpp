@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/conio.h"
-#include "platform/sjis_bytes.h"
+#include "platform/dos/conio.h"
+#include "platform/dos/sjis_bytes.h"
 
 void con_clear(void) { con_printf("%c*", 27); }
 void con_goto(int row, int col) { con_printf("%c[%d;%dH", 27, row, col); }

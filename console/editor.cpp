@@ -6,8 +6,8 @@
 #include "console/menu_bar.h"
 #include "palette/palette_files.h"
 #include "palette/palette_store.h"
-#include "platform/bgi.h"
-#include "platform/conio.h"
+#include "platform/display/bgi.h"
+#include "platform/dos/conio.h"
 #include "script/script.h"
 #include "script/transition.h"
 

@@ -11,9 +11,9 @@
 #include "console/console.h"
 #include "console/editor.h"
 #include "palette/palette_store.h"
-#include "platform/bgi.h"
-#include "platform/conio.h"
-#include "platform/dos.h"
+#include "platform/display/bgi.h"
+#include "platform/dos/conio.h"
+#include "platform/dos/dos.h"
 
 int16_t menu_row = MENU_ROW_BOTTOM;
 int16_t text_attr = 37;

@@ -13,14 +13,14 @@
 #include <cstring>
 #include <string>
 
-#include "displayer/zq_format.h"
-#include "platform/bgi.h"
-#include "platform/conio.h"
-#include "platform/dos.h"
-#include "platform/frontend.h"
-#include "platform/platform.h"
-#include "platform/screen.h"
-#include "platform/title.h"
+#include "picture/zq_format.h"
+#include "platform/display/bgi.h"
+#include "platform/dos/conio.h"
+#include "platform/dos/dos.h"
+#include "platform/frontends/frontend.h"
+#include "platform/process/platform.h"
+#include "platform/machine/screen.h"
+#include "platform/frontends/title.h"
 
 static zq_picture picture;
 static uint8_t file_bytes[ZQ_MAX_FILE_SIZE + 1];

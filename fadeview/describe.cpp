@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/sjis.h"
+#include "platform/dos/sjis.h"
 
 const char *fv_form_name(uint8_t forms) {
     uint8_t steps = forms & (FORM_PLAIN | FORM_SYNC);

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/screen.h"
-#include "platform/sjis.h"
+#include "platform/machine/screen.h"
+#include "platform/dos/sjis.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "displayer/zq_format.h"
+#include "picture/zq_format.h"
 #include "fadeview/script_reader.h"
 
 struct gfx_block;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fadeview/out_file.h"
-#include "platform/screen.h"
+#include "platform/machine/screen.h"
 
 namespace {
 

@@ -25,10 +25,10 @@
 #include <vector>
 
 #include "fadeview/describe.h"
-#include "platform/compose.h"
-#include "platform/screen.h"
-#include "platform/window/window_input.h"
-#include "platform/window/window_video.h"
+#include "platform/machine/compose.h"
+#include "platform/machine/screen.h"
+#include "platform/frontends/window/window_input.h"
+#include "platform/frontends/window/window_video.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 
 #include "fadeview/describe.h"
 #include "fadeview/out_file.h"
-#include "platform/compose.h"
-#include "platform/font.h"
-#include "platform/png_out.h"
-#include "platform/screen.h"
-#include "platform/sjis.h"
+#include "platform/machine/compose.h"
+#include "platform/machine/font.h"
+#include "platform/machine/png_out.h"
+#include "platform/machine/screen.h"
+#include "platform/dos/sjis.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/screen.h"
+#include "platform/machine/screen.h"
 
 // The input being replayed, named in the message of a failed property.
 inline const char *fuzz_current_input = "";

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/screen.h"
+#include "platform/machine/screen.h"
 
 namespace fuzz_console {
 

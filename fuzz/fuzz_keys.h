@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/bgi.h"
-#include "platform/frontend.h"
+#include "platform/display/bgi.h"
+#include "platform/frontends/frontend.h"
 
 namespace fuzz_keys {
 

@@ -10,7 +10,7 @@
 #include "console/console.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_keys.h"
-#include "platform/screen.h"
+#include "platform/machine/screen.h"
 
 namespace fuzz_number_field {
 

@@ -12,7 +12,7 @@
 
 #include "app/morventa.h"
 #include "fuzz/fuzz_check.h"
-#include "platform/sjis.h"
+#include "platform/dos/sjis.h"
 
 namespace fuzz_options {
 

@@ -10,7 +10,7 @@
 #include "fuzz/fuzz_check.h"
 #include "palette/palette_files.h"
 #include "palette/palette_store.h"
-#include "platform/screen.h"
+#include "platform/machine/screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz_enter_work_dir();

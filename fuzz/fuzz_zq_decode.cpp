@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "displayer/zq_format.h"
+#include "picture/zq_format.h"
 #include "fuzz/fuzz_check.h"
-#include "platform/screen.h"
+#include "platform/machine/screen.h"
 
 namespace fuzz_zq_decode {
 

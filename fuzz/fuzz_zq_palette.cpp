@@ -16,7 +16,7 @@
 #include "fuzz/fuzz_keys.h"
 #include "palette/palette_files.h"
 #include "palette/palette_store.h"
-#include "platform/screen.h"
+#include "platform/machine/screen.h"
 
 namespace fuzz_zq_palette {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "displayer/zq_format.h"
+#include "picture/zq_format.h"
 #include "fuzz/fuzz_check.h"
 #include "picture/png_import.h"
 

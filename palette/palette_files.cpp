@@ -9,9 +9,9 @@
 #include "console/console.h"
 #include "console/menu_bar.h"
 #include "palette/palette_store.h"
-#include "platform/conio.h"
-#include "platform/dos.h"
-#include "platform/title.h"
+#include "platform/dos/conio.h"
+#include "platform/dos/dos.h"
+#include "platform/frontends/title.h"
 
 // "zqファイルがopenできません(;_;)"
 static const char MSG_OPEN_FAILED[] =

@@ -3,7 +3,7 @@
 // the current palette to the display.
 #include "palette/palette_store.h"
 
-#include "platform/bgi.h"
+#include "platform/display/bgi.h"
 
 Palette cur_palette;
 Palette org_palette;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "displayer/zq_format.h"
+#include "picture/zq_format.h"
 
 enum palette_format { PALETTE_RGB, PALETTE_ZQ, PALETTE_GPL, PALETTE_PAL, PALETTE_HEX, PALETTE_TXT, PALETTE_NONE };
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "displayer/zq_format.h"
+#include "picture/zq_format.h"
 #include "picture/levels.h"
 
 enum png_import_code {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "displayer/zq_format.h"
+#include "picture/zq_format.h"
 
 struct quantize_request {
     const uint8_t *rgba = nullptr;  // width x height pixels, 4 bytes each, alpha 255

@@ -14,9 +14,9 @@
 
 #include "console/console.h"
 #include "console/menu_bar.h"
-#include "platform/conio.h"
-#include "platform/dos.h"
-#include "platform/platform.h"
+#include "platform/dos/conio.h"
+#include "platform/dos/dos.h"
+#include "platform/process/platform.h"
 
 constexpr int CTRL_Z = 0x1A;
 

@@ -8,8 +8,8 @@
 #include "app/settings.h"
 #include "console/console.h"
 #include "console/menu_bar.h"
-#include "platform/conio.h"
-#include "platform/dos.h"
+#include "platform/dos/conio.h"
+#include "platform/dos/dos.h"
 #include "script/script.h"
 
 constexpr int DEFAULT_STEPS = 16;

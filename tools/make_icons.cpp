@@ -13,10 +13,10 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "displayer/zq_format.h"
-#include "platform/compose.h"
-#include "platform/png_out.h"
-#include "platform/screen.h"
+#include "picture/zq_format.h"
+#include "platform/machine/compose.h"
+#include "platform/machine/png_out.h"
+#include "platform/machine/screen.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "displayer/zq_format.h"
+#include "picture/zq_format.h"
 
 // Palette numbers of the scene.
 enum {

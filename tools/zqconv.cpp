@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "displayer/zq_format.h"
+#include "picture/zq_format.h"
 #include "picture/file_io.h"
 #include "picture/palette_formats.h"
 #include "picture/png_import.h"
-#include "platform/platform.h"
+#include "platform/process/platform.h"
 
 static const char VERSION[] = "zqconv (morventa) " MORVENTA_VERSION "\n";
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/compose.h"
-#include "platform/font.h"
-#include "platform/screen.h"
+#include "platform/machine/compose.h"
+#include "platform/machine/font.h"
+#include "platform/machine/screen.h"
 #include "support/test_support.h"
 
 namespace {

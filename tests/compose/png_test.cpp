@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_out.h"
+#include "platform/machine/png_out.h"
 #include "support/test_support.h"
 
 namespace {

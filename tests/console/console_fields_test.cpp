@@ -13,8 +13,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "platform/conio.h"
-#include "platform/screen.h"
+#include "platform/dos/conio.h"
+#include "platform/machine/screen.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/platform.h"
-#include "platform/sjis.h"
+#include "platform/dos/dos.h"
+#include "platform/process/platform.h"
+#include "platform/dos/sjis.h"
 #include "support/test_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "console/editor.h"
 #include "console/menu_bar.h"
-#include "platform/bgi.h"
+#include "platform/display/bgi.h"
 #include "script/script.h"
 #include "script/transition.h"
 #include "script/script_helpers.h"

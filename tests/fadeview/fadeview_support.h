@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "displayer/zq_format.h"
+#include "picture/zq_format.h"
 #include "support/test_support.h"
 
 struct gif_frame {

@@ -18,9 +18,9 @@
 #include "console/editor.h"
 #include "console/menu_bar.h"
 #include "palette/palette_store.h"
-#include "platform/bgi.h"
-#include "platform/conio.h"
-#include "platform/screen.h"
+#include "platform/display/bgi.h"
+#include "platform/dos/conio.h"
+#include "platform/machine/screen.h"
 #include "support/test_support.h"
 
 namespace {

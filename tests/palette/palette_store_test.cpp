@@ -10,9 +10,9 @@
 
 #include "palette/palette_files.h"
 #include "palette/palette_store.h"
-#include "platform/bgi.h"
-#include "platform/frontend.h"
-#include "platform/screen.h"
+#include "platform/display/bgi.h"
+#include "platform/frontends/frontend.h"
+#include "platform/machine/screen.h"
 #include "support/test_support.h"
 
 namespace {

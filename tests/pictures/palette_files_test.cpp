@@ -14,9 +14,9 @@
 #include "palette/palette_files.h"
 #include "palette/palette_store.h"
 #include "pictures/pictures_support.h"
-#include "platform/conio.h"
-#include "platform/platform_internal.h"
-#include "platform/screen.h"
+#include "platform/dos/conio.h"
+#include "platform/process/platform_internal.h"
+#include "platform/machine/screen.h"
 #include "zq/zq_png.h"
 
 namespace {

@@ -11,9 +11,9 @@
 
 #include <cstdlib>
 
-#include "platform/bgi.h"
-#include "platform/conio.h"
-#include "platform/screen.h"
+#include "platform/display/bgi.h"
+#include "platform/dos/conio.h"
+#include "platform/machine/screen.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/bgi.h"
-#include "platform/screen.h"
+#include "platform/display/bgi.h"
+#include "platform/machine/screen.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_parser.h"
-#include "platform/platform_internal.h"
-#include "platform/screen.h"
+#include "platform/machine/console_parser.h"
+#include "platform/process/platform_internal.h"
+#include "platform/machine/screen.h"
 #include "support/child_process.h"
 
 namespace {

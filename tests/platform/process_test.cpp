@@ -20,11 +20,11 @@
 #include <thread>
 
 #include "support/child_process.h"
-#include "platform/bgi.h"
-#include "platform/conio.h"
-#include "platform/platform.h"
-#include "platform/platform_internal.h"
-#include "platform/screen.h"
+#include "platform/display/bgi.h"
+#include "platform/dos/conio.h"
+#include "platform/process/platform.h"
+#include "platform/process/platform_internal.h"
+#include "platform/machine/screen.h"
 #include "support/test_support.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include "app/settings.h"
 #include "console/menu_bar.h"
 #include "palette/palette_store.h"
-#include "platform/conio.h"
-#include "platform/screen.h"
-#include "platform/sjis.h"
+#include "platform/dos/conio.h"
+#include "platform/machine/screen.h"
+#include "platform/dos/sjis.h"
 #include "support/test_support.h"
 
 // Keys come from the queue only; an empty queue is the end of the input.

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "script/script.h"
 #include "script/transition.h"
 #include "script_helpers.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <thread>
 
-#include "platform/bgi.h"
-#include "platform/screen.h"
-#include "platform/frontend.h"
-#include "platform/title.h"
-#include "platform/window/window.h"
+#include "platform/display/bgi.h"
+#include "platform/machine/screen.h"
+#include "platform/frontends/frontend.h"
+#include "platform/frontends/title.h"
+#include "platform/frontends/window/window.h"
 #include "window/x_support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/window/window_input.h"
+#include "platform/frontends/window/window_input.h"
 
 namespace {
 

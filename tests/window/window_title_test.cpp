@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/frontend.h"
-#include "platform/title.h"
+#include "platform/frontends/frontend.h"
+#include "platform/frontends/title.h"
 #include "support/test_support.h"
 #include "window/x_support.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/screen.h"
+#include "platform/machine/screen.h"
 #include "support/test_support.h"
 #include "zq/zq_png.h"
 

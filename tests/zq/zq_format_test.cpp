@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "platform/screen.h"
+#include "platform/machine/screen.h"
 #include "support/test_support.h"
 #include "zq/zq_png.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "displayer/zq_format.h"
+#include "picture/zq_format.h"
 
 struct rgb_image {
     int w = 0, h = 0;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/sjis_bytes.h"
+#include "platform/dos/sjis_bytes.h"
 
 // Bytes taken by the character at s[i] of a name of n bytes: 2 for a name
 // lead byte followed by a trail byte (0x40..0x7E, 0x80..0xFC), else 1.

@@ -1,5 +1,5 @@
 // Starting SDL's video on a visible display, and MORVENTA_SCALE read.
-#include "platform/window/window_video.h"
+#include "platform/frontends/window/window_video.h"
 
 #include <SDL.h>
 

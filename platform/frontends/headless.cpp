@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "platform/frontend.h"
+#include "platform/frontends/frontend.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Process-wide set-up: the environment read once, the console log, the dumps
 // written at process end, the text left on the screen shown on the host
 // terminal, and the signal handlers that put the host back.
-#include "platform/platform.h"
+#include "platform/process/platform.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/compose.h"
-#include "platform/frontend.h"
-#include "platform/platform_internal.h"
-#include "platform/png_out.h"
-#include "platform/screen.h"
+#include "platform/machine/compose.h"
+#include "platform/frontends/frontend.h"
+#include "platform/process/platform_internal.h"
+#include "platform/machine/png_out.h"
+#include "platform/machine/screen.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/console_parser.h"
+#include "platform/machine/console_parser.h"
 
 constexpr int SCREEN_W = 640;   // graphics plane width in pixels
 constexpr int SCREEN_H = 400;   // graphics plane height in pixels

@@ -6,6 +6,6 @@
 // window manager runs. MORVENTA_LATENCY_LOG: a file that receives, at the
 // end, the key-to-present latency (p50, p95, max in milliseconds).
 #pragma once
-#include "platform/frontend.h"
+#include "platform/frontends/frontend.h"
 
 extern const frontend window_frontend;

@@ -1,7 +1,7 @@
 // Writing RGB PNG files through libpng: 8 bits per channel, no interlace.
 // libpng's errors come back here by longjmp and become a false result; a
 // regular file left half-written is removed.
-#include "platform/png_out.h"
+#include "platform/machine/png_out.h"
 
 #include <png.h>
 

@@ -1,11 +1,11 @@
 // The ZQ picture format: decoding a file held in memory, encoding one, and
 // drawing a picture into a graphics plane.
-#include "displayer/zq_format.h"
+#include "picture/zq_format.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "platform/screen.h"
+#include "platform/machine/screen.h"
 
 static unsigned get_u16le(const uint8_t *p) { return p[0] | (static_cast<unsigned>(p[1]) << 8); }
 

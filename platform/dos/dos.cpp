@@ -1,7 +1,7 @@
 // DOS services on the host: streams over stdio with DOS text and binary
 // modes (regular files only), file length, delete, marks of files this
 // process wrote, fnsplit, and spawnlp without a shell.
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform_internal.h"
-#include "platform/sjis.h"
+#include "platform/process/platform_internal.h"
+#include "platform/dos/sjis.h"
 
 #ifndef CLOSE_RANGE_CLOEXEC
 #define CLOSE_RANGE_CLOEXEC (1U << 2)

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/console_parser.h"
-#include "platform/platform_internal.h"
-#include "platform/sjis.h"
+#include "platform/machine/console_parser.h"
+#include "platform/process/platform_internal.h"
+#include "platform/dos/sjis.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // code point that CP932 gives the pair; unifont is opened at the first such
 // code. Each glyph is turned into rows of bits at its first use and kept; a
 // code that no face has (or a face that cannot be read) gives a box.
-#include "platform/font.h"
+#include "platform/machine/font.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

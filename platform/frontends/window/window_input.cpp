@@ -1,10 +1,10 @@
 // Keys and text of the window as key bytes; where the screen sits in the window.
-#include "platform/window/window_input.h"
+#include "platform/frontends/window/window_input.h"
 
 #include <cstring>
 
-#include "platform/screen.h"
-#include "platform/sjis.h"
+#include "platform/machine/screen.h"
+#include "platform/dos/sjis.h"
 
 namespace {
 

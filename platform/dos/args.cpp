@@ -1,13 +1,13 @@
 // The host arguments as the program sees them: UTF-8 from the host turned
 // into Shift-JIS, kept for the whole run. Each conversion is recorded (see
 // argument_to_sjis), so that a name given here reaches the disk as typed.
-#include "platform/platform.h"
+#include "platform/process/platform.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/sjis.h"
+#include "platform/dos/sjis.h"
 
 namespace {
 

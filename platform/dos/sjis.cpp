@@ -1,7 +1,7 @@
 // Shift-JIS (CP932) and UTF-8 through iconv, the arguments' own bytes, and
 // DOS names turned into host paths: drive dropped, '\' as '/', each missing
 // component matched ignoring ASCII case or by its Shift-JIS bytes.
-#include "platform/sjis.h"
+#include "platform/dos/sjis.h"
 
 #include <dirent.h>
 #include <iconv.h>

@@ -1,16 +1,16 @@
 // The picture name for the window title, kept in the platform so that the
 // program can set it without knowing which frontend shows the screen, and
 // the reason of a failed load, put beside it where a window user looks.
-#include "platform/title.h"
+#include "platform/frontends/title.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/frontend.h"
-#include "platform/sjis.h"
+#include "platform/dos/dos.h"
+#include "platform/frontends/frontend.h"
+#include "platform/dos/sjis.h"
 
 static std::string title_sjis, title_utf8, title_shown;
 

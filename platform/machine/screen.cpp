@@ -2,7 +2,7 @@
 // memory when the host has none), shared with the displayer, and what keeps
 // it valid when another process shrinks the segment. The text plane is in
 // text_plane.cpp.
-#include "platform/screen.h"
+#include "platform/machine/screen.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,7 +21,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/platform_internal.h"
+#include "platform/process/platform_internal.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // wraps and scrolls, erases and clears.
 #include <cstring>
 
-#include "platform/console_parser.h"
-#include "platform/screen.h"
+#include "platform/machine/console_parser.h"
+#include "platform/machine/screen.h"
 
 namespace {
 

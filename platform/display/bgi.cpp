@@ -2,7 +2,7 @@
 // palette registers, filled and outlined polygons, and rectangle images.
 // Drawing colour d paints register d with bits 1 and 2 exchanged; every
 // drawing is clipped to the 640 x 400 plane.
-#include "platform/bgi.h"
+#include "platform/display/bgi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/frontend.h"
-#include "platform/platform_internal.h"
-#include "platform/screen.h"
+#include "platform/frontends/frontend.h"
+#include "platform/process/platform_internal.h"
+#include "platform/machine/screen.h"
 
 static_assert(FRONTEND_OK == grOk && FRONTEND_NO_DISPLAY == grNotDetected);
 

@@ -2,7 +2,7 @@
 // headless, or none (any other value: the graphics start fails as on a
 // machine without the display); loading the window module; and what the
 // machine offers its frontends.
-#include "platform/frontend.h"
+#include "platform/frontends/frontend.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -13,11 +13,11 @@
 #include <cstring>
 #include <string>
 
-#include "platform/compose.h"
-#include "platform/font.h"
-#include "platform/platform_internal.h"
-#include "platform/screen.h"
-#include "platform/sjis.h"
+#include "platform/machine/compose.h"
+#include "platform/machine/font.h"
+#include "platform/process/platform_internal.h"
+#include "platform/machine/screen.h"
+#include "platform/dos/sjis.h"
 
 static_assert(FRONTEND_SCREEN_W == SCREEN_W && FRONTEND_SCREEN_H == SCREEN_H);
 static_assert(FRONTEND_TEXT_COLS == TEXT_COLS && FRONTEND_TEXT_ROWS == TEXT_ROWS);

@@ -8,7 +8,7 @@
 // serials, polled at each turn of the key wait) or the window needs it, and
 // the key wait sleeps in SDL_WaitEvent. Everything it uses of the machine
 // comes through frontend.h.
-#include "platform/window/window.h"
+#include "platform/frontends/window/window.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -28,9 +28,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/frontend.h"
-#include "platform/window/window_input.h"
-#include "platform/window/window_video.h"
+#include "platform/frontends/frontend.h"
+#include "platform/frontends/window/window_input.h"
+#include "platform/frontends/window/window_video.h"
 
 namespace {
 

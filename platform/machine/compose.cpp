@@ -2,11 +2,11 @@
 // UTF-8 text. Text row r (0-based) covers pixel rows 16r..16r+15, column k
 // pixel columns 8k..8k+7; a double-byte character spans its lead's and its
 // trail's columns.
-#include "platform/compose.h"
+#include "platform/machine/compose.h"
 
-#include "platform/font.h"
-#include "platform/screen.h"
-#include "platform/sjis.h"
+#include "platform/machine/font.h"
+#include "platform/machine/screen.h"
+#include "platform/dos/sjis.h"
 
 #include <bit>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Console output (DOS text mode onto the text plane, the console log and,
 // in terminal mode, the host terminal) and the keyboard: a test's pushed
 // keys, then the frontend's keys.
-#include "platform/conio.h"
+#include "platform/dos/conio.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/frontend.h"
-#include "platform/platform_internal.h"
-#include "platform/screen.h"
+#include "platform/frontends/frontend.h"
+#include "platform/process/platform_internal.h"
+#include "platform/machine/screen.h"
 
 volatile sig_atomic_t key_wait_active;
 
