@@ -63,7 +63,7 @@ struct child_run {
     int out_fd = -1;                        // standard output's read end, -1 at its end
     int err_fd = -1;                        // standard error's read end, -1 at its end
     std::string io;                         // folder of the piped outputs' FIFOs, "" without them
-    std::vector<std::string> piped_names;   // the spec's piped variables
+    std::vector<std::string> piped_names;   // the child_spec's piped variables
     std::vector<std::string> piped_paths;   // their FIFOs
     std::vector<int> piped_fds;             // read ends, -1 where a FIFO failed
     std::chrono::steady_clock::time_point started;   // fork time
