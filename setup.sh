@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what morventa needs on Debian 12, builds it, and either opens the
 # editor on the sample picture (run) or runs every test (test).
 set -euo pipefail

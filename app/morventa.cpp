@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program frame: the graphics start, the command-line options, the
 // usage text, and the run from start to teardown.
 #include "app/morventa.h"

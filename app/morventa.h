@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program frame: options, graphics start, usage and the run. The
 // settings the options set are in app/settings.h.
 #pragma once

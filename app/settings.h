@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run's settings, read by every layer: the two file names, the channel
 // count and the form of transitions, with their start values, the name size
 // and the version text. Set by the command-line options (app/morventa.cpp).

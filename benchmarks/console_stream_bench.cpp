@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console interpreter on a long byte stream (1 MiB of what the program
 // writes: readouts full of escape sequences, help lines of double-byte text
 // that scroll, field echo with backspaces, lines that wrap at column 80),

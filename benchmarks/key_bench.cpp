@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's key loop on a headless screen: level keys from the key queue,
 // each with its refresh (the palette sent, the readout reprinted through the
 // console interpreter), as run_editor does them.

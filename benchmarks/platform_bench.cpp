@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Platform hot path: what one level key costs below the core (the palette
 // sent again, the readout reprinted through the console), and the raw
 // speed of the console interpreter.

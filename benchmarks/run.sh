@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds morventa in Release with its benchmarks and prints the figures a
 # user feels, each beside its goal: headless key throughput, start-up to the
 # first key read, peak memory of a headless session (whole processes, medians

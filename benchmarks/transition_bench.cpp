@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The script writers: a 999-frame transition appended to a file, in both
 // forms (goal: at most 5 ms each).
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zqconv --quantize on a 640 x 400 truecolour PNG (goal: at most 150 ms):
 // the import from bytes in memory (decode, quantize, encode), and the whole
 // command as a user runs it, from the file on disk to the picture written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Console operations (escape sequences of the PC-98 console) and the two
 // keyboard fields: a short signed number and a line of Shift-JIS text.
 #include "console/console.h"

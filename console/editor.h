@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's key loop and the help screen.
 #pragma once
 #include <cstdint>

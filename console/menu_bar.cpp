@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu bar over the picture: a band of three text rows in the darkest
 // entry's colour, the header of squares and command letters, the level
 // digits of the 16 display slots with a swatch of each, and the strip of

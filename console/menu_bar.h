@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu bar over the picture, its readout row, and the strip of picture
 // rows saved under it.
 #pragma once

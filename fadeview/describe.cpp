@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names of forms and palettes, and the --list line.
 #include "fadeview/describe.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Words about a script's transitions, shared by --list, the sheet's labels
 // and the window's title.
 #pragma once

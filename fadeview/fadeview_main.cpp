@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fadeview: shows a script's palette fades over its picture, in a window, as
 // an animated GIF, as a contact sheet or as a list.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GIF output. Only the colour table changes between frames, so each image's
 // LZW code stream is made once by giflib in memory and then handed to giflib
 // as precompressed code blocks (EGifPutCode) for every frame that shows it.

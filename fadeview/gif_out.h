@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Animated GIF output of a script's frames through giflib: one 640 x 400
 // image per frame with the frame's palette as its local colour table (a
 // level v as 17 v), the pixels the plane's palette numbers, the frame's

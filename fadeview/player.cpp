@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window player. Each step puts the frame's palette into the emulated
 // screen's registers, composes the screen into a streaming texture and
 // presents it scaled by a whole factor with black bars (as morventa's window

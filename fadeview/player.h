@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window player: a script's frames over its picture in an SDL2 window,
 // one step at a time, with keys to pause, step, jump and loop, and --watch
 // to play what is appended to the script as it is written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The script reader: bytes to lines (CR LF, LF or a lone CR; a Ctrl-Z ends
 // the text as a DOS text-mode read does), lines to commands (several may
 // share a line when an append continued a line that had no end), commands to

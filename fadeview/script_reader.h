@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The script reader of fadeview: a resumable parser of palette scripts (state
 // in a struct, input may stop at any byte) that turns the lines into a
 // timeline of frames grouped into transitions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contact sheet: every frame of each transition as a small tile, the
 // tiles of a transition in rows under a label naming it, as one RGB PNG.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the console byte-stream interpreter. Any byte stream leaves
 // a text plane of valid cells and pairs with the cursor on it, and the same
 // plane whether the stream arrives whole, byte by byte or cut anywhere.

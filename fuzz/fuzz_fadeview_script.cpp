@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: fadeview's script reader, in memory. The input is a script.
 // Read whole and read in pieces (sizes taken from the input's first byte)
 // give the same frames, transitions and warnings; every frame belongs to a

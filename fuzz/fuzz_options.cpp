@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the option reader. The input is the argument list, the
 // arguments separated by NUL bytes, each taken from UTF-8 to Shift-JIS as
 // the host's arguments are. The usage and hidden options end the process,

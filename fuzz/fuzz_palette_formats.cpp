@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the palette file readers. The input's first byte chooses the
 // format (its value modulo 6: rgb, zq, gpl, pal, hex, txt), the rest is the
 // file. A refusal is one line; a palette read has at least one entry, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the PNG import, in memory. The input is a PNG file; when its
 // last byte is odd, its chunk CRCs are made right first. The properties are
 // in png_import_check.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: reading an RGB palette file. The input is the file. Checked:
 // the load succeeds, entry k takes bytes 3k to 3k + 2 as they are (a file
 // that ends early gives 0 for what is missing, the bytes past 47 are not

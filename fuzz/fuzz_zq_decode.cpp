@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the displayer's picture decoder and drawing. The input is a
 // picture file. A refusal gives one line; a picture that decodes is 1 x 1 to
 // 640 x 400, fills the file exactly, keeps the palette block as it is, has

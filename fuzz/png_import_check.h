@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The properties of the PNG import, shared by the fuzz target and the corpus
 // replay test; all in memory. The import either refuses with a known code
 // and one sentence (no line end), or gives a picture that has the PNG's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture files (the palette block at offset 3, written back in place by
 // the S command) and 48-byte RGB palette files, both in binary mode. A file
 // that ends before its palette block does gives level 0 for what is missing.

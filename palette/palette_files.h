@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture files (palette block at offset 3) and 48-byte RGB palette files.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The palette model: the current and original palettes, the table between
 // palette numbers and drawing colours, the level digits, and the sending of
 // the current palette to the display.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The palette model: the current and original palettes, the table between
 // palette numbers and drawing colours, and the level digits.
 #pragma once

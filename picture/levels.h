@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Levels (0 to 15) and the samples of other formats.
 #pragma once
 #include <cstdint>

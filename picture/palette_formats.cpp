@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Palette file formats (see palette_formats.h). The text formats are read
 // line by line; a line may end in LF or CR LF, and a UTF-8 byte-order mark
 // before the first line is skipped.

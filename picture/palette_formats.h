@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Palette files the tools read and write: the 48-byte RGB file (levels),
 // a ZQ picture's palette block (levels, bytes 3 to 50), GIMP palettes
 // (.gpl), JASC-PAL text (.pal), one RRGGBB per line (.hex) and one script

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNG to ZQ picture and back, in memory (see png_import.h). Before libpng
 // sees a file, its chunks are walked once: the first must be IHDR, and the
 // image data is inflated into nothing to see that it ends with the image's

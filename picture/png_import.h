@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNG to ZQ picture, from bytes in memory. A PNG that fits (at most 640 x
 // 400, every pixel opaque, at most 16 colours) converts exactly: an indexed
 // PNG whose pixels use indices 0 to 15 keeps its indices and palette order,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quantizing with libimagequant (see quantize.h). A posterization of 4 bits
 // makes libimagequant choose colours of 16 levels a channel; each chosen
 // colour is then taken to its nearest 4-bit level, so the picture's levels

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reduction of an opaque 8-bit RGBA image to a ZQ picture with libimagequant:
 // at most 16 colours, all on the 4-bit grid (levels shown as 17 v), or a
 // mapping onto a given palette.

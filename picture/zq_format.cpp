@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ZQ picture format: decoding a file held in memory, encoding one, and
 // drawing a picture into a graphics plane.
 #include "picture/zq_format.h"

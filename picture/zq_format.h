@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ZQ picture format: signature, palette block, picture body.
 //
 // Offset  Size        Content

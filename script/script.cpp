@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The palette script: the palette field, appending (placed at the end under
 // the file's lock when the text is written, with the Ctrl-Z rule and the
 // cut-back after a failed append), and the snapshot.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The palette script: line kinds, appending, and the snapshot.
 #pragma once
 #include "palette/palette_store.h"

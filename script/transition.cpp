@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Transitions: fades written into the script as frames, in the plain form
 // (a rest line after every frame) or as one synchronised block.
 #include "script/transition.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Transitions: fades written into the script as frames.
 #pragma once
 

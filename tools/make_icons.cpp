@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // make_icons: the application icons, made from a ZQ picture (the sample) by
 // the project's own decoder and composition: the picture is drawn on the
 // emulated screen, composed, its middle square cut out and averaged down to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // make_sample: draws the sample picture, a mountain lake at sunset, in 16
 // colours on 640 x 400, and writes it as a ZQ picture.
 #include <cmath>

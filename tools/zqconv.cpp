@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zqconv: PNG to ZQ picture and back, and palettes between file formats.
 // The direction and formats come from the file endings (or --from, --to).
 // Conversions are done in memory by picture/ (png_import, palette_formats)

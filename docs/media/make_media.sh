@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the README's pictures from the sample picture with the project's own
 # programs: docs/media/fade.gif (a headless morventa session writes a
 # black-in and a black-out of 8 frames each; fadeview turns them into a GIF)

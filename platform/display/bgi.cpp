@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display calls over the emulated screen: graphics start and end, the
 // palette registers, filled and outlined polygons, and rectangle images.
 // Drawing colour d paints register d with bits 1 and 2 exchanged; every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display calls of the program: graphics start and end, the palette
 // registers, boxes and rectangle images, over the emulated screen.
 #pragma once

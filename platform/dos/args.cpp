@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host arguments as the program sees them: UTF-8 from the host turned
 // into Shift-JIS, kept for the whole run. Each conversion is recorded (see
 // argument_to_sjis), so that a name given here reaches the disk as typed.

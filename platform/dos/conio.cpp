@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Console output (DOS text mode onto the text plane, the console log and,
 // in terminal mode, the host terminal) and the keyboard: a test's pushed
 // keys, then the frontend's keys.

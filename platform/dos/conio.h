@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Console output and the keyboard of the emulated machine.
 #pragma once
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS services on the host: streams over stdio with DOS text and binary
 // modes (regular files only), file length, delete, marks of files this
 // process wrote, fnsplit, and spawnlp without a shell.

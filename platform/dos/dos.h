@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS services on the host: file streams with binary and text modes, file
 // length, delete, name splitting and running a program.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shift-JIS (CP932) and UTF-8 through iconv, the arguments' own bytes, and
 // DOS names turned into host paths: drive dropped, '\' as '/', each missing
 // component matched ignoring ASCII case or by its Shift-JIS bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shift-JIS (CP932) and the host's UTF-8, and DOS names on the host.
 #pragma once
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte-level Shift-JIS and UTF-8: which bytes begin and end a double-byte
 // character, and one UTF-8 character decoded or encoded. Inline, with no
 // conversion tables: the console interpreter tests every byte with these.

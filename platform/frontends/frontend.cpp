@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing the frontend from MORVENTA_VIDEO: the window ("window" or unset),
 // headless, or none (any other value: the graphics start fails as on a
 // machine without the display); loading the window module; and what the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The narrow seam between the emulated machine and whatever shows it: the
 // table a frontend fills, and all that a frontend may read of the machine or
 // ask of it. The only platform header a frontend includes.

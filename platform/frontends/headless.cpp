@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless frontend: no window; the keys are the bytes of standard
 // input, read in large chunks and handed out one byte per key.
 #include <unistd.h>

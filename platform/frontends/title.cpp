@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture name for the window title, kept in the platform so that the
 // program can set it without knowing which frontend shows the screen, and
 // the reason of a failed load, put beside it where a window user looks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture name that the window title shows beside the program's name,
 // and what became of the last picture load when the displayer failed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console byte-stream parser: splits what the program writes to the
 // console into text, control bytes and escape sequences, and hands each to
 // a receiver. Resumable: its state lives in con_parser, so input may stop at

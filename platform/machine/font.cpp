@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Glyphs from the Shinonome bitmap fonts, read through FreeType. Both faces
 // carry one charmap of encoding none that is indexed by the JIS code itself:
 // JIS X 0201 bytes in the 8 x 16 face, JIS X 0208 row/cell words in the

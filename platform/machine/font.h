@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Glyphs of the PC-98 look: 8 x 16 single-byte and 16 x 16 double-byte.
 #pragma once
 #include <cstdint>

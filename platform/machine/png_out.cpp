@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing RGB PNG files through libpng: 8 bits per channel, no interlace.
 // libpng's errors come back here by longjmp and become a false result; a
 // regular file left half-written is removed.

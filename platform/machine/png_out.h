@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing RGB PNG files.
 #pragma once
 #include <cstdint>

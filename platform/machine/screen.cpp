@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulated screen's graphics block: in POSIX shared memory (or static
 // memory when the host has none), shared with the displayer, and what keeps
 // it valid when another process shrinks the segment. The text plane is in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulated PC-98 screen: graphics plane, 16 palette registers, text plane.
 #pragma once
 #include <cstddef>

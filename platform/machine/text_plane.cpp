@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text plane of the emulated screen and the console bytes' effect on it:
 // the parser's receiver that puts characters in cells, moves the cursor,
 // wraps and scrolls, erases and clears.

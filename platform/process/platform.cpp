@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Process-wide set-up: the environment read once, the console log, the dumps
 // written at process end, the text left on the screen shown on the host
 // terminal, and the signal handlers that put the host back.

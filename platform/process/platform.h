@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Process-wide set-up of the emulated machine: frontend choice, host
 // arguments, and the dumps written when the process ends on any path.
 #pragma once

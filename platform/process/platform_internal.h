@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the platform's own files share among themselves: the graphics phase,
 // the host terminal, the console log and the frontend choice. Not for the core.
 #pragma once

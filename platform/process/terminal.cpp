@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Terminal mode, after a failed graphics start: console bytes go live to
 // standard output as UTF-8 (escape sequences dropped, CR LF as the host's
 // LF; a lone CR waits for the next byte), and a key is one byte

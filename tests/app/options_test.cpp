@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Option lists to settings, read in-process.
 #include <gtest/gtest.h>
 

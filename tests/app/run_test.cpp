@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program run headless from start to end: usage, hidden option,
 // graphics error, the teardown's last wait, Ctrl-C and the end of the keys.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fallback font: double-byte codes that the Shinonome faces lack (NEC
 // row 13, the IBM extensions) drawn from unifont by their CP932 code point,
 // on the composed screen of a real run, and the warnings of missing fonts.

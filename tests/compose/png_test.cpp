@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RGB PNG files: written, read back with libpng; failures leave nothing behind.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two keyboard fields and the console operations, on the emulated text
 // plane: keys go into the key queue, the field runs, then its result, the
 // bytes it stored and the screen it left are checked.

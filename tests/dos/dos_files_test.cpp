@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS streams: text and binary modes, open modes, special files, failed
 // writes, fnsplit.
 #include <gtest/gtest.h>

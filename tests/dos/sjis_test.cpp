@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shift-JIS and UTF-8 at the host boundary: conversions, arguments, names.
 #include <gtest/gtest.h>
 

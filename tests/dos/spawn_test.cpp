@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // spawnlp: where programs are found, what the child gets, what comes back.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program, headless: key bytes on standard input, script bytes
 // and the screen at a wait as the results.
 #include "script/script_helpers.h"

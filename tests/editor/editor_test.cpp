@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's key loop and help screen, run in this process on the
 // emulated screen with queued keys.
 #include <optional>

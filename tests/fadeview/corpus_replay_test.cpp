@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The script reader's fuzz target run over its seed corpus, so that the
 // properties it checks hold in every test run, not only while fuzzing.
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers of the fadeview tests: scripts made by morventa in headless
 // sessions, GIFs decoded back with giflib, the palette fields of a script.
 #pragma once

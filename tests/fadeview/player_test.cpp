@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window player on a private Xvfb: keys typed with xdotool, the window
 // captured with xwd. A frame after N steps shows the palette of step N; the
 // title names the transition, its frame and its count; --watch plays a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fadeview as a program: scripts written by morventa itself turned into
 // GIFs and decoded back, --list, the sheet's geometry, the pictures found
 // only inside the script's folder, outputs replaced only when complete, and

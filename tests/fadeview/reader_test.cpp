@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The script reader on hand-made scripts: every line kind, both forms, the
 // oddities of hand-edited files, malformed fields with their line numbers;
 // each script read whole and split at every byte gives the same result.

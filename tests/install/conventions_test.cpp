@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Linux conventions of the programs: --help and --version, each exactly as
 // the sole argument, on standard output with status 0 and nothing opened;
 // every other argument keeps the program's own rules. The manual pages

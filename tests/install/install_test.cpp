@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Installation and the Debian package: cmake --install into a DESTDIR under
 // a prefix of its own gives every file, the installed morventa runs on the
 // installed sample with the installed zq.exe from its own folder, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zqconv --palette: every palette format read from small fixtures (and its
 // refusals), round trips between every pair of formats, the precision
 // report, the 16-entry limit, and the palette written into a picture in

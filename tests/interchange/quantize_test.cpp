@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zqconv --quantize: a photograph-like PNG made here reduced to N colours
 // on the 4-bit grid and shown by zq.exe; dithering off, transparency over a
 // background, pictures fitted by a whole factor, and a mapping onto a given

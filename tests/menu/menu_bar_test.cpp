@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu bar on the emulated screen: the band, swatches, header and
 // readout at both rows, the darkest-entry rule, the strip saved and put
 // back (only ever this run's own strip file), the box painter, and the exact

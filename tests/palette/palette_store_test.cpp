@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The palette tables, and the sending of the current palette to the
 // display. A stand-in frontend takes the window's place; the block's serial
 // counts the register changes.

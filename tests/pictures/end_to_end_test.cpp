@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole runs, headless: a PNG made into a picture with zqconv, shown by
 // morventa through the displayer, with the bar over it and without it at
 // the end; the save's three messages on the readout row.

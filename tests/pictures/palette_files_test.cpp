@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture and RGB palette files in process: the rebuilt picture name, the
 // displayer's run, binary reads, short files, special files, and the save
 // in place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture tests' environment: headless, keys only from the key queue,
 // a folder of their own, a started screen, and zq.exe reachable on PATH so
 // that in-process loads really run the displayer.

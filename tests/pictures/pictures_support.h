@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the picture tests share: the in-process screen, palettes, and
 // running the built programs with screens of their own.
 #pragma once

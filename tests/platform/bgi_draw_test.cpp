@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display calls: registers through the colour relation, boxes and
 // lines, and rectangle images, all clipped to the plane.
 #include <gtest/gtest.h>

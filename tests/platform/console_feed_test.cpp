@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console byte-stream parser and its two receivers: tables of byte
 // streams, each fed whole and again one byte at a time, checked as the
 // parser's events, on the text plane cell by cell and at the cursor, and as

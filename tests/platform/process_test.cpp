@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Process-wide behaviour, each case in a child process of its own: the
 // graphics start and its failure (terminal mode), the key sources, the end
 // of the key input, the dumps and the text left on the terminal at exit,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window module: loaded only when a window is chosen, only from the
 // program's own folder; without it the window is a display that is not there.
 #include <gtest/gtest.h>

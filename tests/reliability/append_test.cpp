@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Appends to one script from two copies of the headless program at once, and
 // terminating signals sent while a large append is being written. A command's
 // text must land whole after everything already in the file, or not at all.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every committed fuzz corpus file, replayed through its target's own checks
 // in the normal build (and so under the sanitizers in the sanitizer build).
 // The targets' sources are built in here with their entry points renamed; a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults injected into whole runs of the headless program, one case per row:
 // a disk that fills up during each kind of write, read-only files, a
 // displayer that is missing, crashes or hangs, a strip file that is planted,

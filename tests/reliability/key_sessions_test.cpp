@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random key sessions against the headless program: each session, from a
 // fixed seed, types random keys (commands, answers, file names, any byte)
 // over a picture, an RGB palette file and a script. Every session must end

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole headless runs of morventa and zq.exe against what surrounds the
 // process: standard descriptors closed by the caller, a /dev/shm with no
 // room, a displayer or another process that cuts the screen's segment

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running a program under injected faults (see reliability_support.h).
 #include "reliability/reliability_support.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running a program under injected faults: a file size limit (the disk
 // fills up), another user (files become read-only even for root), keys fed
 // in stages with file changes between them, and a bound on the run. The

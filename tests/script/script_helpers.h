@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for the script and editor tests: keys, expected script lines, the
 // text plane, and children that stop at a wait or drop their privileges.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The snapshot, the append position, and what happens when the script
 // cannot be opened or written.
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Transitions: from key bytes at the prompts to the exact bytes appended.
 #include <optional>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Child processes for the tests (see child_process.h).
 #include "support/child_process.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Child processes for the tests: a piece of the program's code run in a
 // forked child as a whole process of its own, or a built program run with
 // arguments, keys, environment and faults around it. Standard output and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's static state put back for in-process tests.
 #include "support/core_state.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // For the tests that run the program's code in their own process: the
 // program's static state put back as a run starts with it, so that a case
 // need not know which module keeps what.

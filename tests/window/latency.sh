@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Key-to-present latency of the window frontend, measured by morventa itself
 # (MORVENTA_LATENCY_LOG) under a private Xvfb: level keys typed with xdotool
 # into the editor on the sample picture, then Q and Enter for a normal end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window fits the screen: on the test server (1600 x 1000, no window
 // manager) MORVENTA_SCALE=3 opens a window of factor 2, and F11 covers the
 // screen and gives the window back with no window manager to do it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window frontend in this process, on a private Xvfb: events pushed into
 // SDL become key bytes, and the window shows what the screen holds.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key presses and committed text as key bytes; the screen's place in the window.
 #include <gtest/gtest.h>
 

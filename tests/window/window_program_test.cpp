@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real morventa in a window on a private Xvfb: keys typed with xdotool,
 // the window captured with xwd and compared with the composed screen, the
 // script written from the window's keys, the window closed as a window

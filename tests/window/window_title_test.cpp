@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's title where the user looks: a picture the displayer cannot
 // find or refuses is named there with the reason until the next load, while
 // the displayer's own line still goes to the terminal and the emulated

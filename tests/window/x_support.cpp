@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Xvfb, background programs, xwd captures, PNG reading and a run-time
 // loaded Xlib client for the window tests.
 #include "window/x_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers of the window tests: a private Xvfb server, programs run in the
 // background, window captures (xwd), PNG files, and a small X client for
 // what the command-line tools cannot do (closing a window as a window

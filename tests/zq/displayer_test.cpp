@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zq.exe: drawing into a shared screen as morventa's child, refusing what
 // it cannot show, and showing a picture on its own (headless screenshot).
 #include <fcntl.h>

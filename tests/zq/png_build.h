@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNG files built chunk by chunk for the tests that need files no encoder
 // writes: chunks out of order, image data past the last row.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ZQ picture format: the byte layout, the refusals, drawing into a
 // graphics plane, and the sample picture made at build time.
 #include <gtest/gtest.h>

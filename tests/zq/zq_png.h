@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNG reading and writing for the picture tests (libpng's simplified API),
 // and small ZQ file helpers.
 #pragma once

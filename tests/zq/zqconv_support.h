@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the zqconv tests share: reading a picture it wrote, and the shape of
 // a refusal (status 1, one line on standard error).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zqconv: PNG to ZQ and back, the colour rules, the refusals, outputs that
 // cannot be written, hostile PNGs, the command line, and every file of the
 // PNG conformance suite (converted exactly, or with --quantize).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SDL2 window frontend: shows the composed screen in a window scaled by a
 // whole factor, and turns key presses and input-method text into key bytes.
 //

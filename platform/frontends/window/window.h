@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SDL2 window frontend (MORVENTA_VIDEO unset or "window").
 //
 // MORVENTA_SCALE: the window's largest whole scale factor, 1 to 16 (default

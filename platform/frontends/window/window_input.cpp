@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keys and text of the window as key bytes; where the screen sits in the window.
 #include "platform/frontends/window/window_input.h"
 

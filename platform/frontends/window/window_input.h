@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Translation of the window's input into the bytes of the emulated keyboard,
 // and the placement of the 640 x 400 screen in the window.
 #pragma once

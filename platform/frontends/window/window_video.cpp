@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting SDL's video on a visible display, and MORVENTA_SCALE read.
 #include "platform/frontends/window/window_video.h"
 

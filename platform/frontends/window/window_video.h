@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SDL's video started on a display that a user can see, and the scale a
 // window asks for: shared by morventa's window and fadeview's player.
 #pragma once
