@@ -1,16 +1,14 @@
-// fadeview's pictures and frames: reading files safely, resolving a script's
-// picture names inside its folder, and putting a frame on the emulated screen.
+// fadeview's pictures and frames: reading the script and its pictures,
+// resolving a script's picture names inside its folder, and putting a frame
+// on the emulated screen.
 #include "fadeview/frames.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include "picture/file_io.h"
 #include "platform/machine/screen.h"
 #include "platform/dos/sjis.h"
 
@@ -26,63 +24,16 @@ std::string real_path(const std::string &p) {
 
 }  // namespace
 
-bool fv_read_file(const std::string &path, size_t limit, std::vector<uint8_t> *out, std::string *why) {
-    // O_NONBLOCK: opening a FIFO must not wait for a writer; the type is checked next.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        *why = std::strerror(errno);
-        return false;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        *why = std::strerror(errno);
-        close(fd);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        *why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
-        close(fd);
-        return false;
-    }
-    if (static_cast<unsigned long long>(st.st_size) > limit) {
-        *why = "the file is longer than " + std::to_string(limit) + " bytes";
-        close(fd);
-        return false;
-    }
-    out->assign(static_cast<size_t>(st.st_size), 0);
-    size_t got = 0;
-    for (;;) {
-        if (got == out->size()) out->resize(got + 4096 > limit + 1 ? limit + 1 : got + 4096);
-        if (got == out->size()) break;
-        ssize_t k = read(fd, out->data() + got, out->size() - got);
-        if (k < 0 && errno == EINTR) continue;
-        if (k < 0) {
-            *why = std::strerror(errno);
-            close(fd);
-            return false;
-        }
-        if (k == 0) break;
-        got += static_cast<size_t>(k);
-    }
-    close(fd);
-    if (got > limit) {
-        *why = "the file is longer than " + std::to_string(limit) + " bytes";
-        return false;
-    }
-    out->resize(got);
-    return true;
-}
-
 bool fv_load_script(const std::string &path, fv_script *s, std::string *why) {
     std::vector<uint8_t> bytes;
-    if (!fv_read_file(path, FV_SCRIPT_MAX, &bytes, why)) return false;
+    if (!read_whole_file(path.c_str(), FV_SCRIPT_MAX, &bytes, why)) return false;
     fv_read_script(bytes.data(), bytes.size(), s);
     return true;
 }
 
 bool fv_load_picture(const std::string &path, zq_picture *pic, std::string *why) {
     std::vector<uint8_t> bytes;
-    if (!fv_read_file(path, ZQ_MAX_FILE_SIZE, &bytes, why)) return false;
+    if (!read_whole_file(path.c_str(), ZQ_MAX_FILE_SIZE, &bytes, why)) return false;
     return zq_decode(bytes.data(), bytes.size(), pic, why);
 }
 

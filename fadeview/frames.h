@@ -16,10 +16,6 @@ struct fv_pictures {
     std::unique_ptr<zq_picture> chosen;                 // --picture, in place of every picture line
 };
 
-// Reads a whole file of at most limit bytes into out. Only a regular file is
-// read (a FIFO or a device would block or never end). false with a reason.
-bool fv_read_file(const std::string &path, size_t limit, std::vector<uint8_t> *out, std::string *why);
-
 constexpr size_t FV_SCRIPT_MAX = 64u << 20;  // a script longer than 64 MiB is refused
 
 // Reads the script at a host path into s; false with a reason.

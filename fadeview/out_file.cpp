@@ -1,67 +1,49 @@
-// Temporary output files renamed into place when complete.
+// fadeview's output files: a stdio stream over a file replacement.
 #include "fadeview/out_file.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 bool fv_out_open(fv_out *o, const std::string &path, std::string *why) {
-    o->path = path;
     o->f = nullptr;
-    size_t k = path.rfind('/');
-    std::string dir = k == std::string::npos ? "" : path.substr(0, k + 1);
-    std::string base = k == std::string::npos ? path : path.substr(k + 1);
-    if (base.empty()) {
+    if (path.empty() || path.back() == '/') {
         *why = "the name is a folder";
         return false;
     }
-    std::string tmpl = dir + "." + base + ".XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back(0);
-    int fd = mkstemp(buf.data());
-    if (fd < 0) {
-        *why = std::strerror(errno);
-        return false;
-    }
-    o->temp = buf.data();
-    mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fd, 0666 & ~mask) != 0) { /* the file stays private: harmless */ }
-    o->f = fdopen(fd, "wb");
+    if (!replacement_begin(&o->r, path.c_str(), MODE_NEW_FILE, why)) return false;
+    // The stream has a descriptor of its own, so that closing it leaves the
+    // replacement's open for the sync before the rename.
+    int fd = dup(o->r.fd);
+    o->f = fd < 0 ? nullptr : fdopen(fd, "wb");
     if (!o->f) {
-        *why = std::strerror(errno);
-        close(fd);
-        unlink(o->temp.c_str());
+        *why = std::string("cannot create it: ") + std::strerror(errno);
+        if (fd >= 0) close(fd);
+        replacement_abandon(&o->r);
         return false;
     }
     return true;
 }
 
 bool fv_out_commit(fv_out *o, std::string *why) {
-    bool ok = o->f && std::fflush(o->f) == 0 && !std::ferror(o->f);
+    bool ok = !o->f || (std::fflush(o->f) == 0 && !std::ferror(o->f));
     int err = errno;
     if (o->f && std::fclose(o->f) != 0 && ok) {
         ok = false;
         err = errno;
     }
     o->f = nullptr;
-    if (ok && rename(o->temp.c_str(), o->path.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
     if (!ok) {
-        *why = std::strerror(err ? err : EIO);
-        unlink(o->temp.c_str());
+        *why = std::string("cannot write it: ") + std::strerror(err ? err : EIO);
+        replacement_abandon(&o->r);
+        return false;
     }
-    return ok;
+    return replacement_commit(&o->r, why);
 }
 
 void fv_out_abort(fv_out *o) {
     if (o->f) std::fclose(o->f);
     o->f = nullptr;
-    if (!o->temp.empty()) unlink(o->temp.c_str());
+    replacement_abandon(&o->r);
 }

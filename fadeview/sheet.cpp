@@ -3,10 +3,7 @@
 // with the screen's own glyphs (8 x 16 and 16 x 16).
 #include "fadeview/sheet.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -147,15 +144,10 @@ bool fv_write_sheet(const std::string &path, const fv_script &s, const fv_pictur
     if (!fv_out_open(&out, path, why)) return false;
     std::fclose(out.f);  // written by name: the PNG writer opens it itself
     out.f = nullptr;
-    if (!write_png_rgb(out.temp.c_str(), c.rgb.data(), c.w, c.h)) {
+    if (!write_png_rgb(out.r.temp.c_str(), c.rgb.data(), c.w, c.h)) {
         *why = "the PNG could not be written";
         fv_out_abort(&out);
         return false;
     }
-    if (rename(out.temp.c_str(), out.path.c_str()) != 0) {
-        *why = std::strerror(errno);
-        fv_out_abort(&out);
-        return false;
-    }
-    return true;
+    return fv_out_commit(&out, why);
 }

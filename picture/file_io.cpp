@@ -89,8 +89,11 @@ static mode_t current_umask(void) {
     return m;
 }
 
-bool replace_file(const char *path, const uint8_t *data, size_t n, file_mode_rule mode,
-                  std::string *error) {
+bool replacement_begin(file_replacement *r, const char *path, file_mode_rule mode, std::string *error) {
+    r->path = path;
+    r->temp.clear();
+    r->fd = -1;
+    r->mode = mode;
     mode_t bits = 0666 & ~current_umask();
     if (mode == MODE_KEEP_TARGET) {
         struct stat st;
@@ -100,36 +103,61 @@ bool replace_file(const char *path, const uint8_t *data, size_t n, file_mode_rul
         }
         bits = st.st_mode & 07777;
     }
-    // "DIR/.NAME.XXXXXX.tmp" beside the target, so that the rename stays on
+    r->bits = bits;
+    // "DIR/.NAME.PID.N.tmp" beside the target, so that the rename stays on
     // one file system; the name part is tried afresh on a clash.
-    std::string p = path;
-    size_t slash = p.rfind('/');
-    std::string dir = slash == std::string::npos ? "" : p.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? p : p.substr(slash + 1);
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
+    size_t slash = r->path.rfind('/');
+    std::string dir = slash == std::string::npos ? "" : r->path.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? r->path : r->path.substr(slash + 1);
+    for (int attempt = 0; attempt < 100 && r->fd < 0; attempt++) {
         char tag[32];
         std::snprintf(tag, sizeof tag, ".%ld.%d", static_cast<long>(getpid()), attempt);
-        temp = dir + "." + base + tag + ".tmp";
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, bits);
-        if (fd < 0 && errno != EEXIST) break;
+        r->temp = dir + "." + base + tag + ".tmp";
+        r->fd = open(r->temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, bits);
+        if (r->fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) {
+    if (r->fd < 0) {
         *error = with_errno("cannot create it", errno);
-        return false;
-    }
-    bool ok = write_all(fd, data, n);
-    int saved = errno;
-    // open() applied the umask; a kept mode is set as it was.
-    if (ok && mode == MODE_KEEP_TARGET && fchmod(fd, bits) != 0) ok = false, saved = errno;
-    if (ok && fsync(fd) != 0) ok = false, saved = errno;
-    if (close(fd) != 0 && ok) ok = false, saved = errno;
-    if (ok && rename(temp.c_str(), path) != 0) ok = false, saved = errno;
-    if (!ok) {
-        unlink(temp.c_str());
-        *error = with_errno("cannot write it", saved);
+        r->temp.clear();
         return false;
     }
     return true;
+}
+
+bool replacement_commit(file_replacement *r, std::string *error) {
+    bool ok = r->fd >= 0;
+    int saved = ok ? 0 : EBADF;
+    // open() applied the umask; a kept mode is set as it was.
+    if (ok && r->mode == MODE_KEEP_TARGET && fchmod(r->fd, r->bits) != 0) ok = false, saved = errno;
+    if (ok && fsync(r->fd) != 0) ok = false, saved = errno;
+    if (r->fd >= 0 && close(r->fd) != 0 && ok) ok = false, saved = errno;
+    r->fd = -1;
+    if (ok && rename(r->temp.c_str(), r->path.c_str()) != 0) ok = false, saved = errno;
+    if (!ok) {
+        replacement_abandon(r);
+        *error = with_errno("cannot write it", saved);
+        return false;
+    }
+    r->temp.clear();
+    return true;
+}
+
+void replacement_abandon(file_replacement *r) {
+    if (r->fd >= 0) close(r->fd);
+    r->fd = -1;
+    if (!r->temp.empty()) unlink(r->temp.c_str());
+    r->temp.clear();
+}
+
+bool replace_file(const char *path, const uint8_t *data, size_t n, file_mode_rule mode,
+                  std::string *error) {
+    file_replacement r;
+    if (!replacement_begin(&r, path, mode, error)) return false;
+    if (!write_all(r.fd, data, n)) {
+        int saved = errno;
+        replacement_abandon(&r);
+        *error = with_errno("cannot write it", saved);
+        return false;
+    }
+    return replacement_commit(&r, error);
 }

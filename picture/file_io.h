@@ -20,9 +20,25 @@ enum file_mode_rule {
     MODE_KEEP_TARGET,   // the target's own bits (the target must exist)
 };
 
-// Writes data[0..n) as the new content of path: into a temporary file made
-// with O_EXCL in the same folder, synced, then renamed over path. On any
-// failure the temporary file is removed, path keeps what it had, and *error
-// holds one line.
+// A replacement being written: a temporary file made with O_EXCL in the
+// target's folder, open for writing on fd, that becomes the target only when
+// committed.
+struct file_replacement {
+    std::string path;  // the target
+    std::string temp;  // the temporary file beside it
+    int fd;            // open on temp; -1 once closed
+    file_mode_rule mode;
+    unsigned bits;     // the permission bits the result gets
+};
+
+// Makes the temporary file. false with one line in *error, and nothing made.
+bool replacement_begin(file_replacement *r, const char *path, file_mode_rule mode, std::string *error);
+// Syncs and closes the temporary file and renames it over the target; on any
+// failure removes it (the target keeps what it had) with one line in *error.
+bool replacement_commit(file_replacement *r, std::string *error);
+// Closes and removes the temporary file; the target keeps what it had.
+void replacement_abandon(file_replacement *r);
+
+// Writes data[0..n) as the new content of path through a replacement.
 bool replace_file(const char *path, const uint8_t *data, size_t n, file_mode_rule mode,
                   std::string *error);
