@@ -3,10 +3,10 @@
 // are answered first, in UTF-8 on standard output, before any screen or
 // picture; every other argument is the program's own.
 #include <cstdio>
-#include <cstring>
 
 #include "app/morventa.h"
 #include "platform/frontends/frontend.h"
+#include "platform/process/help_version.h"
 #include "platform/process/platform.h"
 
 static const char HOST_HELP_TEXT[] =
@@ -38,16 +38,11 @@ static const char HOST_HELP_TEXT[] =
 
 static const char HOST_VERSION_TEXT[] =
     "morventa " MORVENTA_VERSION "\n"
-    "Copyright (C) the morventa developers.\n"
-    "License GPL-3.0-or-later <https://www.gnu.org/licenses/gpl-3.0.html>.\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
+    LICENSE_NOTICE;
 
 int main(int argc, char **argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)) {
-        std::fputs(argv[1][2] == 'h' ? HOST_HELP_TEXT : HOST_VERSION_TEXT, stdout);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-    }
+    int status;
+    if (answer_help_or_version(argc, argv, HOST_HELP_TEXT, HOST_VERSION_TEXT, &status)) return status;
     keep_std_fds_open();
     platform_start();
     frontend_use_window_module();  // loaded when a window opens

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/bench_pictures.h"
 #include "picture/zq_format.h"
 #include "fadeview/gif_out.h"
 
@@ -15,18 +16,8 @@ namespace {
 
 // A full picture whose pixels change every few columns and rows.
 const std::vector<uint8_t> &picture_file(void) {
-    static std::vector<uint8_t> bytes;
-    if (bytes.empty()) {
-        static zq_picture src;
-        src.width = ZQ_MAX_W;
-        src.height = ZQ_MAX_H;
-        for (int i = 0; i < ZQ_COLOURS; i++)
-            for (int c = 0; c < 3; c++) src.palette[i][c] = static_cast<uint8_t>((i + 5 * c) & 15);
-        for (int y = 0; y < ZQ_MAX_H; y++)
-            for (int x = 0; x < ZQ_MAX_W; x++)
-                src.pixels[y][x] = static_cast<uint8_t>(((x / 7) ^ (y / 5)) & 15);
-        bytes = zq_encode(src);
-    }
+    static const std::vector<uint8_t> bytes =
+        full_picture_bytes([](int x, int y) { return static_cast<uint8_t>(((x / 7) ^ (y / 5)) & 15); });
     return bytes;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/bench_pictures.h"
 #include "picture/zq_format.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/screen.h"
@@ -21,17 +22,8 @@ uint8_t file_bytes[ZQ_MAX_FILE_SIZE + 1];
 // A full picture whose pixels change every few columns and rows, so that no
 // row is a run of one value.
 const std::vector<uint8_t> &full_picture_file(void) {
-    static std::vector<uint8_t> bytes;
-    if (bytes.empty()) {
-        static zq_picture src;
-        src.width = ZQ_MAX_W;
-        src.height = ZQ_MAX_H;
-        for (int i = 0; i < ZQ_COLOURS; i++)
-            for (int c = 0; c < 3; c++) src.palette[i][c] = static_cast<uint8_t>((i + 5 * c) & 15);
-        for (int y = 0; y < ZQ_MAX_H; y++)
-            for (int x = 0; x < ZQ_MAX_W; x++) src.pixels[y][x] = static_cast<uint8_t>((x / 3 + y / 2 + x * y) & 15);
-        bytes = zq_encode(src);
-    }
+    static const std::vector<uint8_t> bytes =
+        full_picture_bytes([](int x, int y) { return static_cast<uint8_t>((x / 3 + y / 2 + x * y) & 15); });
     return bytes;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/dos/conio.h"
 #include "platform/dos/dos.h"
 #include "platform/frontends/frontend.h"
+#include "platform/process/help_version.h"
 #include "platform/process/platform.h"
 #include "platform/machine/screen.h"
 #include "platform/frontends/title.h"
@@ -92,17 +93,12 @@ static const char HELP_TEXT[] =
 
 static const char VERSION_TEXT[] =
     "zq.exe (morventa) " MORVENTA_VERSION "\n"
-    "Copyright (C) the morventa developers.\n"
-    "License GPL-3.0-or-later <https://www.gnu.org/licenses/gpl-3.0.html>.\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
+    LICENSE_NOTICE;
 
 int main(int argc, char **argv) {
     // --help and --version, each as the sole argument: UTF-8 on standard output.
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)) {
-        std::fputs(argv[1][2] == 'h' ? HELP_TEXT : VERSION_TEXT, stdout);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-    }
+    int status;
+    if (answer_help_or_version(argc, argv, HELP_TEXT, VERSION_TEXT, &status)) return status;
     keep_std_fds_open();
     const char *shm = std::getenv(GFX_SHM_ENV);
     if (!shm) {

@@ -33,11 +33,15 @@ inline const frontend keyboard = {
     "fuzz", open_screen, nothing, read_key, nothing_on, nothing_on,
 };
 
+inline bool installed;
+
 // Makes getch take its keys from here (MORVENTA_VIDEO unset selects the
-// registered window frontend).
+// registered window frontend); once a process, on a target's first input.
 inline void install(void) {
+    if (installed) return;
     unsetenv("MORVENTA_VIDEO");
     frontend_register_window(&keyboard);
+    installed = true;
 }
 
 // The next field reads these keys, then at most limit Enters.

@@ -92,17 +92,12 @@ void feed_text_mode(text_plane *tp, const std::string &s) {
     con_feed(tp, reinterpret_cast<const uint8_t *>(out.data()), out.size());
 }
 
-bool installed;
-
 }  // namespace fuzz_line_field
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     using namespace fuzz_line_field;
     if (size < 1 || size - 1 > KEY_MAX) return 0;
-    if (!installed) {
-        fuzz_keys::install();
-        installed = true;
-    }
+    fuzz_keys::install();
     int maxlen = data[0];
     size_t n = size - 1;
     bool trail = false;

@@ -70,17 +70,12 @@ expected model(const uint8_t *k, size_t n, int maxlen) {
     return e;
 }
 
-bool installed;
-
 }  // namespace fuzz_number_field
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     using namespace fuzz_number_field;
     if (size < 1 || size - 1 > KEY_MAX) return 0;
-    if (!installed) {
-        fuzz_keys::install();
-        installed = true;
-    }
+    fuzz_keys::install();
     int maxlen = data[0] % 13;  // 0 to 12: past the 10 that the field holds
     size_t n = size - 1;
     for (size_t i = 0; i < n; i++) keys[i] = data[1 + i] == KEY_CTRL_C ? 1 : data[1 + i];

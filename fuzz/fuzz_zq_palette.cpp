@@ -21,16 +21,12 @@
 namespace fuzz_zq_palette {
 
 constexpr size_t HEAD = 51;  // bytes 0 to 2, then the 48-byte palette block
-bool installed;
 
 }  // namespace fuzz_zq_palette
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     using namespace fuzz_zq_palette;
-    if (!installed) {
-        fuzz_keys::install();
-        installed = true;
-    }
+    fuzz_keys::install();
     std::string old_path = getenv("PATH") ? getenv("PATH") : "";
     setenv("PATH", "/nonexistent-morventa-fuzz", 1);
     fuzz_enter_work_dir();
