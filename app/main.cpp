@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entry point of morventa: set up the emulated machine, then run the program.
 // The two whole arguments --help and --version, each as the sole argument,
 // are answered first, in UTF-8 on standard output, before any screen or

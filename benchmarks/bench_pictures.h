@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The benchmarks' full 640 x 400 picture file: the palette every benchmark
 // uses, and pixels from a pattern of the benchmark's own.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fadeview's GIF output of a fade over a full 640 x 400 picture: the script
 // read, the picture decoded, its image compressed once and every frame
 // written with its own colour table (goals: 16 frames at most 20 ms, 999

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The displayer's work on a full 640 x 400 picture: decoding the file held
 // in memory, drawing it into a graphics plane, and the whole of it from the
 // file on disk as zq.exe does it (goal: at most 5 ms).

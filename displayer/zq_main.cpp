@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zq.exe, the picture displayer. Run by morventa (MORVENTA_SCREEN_SHM set),
 // it draws the picture into the running screen's graphics plane in shared
 // memory and sets its registers; run by hand, it shows the picture on a

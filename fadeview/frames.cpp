@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fadeview's pictures and frames: reading the script and its pictures,
 // resolving a script's picture names inside its folder, and putting a frame
 // on the emulated screen.

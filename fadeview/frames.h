@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fadeview's frames on the emulated screen: the script's pictures found in
 // the script's folder and decoded, and a frame put into the graphics plane
 // and registers, from where the composition makes its pixels.

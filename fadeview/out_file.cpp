@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fadeview's output files: a stdio stream over a file replacement.
 #include "fadeview/out_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Output files of fadeview: a replacement of the name (picture/file_io.h)
 // written through a stdio stream, renamed over the name only when complete,
 // so that a failed or cut run never leaves a half-written file under the name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contact sheet. Each frame is composed at 640 x 400 as the screen shows
 // it and reduced to a tile by averaging every 4 x 4 block; labels are drawn
 // with the screen's own glyphs (8 x 16 and 16 x 16).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A keyboard for fuzz targets: the input's bytes are the keys, then Enter
 // for as long as a field still reads, up to a bound that no field may pass.
 // It stands in as the window frontend, so getch never reaches the end of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the line field fed a key stream. The first byte chooses the
 // most bytes the field stores; the rest are keys (a Ctrl-C that would end the
 // process becomes an ignored control key; as the second byte of a pair it

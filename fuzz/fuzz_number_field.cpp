@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the number field fed a key stream. The first byte chooses the
 // field's width; the rest are keys (Ctrl-C, which ends the process, becomes
 // an ignored control key). Checked against the field as the keyboard sees

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the picture file's palette read (M and start-up) and save
 // (S). The input is the picture file. The load must rebuild the name, read
 // bytes 3 to 50 as they are (0 for what the file lacks) and show them limited

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-file reading and writing for the picture tools (see file_io.h).
 #include "picture/file_io.h"
 

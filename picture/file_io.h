@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-file reading and writing for the picture tools: a read takes only a
 // regular file, up to a bound, and a write replaces its target only by
 // renaming a complete temporary file made beside it, so a failed write

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --help and --version as a program's sole argument: the text goes to
 // standard output before anything else starts, and the status says whether
 // it got there.
