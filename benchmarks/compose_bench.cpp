@@ -71,18 +71,4 @@ void BM_compose_frame_no_text(benchmark::State &state) {
 }
 BENCHMARK(BM_compose_frame_no_text)->Unit(benchmark::kMicrosecond);
 
-// The portable code, as on a processor without the byte shuffle.
-void BM_compose_frame_portable(benchmark::State &state) {
-    fill_frame(true);
-    compose_use_simd(false);
-    std::vector<uint8_t> out((size_t)SCREEN_W * SCREEN_H * 3);
-    for (auto _ : state) {
-        compose_rgb24(out.data());
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    compose_use_simd(true);
-}
-BENCHMARK(BM_compose_frame_portable)->Unit(benchmark::kMicrosecond);
-
 }  // namespace

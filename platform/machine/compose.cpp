@@ -10,10 +10,6 @@
 
 #include <bit>
 #include <cstring>
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define MV_COMPOSE_SSSE3 1
-#endif
 
 namespace {
 
@@ -196,107 +192,6 @@ void xrgb_row(const uint8_t *src, uint32_t *dst, const frame_colours &fc) {
     for (int x = 0; x < SCREEN_W; x++) dst[x] = fc.xrgb[src[x] & (WIDE ? 31 : 15)];
 }
 
-#ifdef MV_COMPOSE_SSSE3
-// Sixteen pixels at a time. A byte shuffle looks up 16 table entries, and
-// zeroes a lane whose index has bit 7 set: numbers 0..15 are looked up in the
-// low half of a channel's table, 16..31 in the high half, and the two or'ed.
-struct ssse3_tables {
-    __m128i red_lo, green_lo, blue_lo, red_hi, green_hi, blue_hi;
-};
-
-__attribute__((target("ssse3"))) inline ssse3_tables ssse3_load(const frame_colours &fc) {
-    return {_mm_load_si128((const __m128i *)fc.red),        _mm_load_si128((const __m128i *)fc.green),
-            _mm_load_si128((const __m128i *)fc.blue),       _mm_load_si128((const __m128i *)(fc.red + 16)),
-            _mm_load_si128((const __m128i *)(fc.green + 16)), _mm_load_si128((const __m128i *)(fc.blue + 16))};
-}
-
-// The channels of 16 pixels. WIDE: numbers 0..31 (a row with glyph pixels);
-// else 0..15, straight from the graphics plane, where only the register bits
-// of a pixel count.
-template <bool WIDE>
-__attribute__((target("ssse3"))) inline void ssse3_lookup(const ssse3_tables &t, __m128i v, __m128i *r, __m128i *g,
-                                                          __m128i *b) {
-    if (!WIDE) {
-        __m128i idx = _mm_and_si128(v, _mm_set1_epi8(15));
-        *r = _mm_shuffle_epi8(t.red_lo, idx);
-        *g = _mm_shuffle_epi8(t.green_lo, idx);
-        *b = _mm_shuffle_epi8(t.blue_lo, idx);
-        return;
-    }
-    const __m128i top = _mm_set1_epi8((char)0x80);
-    v = _mm_and_si128(v, _mm_set1_epi8(31));
-    __m128i high = _mm_cmpgt_epi8(v, _mm_set1_epi8(15));  // 0xff for 16..31
-    __m128i idx_lo = _mm_or_si128(v, _mm_and_si128(high, top));
-    __m128i idx_hi = _mm_or_si128(v, _mm_andnot_si128(high, top));
-    *r = _mm_or_si128(_mm_shuffle_epi8(t.red_lo, idx_lo), _mm_shuffle_epi8(t.red_hi, idx_hi));
-    *g = _mm_or_si128(_mm_shuffle_epi8(t.green_lo, idx_lo), _mm_shuffle_epi8(t.green_hi, idx_hi));
-    *b = _mm_or_si128(_mm_shuffle_epi8(t.blue_lo, idx_lo), _mm_shuffle_epi8(t.blue_hi, idx_hi));
-}
-
-// Interleaving 16 pixels into 48 bytes R G B: output block k (16 bytes)
-// takes its byte t from channel (16 k + t) % 3 of pixel (16 k + t) / 3.
-struct interleave_masks {
-    uint8_t m[3][3][16];  // [block][channel][byte]
-};
-alignas(16) constexpr interleave_masks interleave = [] {
-    interleave_masks im{};
-    for (int k = 0; k < 3; k++)
-        for (int ch = 0; ch < 3; ch++)
-            for (int t = 0; t < 16; t++) {
-                int j = 16 * k + t;
-                im.m[k][ch][t] = j % 3 == ch ? (uint8_t)(j / 3) : 0x80;
-            }
-    return im;
-}();
-
-template <bool WIDE>
-__attribute__((target("ssse3"))) void rgb_row_ssse3(const uint8_t *src, uint8_t *dst, const frame_colours &fc) {
-    const ssse3_tables t = ssse3_load(fc);
-    const __m128i *m = (const __m128i *)interleave.m;  // 9 masks, block-major
-    for (int x = 0; x < SCREEN_W; x += 16, dst += 48) {
-        __m128i r, g, b;
-        ssse3_lookup<WIDE>(t, _mm_loadu_si128((const __m128i *)(src + x)), &r, &g, &b);
-        __m128i o0 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r, _mm_load_si128(m + 0)),
-                                               _mm_shuffle_epi8(g, _mm_load_si128(m + 1))),
-                                  _mm_shuffle_epi8(b, _mm_load_si128(m + 2)));
-        __m128i o1 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r, _mm_load_si128(m + 3)),
-                                               _mm_shuffle_epi8(g, _mm_load_si128(m + 4))),
-                                  _mm_shuffle_epi8(b, _mm_load_si128(m + 5)));
-        __m128i o2 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r, _mm_load_si128(m + 6)),
-                                               _mm_shuffle_epi8(g, _mm_load_si128(m + 7))),
-                                  _mm_shuffle_epi8(b, _mm_load_si128(m + 8)));
-        _mm_storeu_si128((__m128i *)dst, o0);
-        _mm_storeu_si128((__m128i *)(dst + 16), o1);
-        _mm_storeu_si128((__m128i *)(dst + 32), o2);
-    }
-}
-
-template <bool WIDE>
-__attribute__((target("ssse3"))) void xrgb_row_ssse3(const uint8_t *src, uint32_t *dst, const frame_colours &fc) {
-    const ssse3_tables t = ssse3_load(fc);
-    const __m128i zero = _mm_setzero_si128();
-    for (int x = 0; x < SCREEN_W; x += 16) {
-        __m128i r, g, b;
-        ssse3_lookup<WIDE>(t, _mm_loadu_si128((const __m128i *)(src + x)), &r, &g, &b);
-        // Little-endian 0x00RRGGBB is the bytes B G R 0.
-        __m128i bg_lo = _mm_unpacklo_epi8(b, g), bg_hi = _mm_unpackhi_epi8(b, g);
-        __m128i r0_lo = _mm_unpacklo_epi8(r, zero), r0_hi = _mm_unpackhi_epi8(r, zero);
-        __m128i *out = (__m128i *)(dst + x);
-        _mm_storeu_si128(out, _mm_unpacklo_epi16(bg_lo, r0_lo));
-        _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(bg_lo, r0_lo));
-        _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(bg_hi, r0_hi));
-        _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(bg_hi, r0_hi));
-    }
-}
-
-bool simd_allowed = true;
-
-bool have_ssse3() {
-    static const bool yes = __builtin_cpu_supports("ssse3");
-    return yes && simd_allowed;
-}
-#endif
-
 // Composes the running screen row by row: put_row(y, numbers, from_plane)
 // writes pixel row y out. A row without glyph pixels is handed over straight
 // from the graphics plane (from_plane: only its register bits count); any
@@ -322,14 +217,6 @@ void compose_rows(PutRow put_row) {
 
 }  // namespace
 
-void compose_use_simd(bool on) {
-#ifdef MV_COMPOSE_SSSE3
-    simd_allowed = on;
-#else
-    (void)on;
-#endif
-}
-
 uint32_t attr_rgb(int attr) {
     // 30 + (blue << 2 | green << 1 | red), each channel fully on or off.
     int bits = attr_index(attr);
@@ -340,17 +227,14 @@ void compose_rgb24(uint8_t *out) {
     if (!out) return;
     frame_colours fc;
     frame_colours_build(&fc);
-    void (*plain)(const uint8_t *, uint8_t *, const frame_colours &) = rgb_row<false>;
-    void (*wide)(const uint8_t *, uint8_t *, const frame_colours &) = rgb_row<true>;
-#ifdef MV_COMPOSE_SSSE3
-    if (have_ssse3()) {
-        plain = rgb_row_ssse3<false>;
-        wide = rgb_row_ssse3<true>;
-    }
-#endif
     const size_t row_bytes = (size_t)SCREEN_W * 3;
     compose_rows([&](int y, const uint8_t *colours, bool from_plane) {
-        (from_plane ? plain : wide)(colours, out + (size_t)y * row_bytes, fc);
+        uint8_t *row = out + (size_t)y * row_bytes;
+        if (from_plane) {
+            rgb_row<false>(colours, row, fc);
+        } else {
+            rgb_row<true>(colours, row, fc);
+        }
     });
 }
 
@@ -360,16 +244,13 @@ void compose_xrgb32(uint32_t *out, int pitch) {
     if (pitch < SCREEN_W) return;
     frame_colours fc;
     frame_colours_build(&fc);
-    void (*plain)(const uint8_t *, uint32_t *, const frame_colours &) = xrgb_row<false>;
-    void (*wide)(const uint8_t *, uint32_t *, const frame_colours &) = xrgb_row<true>;
-#ifdef MV_COMPOSE_SSSE3
-    if (have_ssse3()) {
-        plain = xrgb_row_ssse3<false>;
-        wide = xrgb_row_ssse3<true>;
-    }
-#endif
     compose_rows([&](int y, const uint8_t *colours, bool from_plane) {
-        (from_plane ? plain : wide)(colours, out + (size_t)y * pitch, fc);
+        uint32_t *row = out + (size_t)y * pitch;
+        if (from_plane) {
+            xrgb_row<false>(colours, row, fc);
+        } else {
+            xrgb_row<true>(colours, row, fc);
+        }
     });
 }
 

@@ -10,9 +10,6 @@ void compose_rgb24(uint8_t *out);                 // SCREEN_W * SCREEN_H * 3 byt
 // pitch in pixels, at least SCREEN_W (0 means SCREEN_W; a smaller one draws nothing).
 void compose_xrgb32(uint32_t *out, int pitch);    // 0x00RRGGBB
 uint32_t attr_rgb(int attr);                      // attribute 30..37 as 0x00RRGGBB; others as 37
-// false: the portable code even where the processor has faster instructions
-// (for tests, which check both give the same frame). true at start.
-void compose_use_simd(bool on);
 
 #include <string>
 struct text_plane;

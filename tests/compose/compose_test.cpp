@@ -64,29 +64,24 @@ TEST_F(Compose, EveryPixelShowsItsRegisterAtSeventeenTimesTheLevel) {
     test_block.pixels[5][7] = 0x19;    // register 9
     test_block.pixels[399][639] = 0xf3;  // register 3, last pixel of the frame
     const int pitch = SCREEN_W + 13;
-    for (bool simd : {true, false}) {
-        SCOPED_TRACE(simd ? "fast path" : "portable path");
-        compose_use_simd(simd);
-        std::vector<uint32_t> x32((size_t)pitch * SCREEN_H, 0xdeadbeef);
-        compose_xrgb32(x32.data(), pitch);
-        std::vector<uint8_t> img = rgb24();
-        int bad = 0;
-        for (int y = 0; y < SCREEN_H; y++)
-            for (int x = 0; x < SCREEN_W; x++) {
-                const uint8_t *lv = test_block.regs[test_block.pixels[y][x] & 15];
-                auto shown = [](uint8_t v) { return v > 15 ? 15 : v; };
-                uint32_t want = rgb_of_levels(shown(lv[0]), shown(lv[1]), shown(lv[2]));
-                if (at(img, x, y) != want || x32[(size_t)y * pitch + x] != want) bad++;
-            }
-        EXPECT_EQ(bad, 0);
-        EXPECT_EQ(at(img, 7, 5), rgb_of_levels(15, 15, 15));
-        for (int y = 0; y < SCREEN_H; y++)  // the padding past each row is not touched
-            EXPECT_EQ(x32[(size_t)y * pitch + SCREEN_W], 0xdeadbeefu);
-    }
-    compose_use_simd(true);
+    std::vector<uint32_t> x32((size_t)pitch * SCREEN_H, 0xdeadbeef);
+    compose_xrgb32(x32.data(), pitch);
+    std::vector<uint8_t> img = rgb24();
+    int bad = 0;
+    for (int y = 0; y < SCREEN_H; y++)
+        for (int x = 0; x < SCREEN_W; x++) {
+            const uint8_t *lv = test_block.regs[test_block.pixels[y][x] & 15];
+            auto shown = [](uint8_t v) { return v > 15 ? 15 : v; };
+            uint32_t want = rgb_of_levels(shown(lv[0]), shown(lv[1]), shown(lv[2]));
+            if (at(img, x, y) != want || x32[(size_t)y * pitch + x] != want) bad++;
+        }
+    EXPECT_EQ(bad, 0);
+    EXPECT_EQ(at(img, 7, 5), rgb_of_levels(15, 15, 15));
+    for (int y = 0; y < SCREEN_H; y++)  // the padding past each row is not touched
+        EXPECT_EQ(x32[(size_t)y * pitch + SCREEN_W], 0xdeadbeefu);
 }
 
-TEST_F(Compose, BothPixelFormatsAndBothPathsGiveTheSameFrame) {
+TEST_F(Compose, BothPixelFormatsGiveTheSameFrame) {
     // A busy frame: noise in the graphics, stray high bits in pixel values, and
     // text of every kind in every attribute on every row.
     std::mt19937 rng(11);
@@ -103,20 +98,12 @@ TEST_F(Compose, BothPixelFormatsAndBothPathsGiveTheSameFrame) {
                 text.cell[r][c] = {(uint8_t)(0x21 + rng() % 94), attr, CELL_SINGLE};
             }
         }
-    std::vector<uint8_t> frames[2];
-    std::vector<uint32_t> x32[2];
-    for (int simd = 0; simd < 2; simd++) {
-        compose_use_simd(simd);
-        frames[simd] = rgb24();
-        x32[simd].assign((size_t)SCREEN_W * SCREEN_H, 0);
-        compose_xrgb32(x32[simd].data(), 0);
-    }
-    compose_use_simd(true);
-    EXPECT_TRUE(frames[0] == frames[1]);
-    EXPECT_TRUE(x32[0] == x32[1]);
+    std::vector<uint8_t> frame = rgb24();
+    std::vector<uint32_t> x32((size_t)SCREEN_W * SCREEN_H, 0);
+    compose_xrgb32(x32.data(), 0);
     int bad = 0;
     for (int y = 0; y < SCREEN_H; y++)
-        for (int x = 0; x < SCREEN_W; x++) bad += at(frames[1], x, y) != x32[1][(size_t)y * SCREEN_W + x];
+        for (int x = 0; x < SCREEN_W; x++) bad += at(frame, x, y) != x32[(size_t)y * SCREEN_W + x];
     EXPECT_EQ(bad, 0);
 }
 
