@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Composition of a whole 640 x 400 frame: with text on every row (both pixel
 // formats), and the graphics plane alone.
 #include "platform/machine/compose.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Composition of the emulated screen into RGB pixels, and the text plane as
 // UTF-8 text. Text row r (0-based) covers pixel rows 16r..16r+15, column k
 // pixel columns 8k..8k+7; a double-byte character spans its lead's and its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Composition of the screen: graphics plane through the registers, text
 // plane glyphs in their attribute colours on top.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Composition of the emulated screen, the glyphs, and the text dump.
 #include <gtest/gtest.h>
 
