@@ -46,7 +46,6 @@ static bool out_wrote;          // a write was tried: the file may hold part of 
 static off_t out_start;         // file length before the text
 static off_t out_pos;           // where the next byte goes
 static bool out_on_ctrl_z;      // the text starts on a final Ctrl-Z (at out_start - 1)
-static bool out_regular;        // a regular file, which can be cut back
 
 void palette_field(const Palette &p, char out[PALETTE_FIELD_LEN + 1]) {
     for (int k = 0; k < PALETTE_SIZE; k++) {
@@ -105,8 +104,7 @@ static bool take_lock(int fd) {
 static bool place_text(int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0) return false;
-    out_regular = S_ISREG(st.st_mode);
-    out_start = out_regular ? st.st_size : 0;
+    out_start = st.st_size;  // dos_fopen opens regular files only
     out_on_ctrl_z = false;
     if (out_start > 0) {
         char last;
@@ -136,7 +134,6 @@ static void flush_text(void) {
     if (out_len && !out_failed) out_wrote = true;
     while (done < out_len && !out_failed) {
         ssize_t k = pwrite(out_fd, out_buf + done, out_len - done, out_pos);
-        if (k < 0 && errno == ESPIPE) k = write(out_fd, out_buf + done, out_len - done);
         if (k < 0 && errno == EINTR) continue;
         if (k <= 0) {
             out_failed = true;
@@ -189,7 +186,7 @@ void script_printf(const char *fmt, ...) {
 // Back to the length before this command's text, the Ctrl-Z it started on
 // put back. Under the lock nobody else has written after that length.
 static void cut_back(void) {
-    if (!out_placed || !out_wrote || !out_regular) return;
+    if (!out_placed || !out_wrote) return;
     if (ftruncate(out_fd, out_start) == 0 && out_on_ctrl_z) {
         const char ctrl_z = CTRL_Z;
         ssize_t ignored = pwrite(out_fd, &ctrl_z, 1, out_start - 1);

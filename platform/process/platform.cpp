@@ -139,12 +139,22 @@ void exit_work(exit_path how) {
 
 void exit_at_end(void) { exit_work(EXIT_NORMAL); }
 
+// Signals whose default ends the process and that a user, a closed pipe or
+// a timer sends: each ends the run through the exit work.
+constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1, SIGALRM};
+constexpr size_t ENDING_COUNT = sizeof ENDING_SIGNALS / sizeof ENDING_SIGNALS[0];
+
+bool is_ending(int sig) {
+    for (int s : ENDING_SIGNALS)
+        if (s == sig) return true;
+    return false;
+}
+
 volatile sig_atomic_t deferred_signal;  // a signal left for the frontend's key wait
 
 void on_signal(int sig) {
     static volatile sig_atomic_t handling;
-    bool ending = sig == SIGINT || sig == SIGTERM || sig == SIGHUP || sig == SIGPIPE ||
-                  sig == SIGUSR1 || sig == SIGALRM;
+    bool ending = is_ending(sig);
     // Blocked in a key wait, the main thread holds no lock of ours, unless
     // the frontend's wait does work of its own: then it is woken to end.
     bool in_wait = ending && key_wait_active;
@@ -197,9 +207,6 @@ void platform_end_if_signalled(void) {
 
 namespace {
 
-// Signals whose default ends the process and that a user, a closed pipe or
-// a timer sends: each ends the run through the exit work.
-constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1, SIGALRM};
 constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr size_t ALT_STACK_SIZE = 64 * 1024;
 char alt_stack[ALT_STACK_SIZE];
@@ -329,10 +336,8 @@ void platform_write_dumps(void) {
 // raised again at the release. Either way the usual handling then runs.
 namespace {
 
-constexpr int HELD_SIGNALS[] = {SIGHUP, SIGINT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1};
-constexpr size_t HELD_COUNT = sizeof HELD_SIGNALS / sizeof HELD_SIGNALS[0];
-struct sigaction held_handlers[HELD_COUNT];
-bool held_swapped[HELD_COUNT];
+struct sigaction held_handlers[ENDING_COUNT];  // each ending signal's handler during a hold
+bool held_swapped[ENDING_COUNT];               // its handler was swapped for the note
 sigset_t mask_before_hold;
 int hold_depth;
 volatile sig_atomic_t held_signal;
@@ -346,24 +351,24 @@ void platform_hold_signals(void) {
     held_signal = 0;
     sigset_t set;
     sigemptyset(&set);
-    for (int s : HELD_SIGNALS) sigaddset(&set, s);
+    for (int s : ENDING_SIGNALS) sigaddset(&set, s);
     pthread_sigmask(SIG_BLOCK, &set, &mask_before_hold);
     struct sigaction note {};
     note.sa_handler = note_held_signal;
     sigfillset(&note.sa_mask);
     note.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < HELD_COUNT; i++) {
+    for (size_t i = 0; i < ENDING_COUNT; i++) {
         // An ignored signal stays ignored.
-        held_swapped[i] = sigaction(HELD_SIGNALS[i], nullptr, &held_handlers[i]) == 0 &&
+        held_swapped[i] = sigaction(ENDING_SIGNALS[i], nullptr, &held_handlers[i]) == 0 &&
                           held_handlers[i].sa_handler != SIG_IGN &&
-                          sigaction(HELD_SIGNALS[i], &note, nullptr) == 0;
+                          sigaction(ENDING_SIGNALS[i], &note, nullptr) == 0;
     }
 }
 
 void platform_release_signals(void) {
     if (hold_depth == 0 || --hold_depth) return;
-    for (size_t i = 0; i < HELD_COUNT; i++)
-        if (held_swapped[i]) sigaction(HELD_SIGNALS[i], &held_handlers[i], nullptr);
+    for (size_t i = 0; i < ENDING_COUNT; i++)
+        if (held_swapped[i]) sigaction(ENDING_SIGNALS[i], &held_handlers[i], nullptr);
     int noted = held_signal;
     pthread_sigmask(SIG_SETMASK, &mask_before_hold, nullptr);  // a pending one is handled here
     if (noted) raise(noted);

@@ -246,15 +246,3 @@ child_result run_child(const std::function<void()> &body, const std::string &inp
     spec.input = input;
     return run_child(spec);
 }
-
-child_result run_keys(const std::string &program, const std::vector<std::string> &args,
-                      const std::string &keys, const std::string &cwd,
-                      const std::vector<std::string> &env) {
-    child_spec spec;
-    spec.program = program;
-    spec.args = args;
-    spec.input = keys;
-    spec.cwd = cwd;
-    spec.env = env;
-    return run_child(spec);
-}

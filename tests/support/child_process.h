@@ -89,7 +89,3 @@ const child_result &finish_child(child_run &run);
 child_result run_child(const child_spec &spec);
 // body in a forked child fed input, with the test program's environment.
 child_result run_child(const std::function<void()> &body, const std::string &input = "");
-// A program headless with its keys in one stage.
-child_result run_keys(const std::string &program, const std::vector<std::string> &args,
-                      const std::string &keys, const std::string &cwd,
-                      const std::vector<std::string> &env = {});
