@@ -172,7 +172,7 @@ dos_file *dos_fopen(const char *name, const char *mode) {
     // block a read or write for good, or take the bytes somewhere else.
     int fd = open(path.c_str(), flags | O_NONBLOCK, 0666);
     if (fd < 0) return nullptr;
-    struct stat st;
+    struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         bool dir = S_ISDIR(st.st_mode);
         close(fd);
