@@ -2,7 +2,7 @@
 // Installation and the Debian package: cmake --install into a DESTDIR under
 // a prefix of its own gives every file, the installed morventa runs on the
 // installed sample with the installed zq.exe from its own folder, and the
-// desktop entry's command works; cpack builds a .deb with the same files and
+// desktop entry's launcher works; cpack builds a .deb with the same files and
 // its dependencies, which lintian passes without an error.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -28,7 +28,7 @@ std::vector<std::string> man_pages(void) {
 // The files every install holds, relative to the prefix.
 std::vector<std::string> expected_files(void) {
     std::vector<std::string> files = {
-        "bin/morventa", "bin/zq.exe", "bin/zqconv", "bin/fadeview", "share/morventa/sample.zq",
+        "bin/morventa", "bin/morventa-open", "bin/zq.exe", "bin/zqconv", "bin/fadeview", "share/morventa/sample.zq",
         "share/applications/morventa.desktop", "share/metainfo/io.github.morventa.morventa.metainfo.xml",
         "share/mime/packages/morventa.xml",
         "share/doc/morventa/copyright", "share/doc/morventa/NOTICES", MV_WINDOW_MODULE_FILE,
@@ -39,20 +39,6 @@ std::vector<std::string> expected_files(void) {
     return files;
 }
 
-// The command of the desktop entry's Exec line: `sh -c "<script>"` with the
-// entry's escapes undone (\\ in the file is \, then \" \$ \\ in quotes).
-std::string desktop_script(const std::string &entry) {
-    size_t at = entry.find("\nExec=sh -c \"");
-    if (at == std::string::npos) return "";
-    std::string line = entry.substr(at + 13, entry.find('\n', at + 1) - at - 13);
-    std::string once, script;
-    for (size_t i = 0; i < line.size(); i++) once += line[i] == '\\' && i + 1 < line.size() ? line[++i] : line[i];
-    if (once.empty() || once.back() != '"') return "";
-    once.pop_back();
-    for (size_t i = 0; i < once.size(); i++) script += once[i] == '\\' && i + 1 < once.size() ? once[++i] : once[i];
-    return script;
-}
-
 TEST(Install, DestdirInstallRunsHeadlessOnTheInstalledSample) {
     std::string dest = make_temp_dir("install-dest");
     run_result in = run_program(MV_CMAKE_COMMAND, {"--install", MV_BINARY_DIR, "--prefix", PREFIX}, "", dest,
@@ -60,7 +46,7 @@ TEST(Install, DestdirInstallRunsHeadlessOnTheInstalledSample) {
     ASSERT_EQ(in.status, 0) << in.out << in.err;
     const std::string root = dest + PREFIX;
     for (const std::string &f : expected_files()) EXPECT_TRUE(file_exists(root + "/" + f)) << f;
-    for (const char *prog : {"morventa", "zq.exe", "zqconv", "fadeview"})
+    for (const char *prog : {"morventa", "morventa-open", "zq.exe", "zqconv", "fadeview"})
         EXPECT_EQ(access((root + "/bin/" + prog).c_str(), X_OK), 0) << prog;
 
     // The installed morventa on a copy of the installed sample, PATH leading
@@ -96,19 +82,16 @@ TEST(Install, DestdirInstallRunsHeadlessOnTheInstalledSample) {
     EXPECT_EQ(gif.status, 0) << gif.err;
     EXPECT_EQ(read_file(work + "/fade.gif").substr(0, 6), "GIF89a");
 
-    // The desktop entry's command makes a folder of the user's own with the
+    // The desktop entry opens pictures through the installed launcher; with
+    // no picture the launcher makes a folder of the user's own with the
     // sample in it and starts the editor there (headless: to the end of input).
     std::string entry = read_file(root + "/share/applications/morventa.desktop");
-    std::string script = desktop_script(entry);
-    ASSERT_NE(script.find(std::string(PREFIX) + "/bin/morventa"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nExec=\"" + std::string(PREFIX) + "/bin/morventa-open\" %f\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nMimeType=image/x-morventa-zq;\n"), std::string::npos) << entry;
     std::string home = make_temp_dir("install-home");
-    // The entry names the final prefix; here the files sit under DESTDIR.
-    std::string staged = script;
-    for (size_t at; (at = staged.find(std::string(" ") + PREFIX)) != std::string::npos;)
-        staged.replace(at, 1 + sizeof PREFIX - 1, " " + root);
-    run_result d = run_program("/bin/sh", {"-c", staged}, "", home, {"HOME=" + home, "XDG_DATA_HOME="});
+    run_result d = run_program(root + "/bin/morventa-open", {}, "", home, {"HOME=" + home, "XDG_DATA_HOME="});
     EXPECT_EQ(d.status, 3) << d.err;
-    EXPECT_TRUE(file_exists(home + "/.local/share/morventa/sample.zq"));
+    EXPECT_EQ(read_file(home + "/.local/share/morventa/sample.zq"), read_file(root + "/share/morventa/sample.zq"));
 
     for (auto check : {std::vector<std::string>{"/usr/bin/desktop-file-validate",
                                                 root + "/share/applications/morventa.desktop"},

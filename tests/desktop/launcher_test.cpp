@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// morventa-open, the desktop's launcher: a picture is edited in its own
+// folder with NAME.mml beside it; a picture that morventa would not find
+// under its name, or could not write beside, is refused with the reason and
+// no editor; the desktop entry's Exec line, expanded as a file manager does,
+// opens a picture of another folder in a window on a private Xvfb.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "window/x_support.h"
+
+namespace {
+
+const std::string LAUNCHER = std::string(MV_BINARY_DIR) + "/morventa-open";
+const char *const XDOTOOL = "/usr/bin/xdotool";
+
+// No display: a refusal goes to standard error only.
+const std::vector<std::string> NO_DISPLAY = {"DISPLAY=", "WAYLAND_DISPLAY="};
+
+TEST(Launcher, OpensThePictureInItsFolderWithTheScriptBesideIt) {
+    std::string root = make_temp_dir("open-ok");
+    std::string pics = root + "/my pictures", elsewhere = root + "/elsewhere";
+    mkdir(pics.c_str(), 0755);
+    mkdir(elsewhere.c_str(), 0755);
+    // 花火.zq: 6 bytes of UTF-8, 4 of Shift-JIS.
+    const std::string name = "\xe8\x8a\xb1\xe7\x81\xab";
+    write_file(pics + "/" + name + ".zq", read_file(MV_SAMPLE_ZQ));
+    run_result r = run_program(LAUNCHER, {pics + "/" + name + ".zq"}, "X\r", elsewhere, NO_DISPLAY);
+    EXPECT_EQ(r.status, 3) << r.err;  // headless, to the end of the keys
+    EXPECT_EQ(r.err, "morventa: key input ended\n");
+    std::string script = read_file(pics + "/" + name + ".mml");
+    EXPECT_NE(script.find("G:FullPalette("), std::string::npos) << script;
+    EXPECT_FALSE(file_exists(elsewhere + "/" + name + ".mml"));
+
+    // Upper case ending: the script takes the name part as it is.
+    write_file(pics + "/SHOUT.ZQ", read_file(MV_SAMPLE_ZQ));
+    r = run_program(LAUNCHER, {pics + "/SHOUT.ZQ"}, "X\r", elsewhere, NO_DISPLAY);
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(read_file(pics + "/SHOUT.mml").find("G:FullPalette("), std::string::npos);
+}
+
+TEST(Launcher, RefusesPicturesMorventaWouldNotFindAndSaysWhy) {
+    std::string dir = make_temp_dir("open-refuse");
+    const std::string picture = read_file(MV_SAMPLE_ZQ);
+    mkdir((dir + "/folder.zq").c_str(), 0755);
+    struct refusal {
+        const char *file;
+        std::string bytes;  // "" with no file made
+        const char *why;
+    } cases[] = {
+        {"grace_hopper.zq", picture, "would look for grace_ho.zq"},
+        // Five kanji: 15 bytes of UTF-8, 10 of Shift-JIS.
+        {"\xe8\x8a\xb1\xe7\x81\xab\xe8\x8a\xb1\xe7\x81\xab\xe8\x8a\xb1.zq", picture, "longer than 8 bytes"},
+        {"picture.png", picture, "ends in .zq"},
+        {"noending", picture, "ends in .zq"},
+        {"a\\b.zq", picture, "backslash"},
+        {"c:pic.zq", picture, "as a drive"},
+        {"missing.zq", "", "no such file"},
+        {"folder.zq", "", "not a regular file"},
+        {"junk.zq", "not a picture\n", "junk.zq"},
+    };
+    for (const refusal &c : cases) {
+        if (!c.bytes.empty()) write_file(dir + "/" + c.file, c.bytes);
+        run_result r = run_program(LAUNCHER, {dir + "/" + c.file}, "X\r", dir, NO_DISPLAY);
+        EXPECT_EQ(r.status, 1) << c.file << "\n" << r.err;
+        EXPECT_EQ(r.err.rfind("morventa-open: ", 0), 0u) << c.file << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.why), std::string::npos) << c.file << "\n" << r.err;
+        EXPECT_EQ(r.err.find("key input ended"), std::string::npos) << c.file << ": the editor started";
+    }
+    EXPECT_FALSE(file_exists(dir + "/@_qzk_@.temp"));
+    EXPECT_FALSE(file_exists(dir + "/grace_hopper.mml"));
+
+    run_result two = run_program(LAUNCHER, {dir + "/a.zq", dir + "/b.zq"}, "", dir, NO_DISPLAY);
+    EXPECT_EQ(two.status, 2);
+    run_result bad = run_program(LAUNCHER, {"--frobnicate"}, "", dir, NO_DISPLAY);
+    EXPECT_EQ(bad.status, 2);
+    run_result help = run_program(LAUNCHER, {"--help"}, "", dir, NO_DISPLAY);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Usage: morventa-open"), std::string::npos);
+}
+
+// The Exec line of an entry, split into its arguments as the desktop entry
+// format quotes them, with %f as the one file.
+std::vector<std::string> expand_exec(const std::string &entry, const std::string &file) {
+    size_t at = entry.find("\nExec=");
+    if (at == std::string::npos) return {};
+    std::string line = entry.substr(at + 6, entry.find('\n', at + 1) - at - 6);
+    std::vector<std::string> args;
+    std::string cur;
+    bool quoted = false, any = false;
+    for (size_t i = 0; i < line.size(); i++) {
+        char ch = line[i];
+        if (quoted && ch == '\\' && i + 1 < line.size()) cur += line[++i];
+        else if (ch == '"') quoted = !quoted, any = true;
+        else if (ch == ' ' && !quoted) {
+            if (any || !cur.empty()) args.push_back(cur == "%f" ? file : cur);
+            cur.clear();
+            any = false;
+        } else cur += ch;
+    }
+    if (any || !cur.empty()) args.push_back(cur == "%f" ? file : cur);
+    return args;
+}
+
+TEST(Launcher, TheDesktopEntryOpensAPictureOfAnotherFolderInAWindow) {
+    std::string display, why;
+    if (!shared_xvfb(&display, &why)) GTEST_SKIP() << why;
+    std::string entry = read_file(std::string(MV_BINARY_DIR) + "/morventa.desktop");
+    EXPECT_NE(entry.find("\nMimeType=image/x-morventa-zq;\n"), std::string::npos) << entry;
+    std::string root = make_temp_dir("open-window");
+    std::string pics = root + "/pics", cwd = root + "/home";
+    mkdir(pics.c_str(), 0755);
+    mkdir(cwd.c_str(), 0755);
+    write_file(pics + "/sunset.zq", read_file(MV_SAMPLE_ZQ));
+    std::vector<std::string> argv = expand_exec(entry, pics + "/sunset.zq");
+    ASSERT_EQ(argv.size(), 2u) << entry;
+    EXPECT_EQ(argv[0], LAUNCHER);
+
+    pid_t pid = spawn_program(argv[0], {argv[1]}, cwd, {"DISPLAY=" + display},
+                              {"MORVENTA_VIDEO", "SDL_VIDEODRIVER", "MORVENTA_SCALE", "WAYLAND_DISPLAY"},
+                              root + "/stdout", root + "/stderr");
+    unsigned long window = wait_window(display, "morventa - sunset.zq", 15000);
+    if (!window) wait_program(pid, 0);
+    ASSERT_NE(window, 0u) << read_file(root + "/stderr");
+    x_tool(display, XDOTOOL, {"windowfocus", std::to_string(window)});
+    // A snapshot with the comment "dusk", then quit and the last key.
+    x_tool(display, XDOTOOL, {"key", "--delay", "60", "x", "d", "u", "s", "k", "Return", "q", "Return"});
+    EXPECT_EQ(wait_program(pid, 15000), 0) << read_file(root + "/stderr");
+    std::string script = read_file(pics + "/sunset.mml");
+    EXPECT_NE(script.find("c:dusk;\r\nG:FullPalette("), std::string::npos) << script;
+    EXPECT_FALSE(file_exists(cwd + "/sunset.mml"));
+    EXPECT_FALSE(file_exists(pics + "/@_qzk_@.temp"));
+}
+
+}  // namespace
