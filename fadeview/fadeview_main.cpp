@@ -5,6 +5,8 @@
 // Exit status: 0 done; 1 an input cannot be read or an output written;
 // 2 bad usage.
 #include <getopt.h>
+#include <strings.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <climits>
@@ -18,6 +20,7 @@
 #include "fadeview/gif_out.h"
 #include "fadeview/player.h"
 #include "fadeview/sheet.h"
+#include "platform/process/platform.h"
 
 namespace {
 
@@ -63,6 +66,35 @@ bool parse_int(const char *s, long lo, long hi, int *out) {
     return true;
 }
 
+bool ends_with(const std::string &s, const char *end) {
+    size_t k = std::strlen(end);
+    return s.size() > k && strcasecmp(s.c_str() + s.size() - k, end) == 0;
+}
+
+// An input the outputs must not replace: the file a host path names, links followed.
+struct input_file {
+    std::string path;
+    std::string what;  // "the script s.mml", for the refusal
+};
+
+bool same_file(const std::string &a, const std::string &b) {
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// An output that already exists as one of the inputs (under any name, through
+// a link or a hard link) is refused before anything is written.
+bool refuse_output_on_input(const std::string &out, const std::vector<input_file> &inputs) {
+    for (const input_file &in : inputs)
+        if (!in.path.empty() && same_file(out, in.path)) {
+            std::fprintf(stderr, "fadeview: %s: the output would replace %s; nothing written\n", out.c_str(),
+                         in.what.c_str());
+            return true;
+        }
+    return false;
+}
+
 void print_warnings(const std::string &script, const fv_script &s) {
     for (const fv_warning &w : s.warnings)
         std::fprintf(stderr, "fadeview: %s:%d: %s\n", script.c_str(), w.line, w.text.c_str());
@@ -71,6 +103,7 @@ void print_warnings(const std::string &script, const fv_script &s) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    keep_std_fds_open();
     enum { OPT_SHEET = 256, OPT_LIST, OPT_LOOP, OPT_NO_LOOP };
     static const option LONG[] = {
         {"output", required_argument, nullptr, 'o'},     {"sheet", required_argument, nullptr, OPT_SHEET},
@@ -118,9 +151,16 @@ int main(int argc, char **argv) {
     std::string script = argv[optind];
     bool window = gif_path.empty() && sheet_path.empty() && !list;
     if (watch && !window) return usage_error("--watch is for the window only, not with -o, --sheet or --list%s", "");
-    for (const std::string *out : {&gif_path, &sheet_path})
-        if (!out->empty() && (*out == script || (!picture.empty() && *out == picture)))
-            return usage_error("the output '%s' would replace an input", out->c_str());
+    if (!gif_path.empty() && !ends_with(gif_path, ".gif")) {
+        std::fprintf(stderr, "fadeview: %s: -o writes a GIF, and its name must end in .gif; nothing written\n",
+                     gif_path.c_str());
+        return 1;
+    }
+    if (!sheet_path.empty() && !ends_with(sheet_path, ".png")) {
+        std::fprintf(stderr, "fadeview: %s: --sheet writes a PNG, and its name must end in .png; nothing written\n",
+                     sheet_path.c_str());
+        return 1;
+    }
 
     fv_script s;
     std::string why;
@@ -130,6 +170,11 @@ int main(int argc, char **argv) {
             return 1;
         }
         s = fv_script{};  // under --watch the script may come later
+    }
+    if (!window && s.command_lines == 0) {
+        std::fprintf(stderr, "fadeview: %s: not a script: no line holds a command (such as G:FullPalette(...);)\n",
+                     script.c_str());
+        return 1;
     }
     print_warnings(script, s);
     if (transition > static_cast<int>(s.transitions.size()) && !(window && watch)) {
@@ -150,6 +195,13 @@ int main(int argc, char **argv) {
         fv_load_script_pictures(s, fv_dir_of(script), &p, &warnings);
         for (const std::string &w : warnings) std::fprintf(stderr, "fadeview: %s: %s\n", script.c_str(), w.c_str());
     }
+
+    std::vector<input_file> inputs = {{script, "the script " + script}};
+    if (!picture.empty()) inputs.push_back({picture, "the picture " + picture + " (--picture)"});
+    for (size_t i = 0; i < p.paths.size(); i++)
+        inputs.push_back({p.paths[i], "the picture " + p.paths[i] + " that the script shows"});
+    for (const std::string *out : {&gif_path, &sheet_path})
+        if (!out->empty() && refuse_output_on_input(*out, inputs)) return 1;
 
     std::vector<int> chosen;
     if (transition > 0) chosen.push_back(transition - 1);

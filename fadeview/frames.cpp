@@ -85,17 +85,20 @@ bool fv_resolve_picture(const std::string &dir, const std::string &sjis_name, st
 void fv_load_script_pictures(const fv_script &s, const std::string &dir, fv_pictures *p,
                              std::vector<std::string> *warnings) {
     p->by_index.clear();
+    p->paths.clear();
     for (const std::string &name : s.pictures) {
         std::string path, why;
         auto pic = std::make_unique<zq_picture>();
         if (fv_resolve_picture(dir, name, &path, &why) && fv_load_picture(path, pic.get(), &why)) {
             p->by_index.push_back(std::move(pic));
+            p->paths.push_back(path);
             continue;
         }
         std::string shown = sjis_to_utf8(name.data(), name.size());
         warnings->push_back("picture \"" + shown + "\" cannot be read (" + why +
                             "): its frames show the palette as swatches");
         p->by_index.push_back(nullptr);
+        p->paths.push_back("");
     }
 }
 

@@ -14,6 +14,7 @@ struct gfx_block;
 
 struct fv_pictures {
     std::vector<std::unique_ptr<zq_picture>> by_index;  // per script picture; null when unreadable
+    std::vector<std::string> paths;                     // per script picture: the host path read, "" when none
     std::unique_ptr<zq_picture> chosen;                 // --picture, in place of every picture line
 };
 

@@ -285,6 +285,10 @@ void process_line(fv_reader *r, const char *s, size_t n) {
             if (i < n) i++;
             continue;
         }
+        if (r->counted_line != r->line_no) {
+            r->counted_line = r->line_no;
+            r->out->command_lines++;
+        }
         std::string name(s + i, j - i);
         size_t body = j + 1;
         if (name == "c") {
@@ -346,6 +350,7 @@ void fv_reader_start(fv_reader *r, fv_script *out) {
     r->group = -1;
     r->name_due = false;
     r->pending_line = 0;
+    r->counted_line = 0;
 }
 
 void fv_reader_feed(fv_reader *r, const uint8_t *bytes, size_t n) {

@@ -59,6 +59,7 @@ struct fv_script {
     std::vector<fv_transition> transitions;
     std::vector<std::string> pictures;  // picture names (Shift-JIS) as written, each once
     std::vector<fv_warning> warnings;
+    int command_lines;  // lines that hold a command (a head of letters and ':'): 0 for a file that is no script
 };
 
 // Reader state between feeds.
@@ -84,6 +85,7 @@ struct fv_reader {
     int group;            // current transition, -1 before the first
     bool name_due;        // the next comment names the transition (it follows a banner)
     int pending_line;     // first command's line since a transition closed, 0 when none
+    int counted_line;     // the last line counted in command_lines
 };
 
 void fv_reader_start(fv_reader *r, fv_script *out);

@@ -3,6 +3,7 @@
 // captured with xwd. A frame after N steps shows the palette of step N; the
 // title names the transition, its frame and its count; --watch plays a
 // transition as soon as morventa appends it to the script.
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -144,6 +145,42 @@ TEST(FadeviewWindow, WatchPlaysWhatMorventaAppends) {
     EXPECT_TRUE(r.title_holds("transition 2/2")) << r.title();
     EXPECT_EQ(r.end(), 0);
     EXPECT_EQ(read_file(r.dir + "/stderr"), "");
+}
+
+TEST(FadeviewWindow, WatchWithStandardErrorClosedKeepsItsWindow) {
+    // A warning written to a closed descriptor 2 must not land in the X
+    // connection, which would take its number.
+    std::string display;
+    NEED_XVFB(display);
+    std::string dir = folder_with_sample("fv-watch-closed");
+    morventa_session(dir, "b03\rfirst\r");
+    child_spec spec;
+    spec.program = MV_FADEVIEW_BIN;
+    spec.args = {"sample.mml", "--watch", "--step-ms", "50"};
+    spec.cwd = dir;
+    spec.env = {"DISPLAY=" + display, "MORVENTA_SCALE=1"};
+    spec.closed = {2};
+    spec.timeout_seconds = 60;
+    child_run run = start_child(spec);
+    ASSERT_GT(run.pid, 0);
+    unsigned long window = wait_window(display, "fadeview", 15000, run.pid);
+    ASSERT_NE(window, 0u);
+    char target[256] = {};
+    ASSERT_GT(readlink(("/proc/" + std::to_string(run.pid) + "/fd/2").c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "/dev/null");
+    // A malformed line gives a warning; the next fade still plays.
+    std::string script = read_file(dir + "/sample.mml") + "G:FullPalette(12);\r\n";
+    write_file(dir + "/sample.mml", script);
+    morventa_session(dir, "w13\rsecond\r");
+    bool shown = false;
+    for (int waited = 0; waited < 10000 && !shown; waited += 50) {
+        shown = x_tool(display, XDOTOOL, {"getwindowname", std::to_string(window)}).find("second - frame") !=
+                std::string::npos;
+        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(shown);
+    kill(run.pid, SIGTERM);
+    EXPECT_EQ(finish_child(run).status, 0);
 }
 
 TEST(FadeviewWindow, WatchWaitsForAScriptNotYetWritten) {

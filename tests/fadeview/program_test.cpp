@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
+
 #include "fadeview/sheet.h"
 #include "fadeview_support.h"
 #include "window/x_support.h"
@@ -184,17 +186,100 @@ TEST(FadeviewOutput, ReplacedOnlyByACompleteFile) {
     EXPECT_EQ(read_file(dir + "/old.gif"), "old");
     EXPECT_EQ(count_files(dir), 6);
     // A link named as the output is replaced by the file; what it pointed to stays.
-    ASSERT_EQ(fadeview(dir, {"sample.mml", "-o", "link.gif", "--sheet", "old.gif"}).status, 0);
+    ASSERT_EQ(fadeview(dir, {"sample.mml", "-o", "link.gif", "--sheet", "sheet.png"}).status, 0);
     EXPECT_EQ(read_file(dir + "/target"), "target");
     struct stat st;
     ASSERT_EQ(lstat((dir + "/link.gif").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_TRUE(decode_gif(dir + "/link.gif").ok);
-    EXPECT_EQ(read_file(dir + "/old.gif").substr(1, 3), "PNG");
+    EXPECT_EQ(read_file(dir + "/sheet.png").substr(1, 3), "PNG");
     // A folder that does not exist: status 1, one line.
     r = fadeview(dir, {"sample.mml", "-o", "no/such/folder/x.gif"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+}
+
+// Every file in dir with its bytes.
+std::map<std::string, std::string> folder_bytes(const std::string &dir) {
+    std::map<std::string, std::string> m;
+    DIR *d = opendir(dir.c_str());
+    while (dirent *e = d ? readdir(d) : nullptr)
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") m[e->d_name] = read_file(dir + "/" + e->d_name);
+    if (d) closedir(d);
+    return m;
+}
+
+TEST(FadeviewOutput, NeverReplacesAnInputByAnyName) {
+    struct same_case {
+        const char *name;
+        std::vector<std::string> args;  // "@" stands for the folder's absolute path
+    };
+    const std::vector<same_case> cases = {
+        {"the script by another spelling", {"-o", "./s.mml", "s.mml"}},
+        {"a script named .gif, by another spelling", {"-o", "./s.gif", "s.gif"}},
+        {"a script named .png, by its absolute path", {"--sheet", "@/s.png", "s.png"}},
+        {"--picture by another spelling", {"-o", "./pic.gif", "-p", "pic.gif", "s.mml"}},
+        {"a picture the script names", {"-o", "pic.gif", "named.mml"}},
+        {"a picture the script names in another case", {"--sheet", "./PIC.png", "named.mml"}},
+        {"a hard link to the script", {"-o", "hard.gif", "s.mml"}},
+        {"a link to the script", {"-o", "link.gif", "s.mml"}},
+        {"the script is a link to the output", {"-o", "s.gif", "to-s.mml"}},
+    };
+    for (const same_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string dir = folder_with_sample("fv-same");
+        std::string script = script_naming("sample.zq");
+        for (const char *name : {"s.mml", "s.gif", "s.png"}) write_file(dir + "/" + name, script);
+        write_file(dir + "/pic.gif", read_file(MV_SAMPLE_ZQ));
+        write_file(dir + "/PIC.png", read_file(MV_SAMPLE_ZQ));
+        write_file(dir + "/named.mml", script_naming("pic.gif") + script_naming("pic.PNG"));
+        ASSERT_EQ(link((dir + "/s.mml").c_str(), (dir + "/hard.gif").c_str()), 0);
+        ASSERT_EQ(symlink("s.mml", (dir + "/link.gif").c_str()), 0);
+        ASSERT_EQ(symlink("s.gif", (dir + "/to-s.mml").c_str()), 0);
+        std::map<std::string, std::string> before = folder_bytes(dir);
+        std::vector<std::string> args;
+        for (std::string a : c.args) args.push_back(a[0] == '@' ? dir + a.substr(1) : a);
+        run_result r = fadeview(dir, args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
+        EXPECT_EQ(folder_bytes(dir), before);
+    }
+}
+
+TEST(FadeviewOutput, RefusesAWrongEndingAndAFileThatIsNoScript) {
+    std::string dir = folder_with_sample("fv-ending");
+    write_file(dir + "/s.mml", script_naming("sample.zq"));
+    std::string junk;
+    for (int i = 0; i < 4096; i++) junk += static_cast<char>((i * 131 + 7) % 251);
+    write_file(dir + "/junk.bin", junk);
+    write_file(dir + "/empty.mml", "");
+    std::map<std::string, std::string> before = folder_bytes(dir);
+    struct refusal {
+        std::vector<std::string> args;
+        const char *says;
+    };
+    const std::vector<refusal> cases = {
+        {{"-o", "out.png", "s.mml"}, "must end in .gif"},
+        {{"-o", "out", "s.mml"}, "must end in .gif"},
+        {{"-o", ".gif", "s.mml"}, "must end in .gif"},
+        {{"--sheet", "out.gif", "s.mml"}, "must end in .png"},
+        {{"--list", "sample.zq"}, "not a script"},
+        {{"-o", "out.gif", "sample.zq"}, "not a script"},
+        {{"--sheet", "out.png", "junk.bin"}, "not a script"},
+        {{"--list", "junk.bin"}, "not a script"},
+        {{"--list", "empty.mml"}, "not a script"},
+    };
+    for (const refusal &c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        run_result r = fadeview(dir, c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(folder_bytes(dir), before);
+    }
+    // The ending is taken in any case.
+    EXPECT_EQ(fadeview(dir, {"-o", "OUT.GIF", "--sheet", "OUT.PNG", "s.mml"}).status, 0);
 }
 
 TEST(FadeviewUsage, HelpVersionAndErrors) {
@@ -222,7 +307,7 @@ TEST(FadeviewUsage, HelpVersionAndErrors) {
         {{"s.mml", "--step-ms", "10x"}, 2},
         {{"s.mml", "--transition", "0"}, 2},
         {{"s.mml", "--watch", "--list"}, 2},
-        {{"s.mml", "-o", "s.mml"}, 2},
+        {{"s.mml", "-o", "s.mml"}, 1},
         {{"missing.mml", "--list"}, 1},
         {{"folder", "--list"}, 1},
         {{"s.mml", "--list", "--picture", "missing.zq"}, 1},
