@@ -7,23 +7,15 @@
 
 #include <cstring>
 
+#include "script/syntax.h"
+
 namespace {
 
 constexpr uint8_t CTRL_Z = 0x1A;
-constexpr const char BANNER_HEAD[] = "=========== Morventa ";
-constexpr const char FULL_PALETTE[] = "FullPalette(";
-constexpr const char GRAPHIC_SWITCH[] = "GRAPHIC-SWITCH(";
-constexpr const char PICTURE_OPEN[] = "zq(";
+static_assert(FV_ENTRIES == FIELD_ENTRIES && FV_FIELD_LEN == PALETTE_FIELD_LEN);
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 bool letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 
 bool starts_with(const char *s, size_t n, const char *prefix) {
     size_t k = std::strlen(prefix);
@@ -42,16 +34,7 @@ void warn(fv_reader *r, int line, const std::string &text) { r->out->warnings.pu
 bool parse_field(const char *s, size_t n, uint8_t levels[FV_ENTRIES][3]) {
     trim(s, n);
     if (n != FV_FIELD_LEN + 1 || s[FV_FIELD_LEN] != ')') return false;
-    uint8_t out[FV_ENTRIES][3];
-    for (int k = 0; k < FV_ENTRIES; k++) {
-        int g = hex_value(s[3 * k]), red = hex_value(s[3 * k + 1]), b = hex_value(s[3 * k + 2]);
-        if (g < 0 || red < 0 || b < 0) return false;
-        out[k][0] = static_cast<uint8_t>(red);
-        out[k][1] = static_cast<uint8_t>(g);
-        out[k][2] = static_cast<uint8_t>(b);
-    }
-    std::memcpy(levels, out, sizeof out);
-    return true;
+    return field_decode(s, levels);
 }
 
 void note_command(fv_reader *r) {
@@ -105,7 +88,7 @@ void close_block_unclosed(fv_reader *r) {
 
 void handle_comment(fv_reader *r, const char *s, size_t n) {
     std::string body(s, n);
-    if (starts_with(s, n, BANNER_HEAD)) {
+    if (starts_with(s, n, HEAD_BANNER)) {
         close_group(r);
         open_group(r, r->line_no, "");
         r->name_due = true;
@@ -144,15 +127,15 @@ void handle_full_palette(fv_reader *r, const char *s, size_t n, bool in_block) {
 
 void handle_graphics(fv_reader *r, const char *s, size_t n) {
     // s: the body after "G:", up to the command's ';'.
-    if (starts_with(s, n, FULL_PALETTE)) {
+    if (starts_with(s, n, HEAD_FULL_PALETTE)) {
         note_command(r);
-        size_t k = std::strlen(FULL_PALETTE);
+        size_t k = std::strlen(HEAD_FULL_PALETTE);
         handle_full_palette(r, s + k, n - k, false);
         return;
     }
-    if (starts_with(s, n, GRAPHIC_SWITCH)) {
+    if (starts_with(s, n, HEAD_GRAPHIC_SWITCH)) {
         note_command(r);
-        size_t k = std::strlen(GRAPHIC_SWITCH);
+        size_t k = std::strlen(HEAD_GRAPHIC_SWITCH);
         const char *a = s + k;
         size_t m = n - k;
         trim(a, m);
@@ -167,9 +150,9 @@ void handle_graphics(fv_reader *r, const char *s, size_t n) {
 }
 
 void handle_picture(fv_reader *r, const char *s, size_t n) {
-    if (!starts_with(s, n, PICTURE_OPEN)) return;
+    if (!starts_with(s, n, HEAD_PICTURE)) return;
     note_command(r);
-    size_t k = std::strlen(PICTURE_OPEN);
+    size_t k = std::strlen(HEAD_PICTURE);
     const char *a = s + k;
     size_t m = n - k;
     trim(a, m);
@@ -238,8 +221,8 @@ size_t block_items(fv_reader *r, const char *s, size_t n, size_t i) {
         }
         size_t end = i;
         while (end < n && s[end] != ',' && s[end] != '}') end++;
-        if (starts_with(s + i, end - i, FULL_PALETTE)) {
-            size_t k = std::strlen(FULL_PALETTE);
+        if (starts_with(s + i, end - i, HEAD_FULL_PALETTE)) {
+            size_t k = std::strlen(HEAD_FULL_PALETTE);
             handle_full_palette(r, s + i + k, end - i - k, true);
         }
         // Another item of a block is the music system's own: skipped.
@@ -289,9 +272,9 @@ void process_line(fv_reader *r, const char *s, size_t n) {
             r->counted_line = r->line_no;
             r->out->command_lines++;
         }
-        std::string name(s + i, j - i);
+        const char command = j - i == 1 ? s[i] : 0;  // longer names are the music system's
         size_t body = j + 1;
-        if (name == "c") {
+        if (command == CMD_COMMENT) {
             // A comment runs to the line's last ';': it may hold ';' itself.
             size_t end = n;
             while (end > body && s[end - 1] != ';') end--;
@@ -301,7 +284,7 @@ void process_line(fv_reader *r, const char *s, size_t n) {
             i = end > body ? end : n;
             continue;
         }
-        if (name == "G" && body < n && s[body] == '{') {
+        if (command == CMD_GRAPHICS && body < n && s[body] == '{') {
             i = block_open(r, s, n, body + 1);
             continue;
         }
@@ -309,9 +292,9 @@ void process_line(fv_reader *r, const char *s, size_t n) {
         while (end < n && s[end] != ';') end++;
         const char *b = s + body;
         size_t m = end - body;
-        if (name == "G") handle_graphics(r, b, m);
-        else if (name == "g") handle_picture(r, b, m);
-        else if (name == "p") handle_part(r, b, m);
+        if (command == CMD_GRAPHICS) handle_graphics(r, b, m);
+        else if (command == CMD_PICTURE) handle_picture(r, b, m);
+        else if (command == CMD_PART) handle_part(r, b, m);
         // Every other command is the music system's: skipped.
         i = end < n ? end + 1 : n;
     }
@@ -398,12 +381,7 @@ void fv_read_script(const uint8_t *bytes, size_t n, fv_script *out) {
 }
 
 std::string fv_field_text(const uint8_t levels[FV_ENTRIES][3]) {
-    static const char DIGITS[] = "0123456789ABCDEF";
-    std::string s(FV_FIELD_LEN, '0');
-    for (int k = 0; k < FV_ENTRIES; k++) {
-        s[3 * k] = DIGITS[levels[k][1] & 15];
-        s[3 * k + 1] = DIGITS[levels[k][0] & 15];
-        s[3 * k + 2] = DIGITS[levels[k][2] & 15];
-    }
-    return s;
+    char field[FV_FIELD_LEN];
+    field_encode(levels, field);
+    return std::string(field, sizeof field);
 }

@@ -7,9 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "palette/palette_store.h"
 #include "picture/levels.h"
-#include "script/script.h"
+#include "script/syntax.h"
+
+static_assert(ZQ_COLOURS == FIELD_ENTRIES && ZQ_LEVEL_MAX == FIELD_LEVEL_MAX);
 
 static const struct {
     palette_format format;
@@ -164,13 +165,6 @@ static bool parse_pal(const uint8_t *data, size_t n, palette_read *out, std::str
     return true;
 }
 
-static int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    c = lower(c);
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 static bool parse_hex(const uint8_t *data, size_t n, palette_read *out, std::string *error) {
     text_lines t = lines_of(data, n);
     std::string line;
@@ -191,26 +185,21 @@ static bool parse_hex(const uint8_t *data, size_t n, palette_read *out, std::str
     return true;
 }
 
+// One full-palette line with blanks and line ends around it.
 static bool parse_txt(const uint8_t *data, size_t n, palette_read *out, std::string *error) {
-    static const char HEAD[] = "G:FullPalette(";
     const char *s = reinterpret_cast<const char *>(data);
     size_t from = 0, to = n;
     auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (from < to && space(s[from])) from++;
     while (to > from && space(s[to - 1])) to--;
-    const size_t head = sizeof HEAD - 1;
-    bool ok = to - from == head + PALETTE_FIELD_LEN + 2 && std::memcmp(s + from, HEAD, head) == 0 &&
-              std::memcmp(s + to - 2, ");", 2) == 0;
-    out->maxval = ZQ_LEVEL_MAX;
-    for (int k = 0; ok && k < ZQ_COLOURS; k++) {
-        const char *d = s + from + head + 3 * k;  // green, red, blue
-        int g = hex_value(d[0]), r = hex_value(d[1]), b = hex_value(d[2]);
-        ok = g >= 0 && r >= 0 && b >= 0;
-        unsigned rgb[3] = {static_cast<unsigned>(r), static_cast<unsigned>(g), static_cast<unsigned>(b)};
-        if (ok) add_entry(out, rgb, error);
-    }
+    const size_t head = sizeof FULL_PALETTE_HEAD - 1;
+    uint8_t levels[ZQ_COLOURS][3];
+    bool ok = to - from == FULL_PALETTE_LINE_LEN && std::memcmp(s + from, FULL_PALETTE_HEAD, head) == 0 &&
+              std::memcmp(s + to - 2, FULL_PALETTE_TAIL, 2) == 0 && field_decode(s + from + head, levels);
     if (!ok)
         return fail(error, "not one script full-palette line (G:FullPalette(, 48 hexadecimal digits, );)");
+    out->maxval = ZQ_LEVEL_MAX;
+    out->values.assign(&levels[0][0], &levels[0][0] + sizeof levels);
     return true;
 }
 
@@ -299,13 +288,11 @@ std::string palette_format_text(palette_format f, const uint8_t levels[ZQ_COLOUR
         }
         break;
     case PALETTE_TXT: {
-        Palette p{};
-        for (int k = 0; k < count && k < ZQ_COLOURS; k++)
-            p[k] = {static_cast<int16_t>(levels[k][0]), static_cast<int16_t>(levels[k][1]),
-                    static_cast<int16_t>(levels[k][2])};
-        char field[PALETTE_FIELD_LEN + 1];
-        palette_field(p, field);
-        out = std::string("G:FullPalette(") + field + ");\r\n";
+        uint8_t shown_levels[ZQ_COLOURS][3] = {};  // black past count
+        for (int k = 0; k < count && k < ZQ_COLOURS; k++) std::memcpy(shown_levels[k], levels[k], 3);
+        char field[PALETTE_FIELD_LEN];
+        field_encode(shown_levels, field);
+        out = FULL_PALETTE_HEAD + std::string(field, sizeof field) + ");\r\n";
         break;
     }
     case PALETTE_ZQ:

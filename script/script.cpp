@@ -47,12 +47,10 @@ static off_t out_start;         // file length before the text
 static off_t out_pos;           // where the next byte goes
 static bool out_on_ctrl_z;      // the text starts on a final Ctrl-Z (at out_start - 1)
 
+static_assert(PALETTE_SIZE == FIELD_ENTRIES && LEVEL_MAX == FIELD_LEVEL_MAX);
+
 void palette_field(const Palette &p, char out[PALETTE_FIELD_LEN + 1]) {
-    for (int k = 0; k < PALETTE_SIZE; k++) {
-        out[3 * k] = level_char(p[k].green);
-        out[3 * k + 1] = level_char(p[k].red);
-        out[3 * k + 2] = level_char(p[k].blue);
-    }
+    for (int k = 0; k < PALETTE_SIZE; k++) field_put_entry(out + 3 * k, p[k].red, p[k].green, p[k].blue);
     out[PALETTE_FIELD_LEN] = 0;
 }
 
@@ -225,9 +223,11 @@ void write_snapshot(const char *name) {
         return;
     }
     script_begin(f);
-    if (r > 0) script_printf("c:%s;\n", comment);
+    if (r > 0) script_printf(COMMENT_LINE, comment);
     char field[PALETTE_FIELD_LEN + 1];
     palette_field(cur_palette, field);
-    script_printf("G:FullPalette(%s);\n", field);
+    script_put(FULL_PALETTE_HEAD);
+    script_put(field);
+    script_put(FULL_PALETTE_TAIL);
     close_script(f);
 }

@@ -2,12 +2,11 @@
 // The palette script: line kinds, appending, and the snapshot.
 #pragma once
 #include "palette/palette_store.h"
+#include "script/syntax.h"
 
 struct dos_file;
 
-constexpr int PALETTE_FIELD_LEN = 48;  // green, red, blue digits per entry
-constexpr int COMMENT_MAX = 80;
-constexpr int FULL_PALETTE_LINE_LEN = 64;  // "G:FullPalette(", the field, ");"
+constexpr int COMMENT_MAX = 80;  // bytes of a typed comment
 
 // The 48 digits of p, green, red, blue per palette number, and a NUL.
 void palette_field(const Palette &p, char out[PALETTE_FIELD_LEN + 1]);

@@ -12,12 +12,13 @@
 #include "platform/dos/conio.h"
 #include "platform/dos/dos.h"
 #include "script/script.h"
+#include "script/syntax.h"
 
 constexpr int DEFAULT_STEPS = 16;
 constexpr int STEP_FIELD_LEN = 3;
-// "p:", "r," for every channel but the last, "r;\n", NUL; channel_count is 16-bit.
-constexpr int REST_LINE_SIZE = 2 + 2 * (INT16_MAX - 1) + 3 + 1;
 constexpr int FRAME_LINE_SIZE = 96;
+static_assert(sizeof BLOCK_FRAME_HEAD + PALETTE_FIELD_LEN + sizeof BLOCK_FRAME_TAIL <= FRAME_LINE_SIZE);
+static_assert(sizeof FULL_PALETTE_HEAD + PALETTE_FIELD_LEN + sizeof FULL_PALETTE_TAIL <= FRAME_LINE_SIZE);
 
 // パレットを何分割しますか？(改行のみ16 出力しない 1) 
 static const char PROMPT_STEPS[] =
@@ -27,24 +28,7 @@ static const char PROMPT_STEPS[] =
 static const char PROMPT_COMMENT[] =
     "\x83R\x83\x81\x83\x93\x83g\x82\xF0\x93\xFC\x97\xCD\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81" "B ";
 
-static const char PLAIN_FRAME_HEAD[] = "G:FullPalette(";
-static const char PLAIN_FRAME_TAIL[] = ");\n";
-static const char BLOCK_FRAME_HEAD[] = "\tFullPalette(";
-static const char BLOCK_FRAME_TAIL[] = "),\n";
-
-static char rest_line[REST_LINE_SIZE];
-
-// "p:r,r,...,r;\n" with one r per channel; a count of 1 or less gives "p:r;\n".
-static void build_rest_line(int channels) {
-    int n = 0;
-    rest_line[n++] = 'p';
-    rest_line[n++] = ':';
-    for (int c = 1; c < channels; c++) {
-        rest_line[n++] = 'r';
-        rest_line[n++] = ',';
-    }
-    memcpy(rest_line + n, "r;\n", 4);
-}
+static char rest_text[REST_LINE_SIZE];
 
 static void write_frame(const char *head, const Palette &p, const char *tail) {
     char line[FRAME_LINE_SIZE];
@@ -114,21 +98,21 @@ void write_transition(const char *name, const char *picture, int kind) {
     input_line(comment, COMMENT_MAX);
 
     script_begin(f);
-    script_printf("c:=========== Morventa %s   Present By.Zorvik ===========;\n", VERSION_TEXT);
-    script_printf("c:%.80s;\n", comment);
-    script_put("G:GRAPHIC-SWITCH(0);\n");
-    script_printf("g:zq(%s);\n", picture);
+    script_printf(BANNER_LINE, VERSION_TEXT);
+    script_printf(TRANSITION_COMMENT_LINE, comment);
+    script_put(GRAPHIC_SWITCH_OFF_LINE);
+    script_printf(PICTURE_LINE, picture);
 
     const bool block = sync_mode != 0;
-    build_rest_line(channel_count);
+    rest_line(channel_count, rest_text);
     if (block) {
-        script_put("G:GRAPHIC-SWITCH(1);\n");
-        script_printf("G:{%d,\n", channel_count);
+        script_put(GRAPHIC_SWITCH_ON_LINE);
+        script_printf(BLOCK_OPEN_LINE, channel_count);
         write_frame(BLOCK_FRAME_HEAD, from_palette, BLOCK_FRAME_TAIL);
     } else {
-        write_frame(PLAIN_FRAME_HEAD, from_palette, PLAIN_FRAME_TAIL);
-        script_put("G:GRAPHIC-SWITCH(1);\n");
-        script_put(rest_line);
+        write_frame(FULL_PALETTE_HEAD, from_palette, FULL_PALETTE_TAIL);
+        script_put(GRAPHIC_SWITCH_ON_LINE);
+        script_put(rest_text);
     }
 
     const int n = steps - 1;
@@ -138,10 +122,10 @@ void write_transition(const char *name, const char *picture, int kind) {
         if (block) {
             write_frame(BLOCK_FRAME_HEAD, frame, BLOCK_FRAME_TAIL);
         } else {
-            write_frame(PLAIN_FRAME_HEAD, frame, PLAIN_FRAME_TAIL);
-            script_put(rest_line);
+            write_frame(FULL_PALETTE_HEAD, frame, FULL_PALETTE_TAIL);
+            script_put(rest_text);
         }
     }
-    if (block) script_put("};\n\n");
+    if (block) script_put(BLOCK_CLOSE_LINES);
     close_script(f);
 }

@@ -28,7 +28,6 @@ constexpr int IMAGE_HEAD = 6;   // three 16-bit words
 constexpr int PLANES = 4;       // bits per pixel
 constexpr int64_t HEAD_DIM_MAX = 65536;  // width and height as 16-bit "size - 1"
 
-graphics_phase phase = GRAPHICS_NEVER;
 int last_result = grOk;
 int draw_colour = DEFAULT_COLOUR;
 int fill_pattern = SOLID_FILL;
@@ -135,8 +134,6 @@ inline void put16(uint8_t *p, unsigned v) {
 
 }  // namespace
 
-graphics_phase graphics_state(void) { return phase; }
-
 int registerbgidriver(const bgi_driver *driver) {
     if (!driver || !driver->name) {
         last_result = grInvalidDriver;
@@ -146,7 +143,7 @@ int registerbgidriver(const bgi_driver *driver) {
 }
 
 void initgraph(int *driver, int *mode, const char *) {
-    if (phase == GRAPHICS_OPEN) {
+    if (graphics_state() == GRAPHICS_OPEN) {
         last_result = grOk;
         return;
     }
@@ -162,12 +159,12 @@ void initgraph(int *driver, int *mode, const char *) {
     if (code > 0) code = grError;
     last_result = code;
     if (code == grOk) {
-        phase = GRAPHICS_OPEN;
+        graphics_state_set(GRAPHICS_OPEN);
         if (driver) *driver = PC98_DRIVER_NUMBER;
         if (mode) *mode = 0;
         changed();
     } else {
-        phase = GRAPHICS_FAILED;
+        graphics_state_set(GRAPHICS_FAILED);
         if (driver) *driver = code;
     }
 }
@@ -193,10 +190,10 @@ const char *grapherrormsg(int code) {
 }
 
 void closegraph(void) {
-    if (phase != GRAPHICS_OPEN) return;
+    if (graphics_state() != GRAPHICS_OPEN) return;
     const frontend *fe = active_frontend();
     if (fe->close) fe->close();
-    phase = GRAPHICS_CLOSED;
+    graphics_state_set(GRAPHICS_CLOSED);
 }
 
 void setrgbpalette(int colour, int red, int green, int blue) {

@@ -14,8 +14,6 @@
 #include "platform/process/platform_internal.h"
 #include "platform/machine/screen.h"
 
-volatile sig_atomic_t key_wait_active;
-
 namespace {
 
 constexpr size_t OUT_CHUNK = 4096;   // translated bytes handed on at a time

@@ -183,6 +183,13 @@ void on_bus(int sig, siginfo_t *info, void *) {
 
 void (*volatile signal_wake)(void);
 volatile sig_atomic_t running_child;
+volatile sig_atomic_t key_wait_active;
+
+// Here, not with the display calls: the exit work asks it without bringing
+// them (and the console with them) into every program that starts the platform.
+static graphics_phase graphics_now = GRAPHICS_NEVER;
+graphics_phase graphics_state(void) { return graphics_now; }
+void graphics_state_set(graphics_phase ph) { graphics_now = ph; }
 
 void end_running_child(void) {
     pid_t pid = running_child;

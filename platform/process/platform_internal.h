@@ -16,6 +16,7 @@ enum graphics_phase : uint8_t {
     GRAPHICS_FAILED,     // the last start failed: terminal mode
 };
 graphics_phase graphics_state(void);
+void graphics_state_set(graphics_phase ph);
 
 // Terminal mode (after a failed graphics start): console bytes echoed live
 // to standard output as UTF-8 with escape sequences dropped, keys read from
