@@ -1,32 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // DOS services on the host: streams over stdio with DOS text and binary
-// modes (regular files only), file length, delete, marks of files this
-// process wrote, fnsplit, and spawnlp without a shell.
+// modes (regular files only), file length, delete and fnsplit. The marks of
+// files this process wrote and spawnlp are the host's (posix/).
 #include "platform/dos/dos.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
-#include <vector>
 
-#include "platform/process/platform_internal.h"
+#include "platform/dos/dos_internal.h"
 #include "platform/dos/sjis.h"
-
-#ifndef CLOSE_RANGE_CLOEXEC
-#define CLOSE_RANGE_CLOEXEC (1U << 2)
-#endif
 
 namespace {
 
@@ -292,6 +281,13 @@ int dos_ferror(dos_file *f) { return f && (f->failed || ferror(f->fp)) ? 1 : 0; 
 
 int dos_fileno(dos_file *f) { return f ? fileno(f->fp) : -1; }
 
+bool dos_flush(dos_file *f) {
+    if (!f) return false;
+    if (fflush(f->fp) == 0) return true;
+    f->failed = true;
+    return false;
+}
+
 long filelength(int handle) {
     struct stat st;
     if (handle < 0 || fstat(handle, &st) != 0) return -1;
@@ -302,73 +298,6 @@ int dos_unlink(const char *name) {
     if (!name) return -1;
     std::string path = host_path(name);
     return !path.empty() && unlink(path.c_str()) == 0 ? 0 : -1;
-}
-
-bool dos_mark(dos_file *f, dos_file_mark *m) {
-    struct stat st;
-    if (!f || !m) return false;
-    if (fflush(f->fp) != 0) f->failed = true;
-    if (fstat(fileno(f->fp), &st) != 0) return false;
-    m->dev = st.st_dev;
-    m->ino = st.st_ino;
-    m->size = st.st_size;
-    m->mtime_sec = st.st_mtim.tv_sec;
-    m->mtime_nsec = st.st_mtim.tv_nsec;
-    m->ctime_sec = st.st_ctim.tv_sec;
-    m->ctime_nsec = st.st_ctim.tv_nsec;
-    return true;
-}
-
-namespace {
-
-bool same_mark(const struct stat &st, const dos_file_mark &m) {
-    return S_ISREG(st.st_mode) && st.st_dev == m.dev && st.st_ino == m.ino && st.st_size == m.size &&
-           st.st_mtim.tv_sec == m.mtime_sec && st.st_mtim.tv_nsec == m.mtime_nsec &&
-           st.st_ctim.tv_sec == m.ctime_sec && st.st_ctim.tv_nsec == m.ctime_nsec;
-}
-
-}  // namespace
-
-bool dos_is_marked(dos_file *f, const dos_file_mark &m) {
-    struct stat st;
-    return f && fstat(fileno(f->fp), &st) == 0 && same_mark(st, m);
-}
-
-int dos_unlink_marked(const char *name, const dos_file_mark &m) {
-    if (!name) return -1;
-    std::string path = host_path(name);
-    struct stat st;
-    if (path.empty() || lstat(path.c_str(), &st) != 0 || !same_mark(st, m)) return -1;
-    return unlink(path.c_str()) == 0 ? 0 : -1;
-}
-
-bool dos_same_name(const char *a, const char *b) {
-    if (!a || !b) return false;
-    std::string pa = host_path(a), pb = host_path(b);
-    if (pa.empty() || pb.empty()) return false;
-    struct stat sa, sb;
-    if (stat(pa.c_str(), &sa) == 0 && stat(pb.c_str(), &sb) == 0)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    // Not both there: the same folder and a name the look-up takes as one
-    // (ASCII case aside).
-    auto split = [](const std::string &p, std::string *dir, std::string *base) {
-        size_t slash = p.rfind('/');
-        *dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
-        *base = slash == std::string::npos ? p : p.substr(slash + 1);
-    };
-    std::string da, ba, db, bb;
-    split(pa, &da, &ba);
-    split(pb, &db, &bb);
-    if (ba.size() != bb.size() || stat(da.c_str(), &sa) != 0 || stat(db.c_str(), &sb) != 0 ||
-        sa.st_dev != sb.st_dev || sa.st_ino != sb.st_ino)
-        return false;
-    for (size_t i = 0; i < ba.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(ba[i]), y = static_cast<unsigned char>(bb[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
 }
 
 bool dos_exists(const char *name) {
@@ -428,227 +357,3 @@ void fnsplit(const char *path, char *drive, char *dir, char *name, char *ext) {
     copy_part(ext, MAXEXT, p + dot, n - dot);
 }
 
-namespace {
-
-bool is_program(const std::string &path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
-std::string exe_dir() {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return "";
-    std::string p(buf, static_cast<size_t>(n));
-    size_t slash = p.rfind('/');
-    if (slash == std::string::npos) return "";
-    return slash == 0 ? "/" : p.substr(0, slash);
-}
-
-// The host path of the program to run, "" when none is found. Only the
-// executable's own directory and absolute PATH entries are searched: a
-// program planted in the current directory, or in a folder that a relative
-// PATH entry names, never runs.
-std::string find_program(const char *dos_name) {
-    std::string spelled = host_spelling(dos_name);
-    if (spelled.empty()) return "";
-    if (spelled.find('/') != std::string::npos) return host_path(dos_name);
-    std::vector<std::string> dirs;
-    std::string own = exe_dir();
-    if (!own.empty()) dirs.push_back(own);
-    if (const char *env = getenv("PATH")) {
-        std::string all = env;
-        size_t i = 0;
-        while (i <= all.size()) {
-            size_t j = all.find(':', i);
-            if (j == std::string::npos) j = all.size();
-            std::string d = all.substr(i, j - i);
-            if (!d.empty() && d[0] == '/') dirs.push_back(d);
-            i = j + 1;
-        }
-    }
-    for (const std::string &d : dirs) {
-        std::string e = host_entry(d, spelled);
-        if (e.empty()) continue;
-        std::string cand = d.back() == '/' ? d + e : d + "/" + e;
-        if (is_program(cand)) return cand;
-    }
-    return "";
-}
-
-// In the child: every descriptor above 2 closes at exec. Only system calls
-// here (the parent may have threads: no allocation after fork).
-void mark_fds_cloexec() {
-    if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
-    int dfd = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        alignas(8) char buf[4096];
-        long n;
-        while ((n = syscall(SYS_getdents64, dfd, buf, sizeof buf)) > 0) {
-            for (long off = 0; off < n;) {
-                // linux_dirent64: d_ino 8, d_off 8, d_reclen 2, d_type 1, d_name
-                unsigned short reclen;
-                memcpy(&reclen, buf + off + 16, sizeof reclen);
-                const char *name = buf + off + 19;
-                int fd = 0;
-                bool digits = *name != 0;
-                for (const char *c = name; *c; ++c) {
-                    if (*c < '0' || *c > '9') { digits = false; break; }
-                    fd = fd * 10 + (*c - '0');
-                }
-                if (digits && fd > 2 && fd != dfd) fcntl(fd, F_SETFD, FD_CLOEXEC);
-                off += reclen;
-            }
-        }
-        close(dfd);
-        if (n == 0) return;
-    }
-    long max = sysconf(_SC_OPEN_MAX);
-    if (max < 0 || max > 65536) max = 65536;
-    for (int fd = 3; fd < max; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
-}
-
-constexpr long CHILD_TIMEOUT_DEFAULT = 30;     // seconds
-constexpr long CHILD_TIMEOUT_MAX = 24 * 3600;  // seconds
-
-// How long a child may run before it is killed: MORVENTA_DISPLAYER_TIMEOUT
-// seconds, 1 to a day; unset or anything else gives 30.
-long child_timeout_ms() {
-    long seconds = CHILD_TIMEOUT_DEFAULT;
-    if (const char *v = getenv("MORVENTA_DISPLAYER_TIMEOUT")) {
-        char *end = nullptr;
-        errno = 0;
-        long n = strtol(v, &end, 10);
-        if (errno == 0 && end != v && *end == 0 && n >= 1 && n <= CHILD_TIMEOUT_MAX) seconds = n;
-    }
-    return seconds * 1000;
-}
-
-long now_ms() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-// Waits until the child ends or the bound passes; a child still running
-// then is killed. Returns waitpid's result with the status in *status.
-// running_child is cleared while the ended child is still unreaped, so that
-// its number, free again after the reaping, is never killed by our exit.
-pid_t wait_bounded(pid_t pid, int *status) {
-    long deadline = now_ms() + child_timeout_ms();
-    bool ended = false;
-#ifdef SYS_pidfd_open
-    int pfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (pfd >= 0) {
-        for (;;) {
-            long left = deadline - now_ms();
-            if (left <= 0) break;
-            pollfd p{pfd, POLLIN, 0};
-            int r = poll(&p, 1, left > INT_MAX ? INT_MAX : static_cast<int>(left));
-            if (r > 0) {
-                ended = true;
-                break;
-            }
-            if (r < 0 && errno != EINTR) break;
-        }
-        close(pfd);
-    }
-#endif
-    if (!ended) {
-        // No pidfd (or poll failed): look every few milliseconds.
-        for (;;) {
-            siginfo_t info{};
-            int r = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
-            if (r == 0 && info.si_pid == pid) {
-                ended = true;
-                break;
-            }
-            if (r < 0 && errno != EINTR) {  // not our child to wait for (SIGCHLD ignored)
-                running_child = 0;
-                return -1;
-            }
-            if (now_ms() >= deadline) break;
-            timespec pause{0, 5 * 1000 * 1000};
-            nanosleep(&pause, nullptr);
-        }
-    }
-    if (!ended) kill(pid, SIGKILL);
-    running_child = 0;
-    pid_t w;
-    do w = waitpid(pid, status, 0); while (w < 0 && errno == EINTR);
-    return w;
-}
-
-}  // namespace
-
-int spawnlp(int mode, const char *path, const char *arg0, ...) {
-    std::vector<std::string> args;
-    if (arg0) {
-        args.push_back(sjis_to_host(arg0, strlen(arg0)));
-        va_list ap;
-        va_start(ap, arg0);
-        while (const char *a = va_arg(ap, const char *)) args.push_back(sjis_to_host(a, strlen(a)));
-        va_end(ap);
-    }
-    if (mode != P_WAIT || !path || !arg0) {
-        errno = EINVAL;
-        return -1;
-    }
-    std::string prog = find_program(path);
-    if (prog.empty()) {
-        errno = ENOENT;
-        return -1;
-    }
-    std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    // The child reports a failed exec through this pipe; a successful exec
-    // closes it with nothing written.
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return -1;
-    screen_check_segment();  // a screen moved to private memory is named to the child as none
-    fflush(nullptr);  // the child sees everything written so far
-    // No signal between the fork and the record of the child: our exit
-    // ends whatever child it has.
-    sigset_t all, before;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &before);
-    pid_t pid = fork();
-    if (pid > 0) running_child = pid;
-    if (pid != 0) sigprocmask(SIG_SETMASK, &before, nullptr);
-    if (pid < 0) {
-        int e = errno;
-        close(report[0]);
-        close(report[1]);
-        errno = e;
-        return -1;
-    }
-    if (pid == 0) {
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        mark_fds_cloexec();
-        execv(prog.c_str(), argv.data());
-        int e = errno;
-        ssize_t w;
-        do w = write(report[1], &e, sizeof e); while (w < 0 && errno == EINTR);
-        _exit(127);
-    }
-    close(report[1]);
-    int child_errno = 0;
-    ssize_t got;
-    do got = read(report[0], &child_errno, sizeof child_errno); while (got < 0 && errno == EINTR);
-    close(report[0]);
-    int status = 0;
-    pid_t w = wait_bounded(pid, &status);
-    screen_check_segment();  // the child may have cut the segment short
-    if (got == static_cast<ssize_t>(sizeof child_errno)) {
-        errno = child_errno;
-        return -1;
-    }
-    if (w < 0) return -1;
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return -1;
-}

@@ -42,6 +42,19 @@ const frontend *frontend_chosen(void);
 // segment, so that its name goes at the end also without platform_start.
 void platform_exit_hook(void);
 
+// How the process ends.
+enum exit_path {
+    EXIT_NORMAL,       // main returned or exit() was called
+    EXIT_SIGNAL_SAFE,  // a terminating signal where the main thread holds no lock of ours
+    EXIT_SIGNAL_CUT,   // a terminating signal that may have cut into anything
+};
+// The one exit work (platform.cpp), run by the exit hook and by the host's
+// signal paths; each step at most once.
+void exit_work(exit_path how);
+// Installs the host's handlers of the ending and crash signals (posix/ or
+// win32/), once, from platform_start.
+void platform_install_handlers(void);
+
 // Set while getch waits inside the frontend's read_key: the main thread
 // holds no lock of ours then, so a terminating signal may do the whole exit
 // work.

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What tells one file from another on POSIX: marks of files this process
+// wrote (device, inode, length, change times) and names that lead to one file.
+#include "platform/dos/dos.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/dos/dos_internal.h"
+#include "platform/dos/sjis.h"
+
+bool dos_mark(dos_file *f, dos_file_mark *m) {
+    struct stat st;
+    if (!f || !m) return false;
+    dos_flush(f);
+    if (fstat(dos_fileno(f), &st) != 0) return false;
+    m->dev = st.st_dev;
+    m->ino = st.st_ino;
+    m->size = st.st_size;
+    m->mtime_sec = st.st_mtim.tv_sec;
+    m->mtime_nsec = st.st_mtim.tv_nsec;
+    m->ctime_sec = st.st_ctim.tv_sec;
+    m->ctime_nsec = st.st_ctim.tv_nsec;
+    return true;
+}
+
+namespace {
+
+bool same_mark(const struct stat &st, const dos_file_mark &m) {
+    return S_ISREG(st.st_mode) && st.st_dev == m.dev && st.st_ino == m.ino && st.st_size == m.size &&
+           st.st_mtim.tv_sec == m.mtime_sec && st.st_mtim.tv_nsec == m.mtime_nsec &&
+           st.st_ctim.tv_sec == m.ctime_sec && st.st_ctim.tv_nsec == m.ctime_nsec;
+}
+
+}  // namespace
+
+bool dos_is_marked(dos_file *f, const dos_file_mark &m) {
+    struct stat st;
+    return f && fstat(dos_fileno(f), &st) == 0 && same_mark(st, m);
+}
+
+int dos_unlink_marked(const char *name, const dos_file_mark &m) {
+    if (!name) return -1;
+    std::string path = host_path(name);
+    struct stat st;
+    if (path.empty() || lstat(path.c_str(), &st) != 0 || !same_mark(st, m)) return -1;
+    return unlink(path.c_str()) == 0 ? 0 : -1;
+}
+
+bool dos_same_name(const char *a, const char *b) {
+    if (!a || !b) return false;
+    std::string pa = host_path(a), pb = host_path(b);
+    if (pa.empty() || pb.empty()) return false;
+    struct stat sa, sb;
+    if (stat(pa.c_str(), &sa) == 0 && stat(pb.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    // Not both there: the same folder and a name the look-up takes as one
+    // (ASCII case aside).
+    auto split = [](const std::string &p, std::string *dir, std::string *base) {
+        size_t slash = p.rfind('/');
+        *dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
+        *base = slash == std::string::npos ? p : p.substr(slash + 1);
+    };
+    std::string da, ba, db, bb;
+    split(pa, &da, &ba);
+    split(pb, &db, &bb);
+    if (ba.size() != bb.size() || stat(da.c_str(), &sa) != 0 || stat(db.c_str(), &sb) != 0 ||
+        sa.st_dev != sb.st_dev || sa.st_ino != sb.st_ino)
+        return false;
+    for (size_t i = 0; i < ba.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(ba[i]), y = static_cast<unsigned char>(bb[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+

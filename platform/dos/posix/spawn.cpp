@@ -1,0 +1,254 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// spawnlp on POSIX: the program looked for beside our executable and in
+// absolute PATH entries, started by fork and exec with no shell and only
+// the standard descriptors, and waited for within a bound.
+#include "platform/dos/dos.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/process/platform_internal.h"
+#include "platform/dos/sjis.h"
+
+#ifndef CLOSE_RANGE_CLOEXEC
+#define CLOSE_RANGE_CLOEXEC (1U << 2)
+#endif
+
+namespace {
+
+bool is_program(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+std::string exe_dir() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "";
+    std::string p(buf, static_cast<size_t>(n));
+    size_t slash = p.rfind('/');
+    if (slash == std::string::npos) return "";
+    return slash == 0 ? "/" : p.substr(0, slash);
+}
+
+// The host path of the program to run, "" when none is found. Only the
+// executable's own directory and absolute PATH entries are searched: a
+// program planted in the current directory, or in a folder that a relative
+// PATH entry names, never runs.
+std::string find_program(const char *dos_name) {
+    std::string spelled = host_spelling(dos_name);
+    if (spelled.empty()) return "";
+    if (spelled.find('/') != std::string::npos) return host_path(dos_name);
+    std::vector<std::string> dirs;
+    std::string own = exe_dir();
+    if (!own.empty()) dirs.push_back(own);
+    if (const char *env = getenv("PATH")) {
+        std::string all = env;
+        size_t i = 0;
+        while (i <= all.size()) {
+            size_t j = all.find(':', i);
+            if (j == std::string::npos) j = all.size();
+            std::string d = all.substr(i, j - i);
+            if (!d.empty() && d[0] == '/') dirs.push_back(d);
+            i = j + 1;
+        }
+    }
+    for (const std::string &d : dirs) {
+        std::string e = host_entry(d, spelled);
+        if (e.empty()) continue;
+        std::string cand = d.back() == '/' ? d + e : d + "/" + e;
+        if (is_program(cand)) return cand;
+    }
+    return "";
+}
+
+// In the child: every descriptor above 2 closes at exec. Only system calls
+// here (the parent may have threads: no allocation after fork).
+void mark_fds_cloexec() {
+    if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+    int dfd = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        alignas(8) char buf[4096];
+        long n;
+        while ((n = syscall(SYS_getdents64, dfd, buf, sizeof buf)) > 0) {
+            for (long off = 0; off < n;) {
+                // linux_dirent64: d_ino 8, d_off 8, d_reclen 2, d_type 1, d_name
+                unsigned short reclen;
+                memcpy(&reclen, buf + off + 16, sizeof reclen);
+                const char *name = buf + off + 19;
+                int fd = 0;
+                bool digits = *name != 0;
+                for (const char *c = name; *c; ++c) {
+                    if (*c < '0' || *c > '9') { digits = false; break; }
+                    fd = fd * 10 + (*c - '0');
+                }
+                if (digits && fd > 2 && fd != dfd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+                off += reclen;
+            }
+        }
+        close(dfd);
+        if (n == 0) return;
+    }
+    long max = sysconf(_SC_OPEN_MAX);
+    if (max < 0 || max > 65536) max = 65536;
+    for (int fd = 3; fd < max; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+constexpr long CHILD_TIMEOUT_DEFAULT = 30;     // seconds
+constexpr long CHILD_TIMEOUT_MAX = 24 * 3600;  // seconds
+
+// How long a child may run before it is killed: MORVENTA_DISPLAYER_TIMEOUT
+// seconds, 1 to a day; unset or anything else gives 30.
+long child_timeout_ms() {
+    long seconds = CHILD_TIMEOUT_DEFAULT;
+    if (const char *v = getenv("MORVENTA_DISPLAYER_TIMEOUT")) {
+        char *end = nullptr;
+        errno = 0;
+        long n = strtol(v, &end, 10);
+        if (errno == 0 && end != v && *end == 0 && n >= 1 && n <= CHILD_TIMEOUT_MAX) seconds = n;
+    }
+    return seconds * 1000;
+}
+
+long now_ms() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Waits until the child ends or the bound passes; a child still running
+// then is killed. Returns waitpid's result with the status in *status.
+// running_child is cleared while the ended child is still unreaped, so that
+// its number, free again after the reaping, is never killed by our exit.
+pid_t wait_bounded(pid_t pid, int *status) {
+    long deadline = now_ms() + child_timeout_ms();
+    bool ended = false;
+#ifdef SYS_pidfd_open
+    int pfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (pfd >= 0) {
+        for (;;) {
+            long left = deadline - now_ms();
+            if (left <= 0) break;
+            pollfd p{pfd, POLLIN, 0};
+            int r = poll(&p, 1, left > INT_MAX ? INT_MAX : static_cast<int>(left));
+            if (r > 0) {
+                ended = true;
+                break;
+            }
+            if (r < 0 && errno != EINTR) break;
+        }
+        close(pfd);
+    }
+#endif
+    if (!ended) {
+        // No pidfd (or poll failed): look every few milliseconds.
+        for (;;) {
+            siginfo_t info{};
+            int r = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+            if (r == 0 && info.si_pid == pid) {
+                ended = true;
+                break;
+            }
+            if (r < 0 && errno != EINTR) {  // not our child to wait for (SIGCHLD ignored)
+                running_child = 0;
+                return -1;
+            }
+            if (now_ms() >= deadline) break;
+            timespec pause{0, 5 * 1000 * 1000};
+            nanosleep(&pause, nullptr);
+        }
+    }
+    if (!ended) kill(pid, SIGKILL);
+    running_child = 0;
+    pid_t w;
+    do w = waitpid(pid, status, 0); while (w < 0 && errno == EINTR);
+    return w;
+}
+
+}  // namespace
+
+int spawnlp(int mode, const char *path, const char *arg0, ...) {
+    std::vector<std::string> args;
+    if (arg0) {
+        args.push_back(sjis_to_host(arg0, strlen(arg0)));
+        va_list ap;
+        va_start(ap, arg0);
+        while (const char *a = va_arg(ap, const char *)) args.push_back(sjis_to_host(a, strlen(a)));
+        va_end(ap);
+    }
+    if (mode != P_WAIT || !path || !arg0) {
+        errno = EINVAL;
+        return -1;
+    }
+    std::string prog = find_program(path);
+    if (prog.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    // The child reports a failed exec through this pipe; a successful exec
+    // closes it with nothing written.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return -1;
+    screen_check_segment();  // a screen moved to private memory is named to the child as none
+    fflush(nullptr);  // the child sees everything written so far
+    // No signal between the fork and the record of the child: our exit
+    // ends whatever child it has.
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
+    pid_t pid = fork();
+    if (pid > 0) running_child = pid;
+    if (pid != 0) sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (pid < 0) {
+        int e = errno;
+        close(report[0]);
+        close(report[1]);
+        errno = e;
+        return -1;
+    }
+    if (pid == 0) {
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        mark_fds_cloexec();
+        execv(prog.c_str(), argv.data());
+        int e = errno;
+        ssize_t w;
+        do w = write(report[1], &e, sizeof e); while (w < 0 && errno == EINTR);
+        _exit(127);
+    }
+    close(report[1]);
+    int child_errno = 0;
+    ssize_t got;
+    do got = read(report[0], &child_errno, sizeof child_errno); while (got < 0 && errno == EINTR);
+    close(report[0]);
+    int status = 0;
+    pid_t w = wait_bounded(pid, &status);
+    screen_check_segment();  // the child may have cut the segment short
+    if (got == static_cast<ssize_t>(sizeof child_errno)) {
+        errno = child_errno;
+        return -1;
+    }
+    if (w < 0) return -1;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}

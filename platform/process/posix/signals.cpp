@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The host's signals on POSIX: the ending signals through the one exit work,
+// the crash signals, SIGBUS from a cut segment, the hold around a write
+// that must land whole, the displayer ended on every way out, and the
+// standard descriptors kept open.
+#include "platform/process/platform.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include "platform/process/platform_internal.h"
+#include "platform/machine/screen.h"
+
+namespace {
+
+// Signals whose default ends the process and that a user, a closed pipe or
+// a timer sends: each ends the run through the exit work.
+constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1, SIGALRM};
+constexpr size_t ENDING_COUNT = sizeof ENDING_SIGNALS / sizeof ENDING_SIGNALS[0];
+
+bool is_ending(int sig) {
+    for (int s : ENDING_SIGNALS)
+        if (s == sig) return true;
+    return false;
+}
+
+volatile sig_atomic_t deferred_signal;  // a signal left for the frontend's key wait
+
+void on_signal(int sig) {
+    static volatile sig_atomic_t handling;
+    bool ending = is_ending(sig);
+    // Blocked in a key wait, the main thread holds no lock of ours, unless
+    // the frontend's wait does work of its own: then it is woken to end.
+    bool in_wait = ending && key_wait_active;
+    void (*wake)(void) = signal_wake;
+    if (in_wait && wake && !handling && !deferred_signal) {
+        deferred_signal = sig;
+        wake();
+        return;
+    }
+    if (!handling) {
+        handling = 1;
+        exit_work(in_wait && !wake ? EXIT_SIGNAL_SAFE : EXIT_SIGNAL_CUT);
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// SIGBUS from a page of the screen's segment that another process cut off
+// is mended and the access retried; any other goes the crash way.
+void on_bus(int sig, siginfo_t *info, void *) {
+    if (info && info->si_code > 0 && screen_fix_fault(info->si_addr)) return;
+    on_signal(sig);
+}
+
+}  // namespace
+
+void (*volatile signal_wake)(void);
+volatile sig_atomic_t running_child;
+
+void end_running_child(void) {
+    pid_t pid = running_child;
+    if (pid > 0) kill(pid, SIGKILL);
+}
+
+void platform_end_if_signalled(void) {
+    int sig = deferred_signal;
+    if (!sig) return;
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, nullptr);  // a second signal cannot cut the exit work short
+    exit_work(EXIT_SIGNAL_SAFE);
+    signal(sig, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    raise(sig);  // pending until unblocked
+    sigprocmask(SIG_UNBLOCK, &one, nullptr);
+    _exit(128 + sig);
+}
+
+namespace {
+
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr size_t ALT_STACK_SIZE = 64 * 1024;
+char alt_stack[ALT_STACK_SIZE];
+
+}  // namespace
+
+void platform_install_handlers(void) {
+    stack_t ss{};
+    ss.ss_sp = alt_stack;
+    ss.ss_size = sizeof alt_stack;
+    sigaltstack(&ss, nullptr);  // a stack overflow can still be handled
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_ONSTACK;
+    for (int s : ENDING_SIGNALS) {
+        struct sigaction old {};
+        // A signal ignored by whoever started us (nohup) stays ignored.
+        if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        sigaction(s, &sa, nullptr);
+    }
+    for (int s : CRASH_SIGNALS) sigaction(s, &sa, nullptr);
+    struct sigaction bus = sa;
+    bus.sa_handler = nullptr;
+    bus.sa_sigaction = on_bus;
+    bus.sa_flags = SA_ONSTACK | SA_SIGINFO;
+    sigaction(SIGBUS, &bus, nullptr);
+    // A write past the file-size limit then fails like a full disk, which
+    // the program reports, instead of killing the process mid-command.
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+
+
+void keep_std_fds_open(void) {
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lower ones are open, so open gives exactly this number. With
+        // no /dev/null, a path descriptor still holds the number: reads and
+        // writes on it fail.
+        int got = open("/dev/null", (fd == 0 ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+        if (got < 0) got = open("/", O_PATH);
+        if (got >= 0 && got != fd) {
+            dup2(got, fd);
+            close(got);
+        }
+    }
+}
+
+// Terminating signals held while a command's text goes into a file, so that
+// the text lands whole or is cut back before the process ends. They are
+// blocked in the calling thread; one delivered to another thread (the
+// window's waker) meanwhile finds a handler that only notes it, and is
+// raised again at the release. Either way the usual handling then runs.
+namespace {
+
+struct sigaction held_handlers[ENDING_COUNT];  // each ending signal's handler during a hold
+bool held_swapped[ENDING_COUNT];               // its handler was swapped for the note
+sigset_t mask_before_hold;
+int hold_depth;
+volatile sig_atomic_t held_signal;
+
+void note_held_signal(int sig) { held_signal = sig; }
+
+}  // namespace
+
+void platform_hold_signals(void) {
+    if (hold_depth++) return;
+    held_signal = 0;
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : ENDING_SIGNALS) sigaddset(&set, s);
+    pthread_sigmask(SIG_BLOCK, &set, &mask_before_hold);
+    struct sigaction note {};
+    note.sa_handler = note_held_signal;
+    sigfillset(&note.sa_mask);
+    note.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < ENDING_COUNT; i++) {
+        // An ignored signal stays ignored.
+        held_swapped[i] = sigaction(ENDING_SIGNALS[i], nullptr, &held_handlers[i]) == 0 &&
+                          held_handlers[i].sa_handler != SIG_IGN &&
+                          sigaction(ENDING_SIGNALS[i], &note, nullptr) == 0;
+    }
+}
+
+void platform_release_signals(void) {
+    if (hold_depth == 0 || --hold_depth) return;
+    for (size_t i = 0; i < ENDING_COUNT; i++)
+        if (held_swapped[i]) sigaction(ENDING_SIGNALS[i], &held_handlers[i], nullptr);
+    int noted = held_signal;
+    pthread_sigmask(SIG_SETMASK, &mask_before_hold, nullptr);  // a pending one is handled here
+    if (noted) raise(noted);
+}
