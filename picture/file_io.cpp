@@ -3,15 +3,23 @@
 #include "picture/file_io.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 static std::string with_errno(const char *what, int err) {
     return std::string(what) + ": " + std::strerror(err);
+}
+
+bool same_file(const char *a, const char *b) {
+    struct stat sa, sb;
+    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 bool read_whole_file(const char *path, size_t max_bytes, std::vector<uint8_t> *bytes,
@@ -90,6 +98,78 @@ static mode_t current_umask(void) {
     return m;
 }
 
+// ---- temporary files removed at a terminating signal ----
+
+// The temporary files that exist now, for the signal handler: a slot's path
+// is written before the file is made and the slot marked live only once it
+// is, and unmarked only after the rename or removal, so the handler removes
+// nothing but a file of ours. More at once than this, or a longer path, go
+// untracked (they are still removed on every other way out).
+constexpr int TEMP_SLOTS = 8;
+constexpr size_t TEMP_PATH_MAX = 4096;
+static char temp_path[TEMP_SLOTS][TEMP_PATH_MAX];
+static volatile sig_atomic_t temp_live[TEMP_SLOTS];
+static volatile sig_atomic_t temp_taken[TEMP_SLOTS];
+
+// Every signal whose default action ends the process and that can be caught.
+static const int ENDING_SIGNALS[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM,
+                                     SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+
+static void remove_temps_and_die(int sig) {
+    for (int i = 0; i < TEMP_SLOTS; i++)
+        if (temp_live[i]) unlink(temp_path[i]);
+    // The handler is set only where the default was: end as it would have.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    raise(sig);
+}
+
+// Sets the handler, once, for each ending signal still at its default; one
+// that the program ignores or handles itself is left alone.
+static void catch_ending_signals(void) {
+    static bool done;
+    if (done) return;
+    done = true;
+    for (int sig : ENDING_SIGNALS) {
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) continue;
+        struct sigaction sa {};
+        sa.sa_handler = remove_temps_and_die;
+        sigemptyset(&sa.sa_mask);
+        for (int other : ENDING_SIGNALS) sigaddset(&sa.sa_mask, other);
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+// A free slot holding path (not yet live), or -1.
+static int take_slot(const std::string &path) {
+    if (path.size() >= TEMP_PATH_MAX) return -1;
+    for (int i = 0; i < TEMP_SLOTS; i++) {
+        if (temp_taken[i]) continue;
+        temp_taken[i] = 1;
+        std::memcpy(temp_path[i], path.c_str(), path.size() + 1);
+        return i;
+    }
+    return -1;
+}
+
+static void free_slot(const std::string &path) {
+    for (int i = 0; i < TEMP_SLOTS; i++)
+        if (temp_taken[i] && path == temp_path[i]) {
+            temp_live[i] = 0;
+            temp_taken[i] = 0;
+            return;
+        }
+}
+
+// ---- replacements ----
+
 bool replacement_begin(file_replacement *r, const char *path, file_mode_rule mode, std::string *error) {
     r->path = path;
     r->temp.clear();
@@ -105,17 +185,25 @@ bool replacement_begin(file_replacement *r, const char *path, file_mode_rule mod
         bits = st.st_mode & 07777;
     }
     r->bits = bits;
-    // "DIR/.NAME.PID.N.tmp" beside the target, so that the rename stays on
-    // one file system; the name part is tried afresh on a clash.
+    catch_ending_signals();
+    // "DIR/.morventa.PID.N.tmp" beside the target, so that the rename stays
+    // on one file system; N counts up on a clash.
+    static unsigned counter;
     size_t slash = r->path.rfind('/');
     std::string dir = slash == std::string::npos ? "" : r->path.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? r->path : r->path.substr(slash + 1);
+    int slot = -1;
     for (int attempt = 0; attempt < 100 && r->fd < 0; attempt++) {
-        char tag[32];
-        std::snprintf(tag, sizeof tag, ".%ld.%d", static_cast<long>(getpid()), attempt);
-        r->temp = dir + "." + base + tag + ".tmp";
+        char name[48];
+        std::snprintf(name, sizeof name, ".morventa.%ld.%u.tmp", static_cast<long>(getpid()), counter++);
+        r->temp = dir + name;
+        slot = take_slot(r->temp);
         r->fd = open(r->temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, bits);
-        if (r->fd < 0 && errno != EEXIST) break;
+        if (r->fd >= 0) {
+            if (slot >= 0) temp_live[slot] = 1;
+            break;
+        }
+        if (slot >= 0) free_slot(r->temp);
+        if (errno != EEXIST) break;
     }
     if (r->fd < 0) {
         *error = with_errno("cannot create it", errno);
@@ -139,6 +227,7 @@ bool replacement_commit(file_replacement *r, std::string *error) {
         *error = with_errno("cannot write it", saved);
         return false;
     }
+    free_slot(r->temp);
     r->temp.clear();
     return true;
 }
@@ -146,7 +235,10 @@ bool replacement_commit(file_replacement *r, std::string *error) {
 void replacement_abandon(file_replacement *r) {
     if (r->fd >= 0) close(r->fd);
     r->fd = -1;
-    if (!r->temp.empty()) unlink(r->temp.c_str());
+    if (!r->temp.empty()) {
+        unlink(r->temp.c_str());
+        free_slot(r->temp);
+    }
     r->temp.clear();
 }
 
@@ -161,4 +253,63 @@ bool replace_file(const char *path, const uint8_t *data, size_t n, file_mode_rul
         return false;
     }
     return replacement_commit(&r, error);
+}
+
+bool write_into_file(const char *path, size_t offset, const uint8_t *data, size_t n, size_t max_bytes,
+                     std::string *error) {
+    // O_NONBLOCK: a FIFO or device at the name must not stop the open.
+    int fd = open(path, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        *error = with_errno("cannot open it", errno);
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        *error = with_errno("cannot read it", errno);
+        close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *error = S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "it is not a regular file";
+        close(fd);
+        return false;
+    }
+    if (static_cast<unsigned long long>(st.st_size) > max_bytes) {
+        char line[120];
+        std::snprintf(line, sizeof line, "the file is %lld bytes long, more than the %zu this takes",
+                      static_cast<long long>(st.st_size), max_bytes);
+        *error = line;
+        close(fd);
+        return false;
+    }
+    const off_t old_size = st.st_size;
+    int saved = 0;
+    // Bytes before offset that the file lacks become 0, then the data.
+    static const uint8_t zeros[16] = {};
+    const off_t start = static_cast<off_t>(offset);
+    for (off_t at = old_size; !saved && at < start;) {
+        ssize_t w = pwrite(fd, zeros, std::min(sizeof zeros, static_cast<size_t>(start - at)), at);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) saved = w < 0 ? errno : ENOSPC;
+        else at += w;
+    }
+    for (size_t done = 0; !saved && done < n;) {
+        ssize_t w = pwrite(fd, data + done, n - done, start + static_cast<off_t>(done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) saved = w < 0 ? errno : ENOSPC;
+        else done += static_cast<size_t>(w);
+    }
+    if (!saved && fsync(fd) != 0) saved = errno;
+    if (saved) {
+        struct stat now;
+        if (fstat(fd, &now) == 0 && now.st_size > old_size && ftruncate(fd, old_size) != 0) {
+            // The length stays as the write left it; the error is reported all the same.
+        }
+    }
+    if (close(fd) != 0 && !saved) saved = errno;
+    if (saved) {
+        *error = with_errno("cannot write it", saved);
+        return false;
+    }
+    return true;
 }

@@ -2,12 +2,17 @@
 // Whole-file reading and writing for the picture tools: a read takes only a
 // regular file, up to a bound, and a write replaces its target only by
 // renaming a complete temporary file made beside it, so a failed write
-// leaves the target as it was and no temporary file behind.
+// leaves the target as it was and no temporary file behind. A terminating
+// signal while a temporary file exists removes it before the process ends.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// True when both names reach one existing file (links followed, the device
+// and inode compared), whatever their spelling.
+bool same_file(const char *a, const char *b);
 
 // Reads the whole of path into *bytes. Fails (false, one line in *error,
 // no line end) when it cannot be opened, is not a regular file, cannot be
@@ -23,7 +28,8 @@ enum file_mode_rule {
 
 // A replacement being written: a temporary file made with O_EXCL in the
 // target's folder, open for writing on fd, that becomes the target only when
-// committed.
+// committed. Its name is short whatever the target's (".morventa.PID.N.tmp"),
+// so any name that fits its folder can be written.
 struct file_replacement {
     std::string path;  // the target
     std::string temp;  // the temporary file beside it
@@ -39,6 +45,15 @@ bool replacement_begin(file_replacement *r, const char *path, file_mode_rule mod
 bool replacement_commit(file_replacement *r, std::string *error);
 // Closes and removes the temporary file; the target keeps what it had.
 void replacement_abandon(file_replacement *r);
+
+// Writes data[0..n) at offset in the existing regular file path, in place,
+// through a link as through the file itself: no byte outside them changes,
+// but that a file shorter than offset + n grows to that length (the bytes
+// it lacked before offset become 0). A file longer than max_bytes is
+// refused. On a failed write the file gets its old length back. False with
+// one line in *error ("cannot open it: ..." when it cannot be opened).
+bool write_into_file(const char *path, size_t offset, const uint8_t *data, size_t n, size_t max_bytes,
+                     std::string *error);
 
 // Writes data[0..n) as the new content of path through a replacement.
 bool replace_file(const char *path, const uint8_t *data, size_t n, file_mode_rule mode,

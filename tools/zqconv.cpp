@@ -114,6 +114,14 @@ static int refuse(const char *file, const std::string &line) {
     return 1;
 }
 
+// True, with the refusal told, when the output is one of the inputs under
+// whatever name or link: the conversion would replace what it reads.
+static bool output_is_input(const char *out, const char *in, int *status) {
+    if (!in || !same_file(out, in)) return false;
+    *status = refuse(out, std::string("it is the same file as the input ") + in + "; nothing is written");
+    return true;
+}
+
 static bool ends_with(const char *s, const char *tail) {
     size_t n = std::strlen(s), k = std::strlen(tail);
     if (n <= k) return false;
@@ -186,17 +194,19 @@ static int convert_palette(const char *in, const char *out, const settings &s) {
     palette_format to = s.to != PALETTE_NONE ? s.to : palette_format_of_name(out);
     if (from == PALETTE_NONE) return bad_usage("%s: no palette format by its ending (--from names one)", in);
     if (to == PALETTE_NONE) return bad_usage("%s: no palette format by its ending (--to names one)", out);
+    int status = 1;
+    if (output_is_input(out, in, &status)) return status;
     uint8_t levels[ZQ_COLOURS][3];
-    int count = 0, status = 1;
+    int count = 0;
     std::string name;
     if (!read_palette_levels(in, from, s.first_16, levels, &count, &name, &status)) return status;
     std::string error;
     if (to == PALETTE_ZQ) {
-        std::vector<uint8_t> picture;
-        if (!read_whole_file(out, ZQ_MAX_FILE_SIZE, &picture, &error))
-            return refuse(out, error + " (a palette goes into an existing picture)");
-        std::vector<uint8_t> bytes = palette_into_picture(picture, levels);
-        if (!replace_file(out, bytes.data(), bytes.size(), MODE_KEEP_TARGET, &error)) return refuse(out, error);
+        // In place, as the editor's save: through a link into the file it
+        // names, and only the palette block changes.
+        if (!write_into_file(out, ZQ_PALETTE_OFFSET, &levels[0][0], ZQ_PALETTE_SIZE, ZQ_MAX_FILE_SIZE, &error))
+            return refuse(out, error.rfind("cannot write it", 0) == 0 ? error
+                                                                       : error + " (a palette goes into an existing picture)");
     } else {
         std::string text = palette_format_text(to, levels, count, name.empty() ? base_name(in) : name);
         if (!replace_file(out, reinterpret_cast<const uint8_t *>(text.data()), text.size(), MODE_NEW_FILE, &error))
@@ -208,6 +218,8 @@ static int convert_palette(const char *in, const char *out, const settings &s) {
 }
 
 static int png_to_zq(const char *in, const char *out, const settings &s) {
+    int status = 1;
+    if (output_is_input(out, in, &status) || output_is_input(out, s.map_palette, &status)) return status;
     png_import_options opt;
     opt.quantize = s.quantize;
     opt.dither = s.dither;
@@ -215,7 +227,6 @@ static int png_to_zq(const char *in, const char *out, const settings &s) {
     opt.colours = s.colours ? s.colours : ZQ_COLOURS;
     std::memcpy(opt.background, s.background, 3);
     if (s.map_palette) {
-        int status = 1;
         std::string name;
         if (!read_palette_levels(s.map_palette, PALETTE_NONE, s.first_16, opt.palette, &opt.palette_count, &name,
                                  &status))
@@ -242,6 +253,8 @@ static int png_to_zq(const char *in, const char *out, const settings &s) {
 }
 
 static int zq_to_png(const char *in, const char *out) {
+    int status = 1;
+    if (output_is_input(out, in, &status)) return status;
     std::vector<uint8_t> bytes;
     std::string error;
     if (!read_whole_file(in, ZQ_MAX_FILE_SIZE, &bytes, &error)) return refuse(in, error);

@@ -5,6 +5,7 @@
 // place.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -192,8 +193,26 @@ TEST(PaletteInterchange, APaletteGoesIntoAPictureInPlaceChangingBytes3To50Only) 
     ASSERT_EQ(zqconv(dir, {"--palette", "p.rgb", "one.zq"}).status, 0);
     EXPECT_TRUE(read_file(dir + "/one.zq") == std::string("Z\0\0", 3) + pal);
 
+    // Through a link: into the file it names, in place; the link stays.
+    mkdir((dir + "/pics").c_str(), 0755);
+    write_file(dir + "/pics/title.zq", sample);
+    ASSERT_EQ(symlink("pics/title.zq", (dir + "/title.zq").c_str()), 0);
+    struct stat was;
+    ASSERT_EQ(stat((dir + "/pics/title.zq").c_str(), &was), 0);
+    write_file(dir + "/p.hex", "ffffff\n");
+    run_result r = zqconv(dir, {"--palette", "p.hex", "title.zq"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    char target[64] = {};
+    EXPECT_EQ(readlink((dir + "/title.zq").c_str(), target, sizeof target - 1), 13) << "the link is kept";
+    EXPECT_STREQ(target, "pics/title.zq");
+    after = read_file(dir + "/pics/title.zq");
+    EXPECT_TRUE(after.substr(3, 3) == std::string(3, '\x0f') && after.substr(6, 45) == std::string(45, '\0'));
+    EXPECT_TRUE(after.substr(0, 3) + after.substr(51) == sample.substr(0, 3) + sample.substr(51));
+    ASSERT_EQ(stat((dir + "/pics/title.zq").c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, was.st_ino) << "written in place, not replaced";
+
     // No picture: nothing is created.
-    run_result r = zqconv(dir, {"--palette", "p.rgb", "none.zq"});
+    r = zqconv(dir, {"--palette", "p.rgb", "none.zq"});
     EXPECT_TRUE(one_line_refusal(r)) << r.err;
     EXPECT_NE(r.err.find("none.zq"), std::string::npos);
     EXPECT_FALSE(file_exists(dir + "/none.zq"));

@@ -4,6 +4,7 @@
 // PNG conformance suite (converted exactly, or with --quantize).
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/signal_inject.h"
 #include "support/test_support.h"
 #include "zq/png_build.h"
 #include "zq/zq_png.h"
@@ -328,6 +330,99 @@ TEST(Zqconv, AnOutputThatCannotBeWrittenKeepsWhatItHadAndLeavesNoTemporaryFile) 
     ASSERT_EQ(stat((dir + "/pic.zq").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(names_in(dir), before);
+}
+
+// Every file of dir with its bytes (links as "-> target").
+std::map<std::string, std::string> contents_of(const std::string &dir) {
+    std::map<std::string, std::string> all;
+    for (const std::string &name : names_in(dir)) {
+        char target[256];
+        ssize_t n = readlink((dir + "/" + name).c_str(), target, sizeof target);
+        all[name] = n >= 0 ? "-> " + std::string(target, static_cast<size_t>(n)) : read_file(dir + "/" + name);
+    }
+    return all;
+}
+
+TEST(Zqconv, AnOutputThatIsAnInputUnderAnotherNameIsRefusedAndNothingWritten) {
+    std::string dir = make_temp_dir("zqconv-same");
+    ASSERT_TRUE(write_png_pixels(dir + "/in.png", 4, 4, PNG_FORMAT_GRAY, std::vector<uint8_t>(16, 9)));
+    write_file(dir + "/pic.zq", read_file(MV_SAMPLE_ZQ));
+    write_file(dir + "/a.gpl", "GIMP Palette\n1 2 3\n250 9 77\n");  // off the 4-bit grid: a rewrite would lose it
+    write_file(dir + "/p.rgb", std::string(48, '\x05'));
+    mkdir((dir + "/sub").c_str(), 0755);
+    ASSERT_EQ(symlink("in.png", (dir + "/png-link.zq").c_str()), 0);
+    ASSERT_EQ(symlink("p.rgb", (dir + "/rgb-link.rgb").c_str()), 0);
+    ASSERT_EQ(link((dir + "/pic.zq").c_str(), (dir + "/hard.zq").c_str()), 0);
+    ASSERT_EQ(link((dir + "/pic.zq").c_str(), (dir + "/hard.png").c_str()), 0);
+    const auto before = contents_of(dir);
+    const std::vector<std::string> cases[] = {
+        {"--palette", "a.gpl", "./a.gpl"},
+        {"--palette", "--to=hex", "a.gpl", "sub/../a.gpl"},
+        {"--palette", "p.rgb", "rgb-link.rgb"},
+        {"--palette", "pic.zq", "hard.zq"},
+        {"in.png", "png-link.zq"},
+        {"pic.zq", "hard.png"},
+        {"--palette=pic.zq", "in.png", "hard.zq"},
+    };
+    for (const auto &args : cases) {
+        SCOPED_TRACE(args[args.size() - 2] + " to " + args.back());
+        run_result r = run_program(MV_ZQCONV_BIN, args, "", dir);
+        EXPECT_TRUE(one_line_refusal(r)) << r.status << " " << r.err;
+        EXPECT_NE(r.err.find("it is the same file as the input"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(contents_of(dir) == before) << "a file changed";
+    }
+}
+
+TEST(Zqconv, AnOutputNameOf248BytesIsWritten) {
+    std::string dir = make_temp_dir("zqconv-long");
+    ASSERT_TRUE(write_png_pixels(dir + "/in.png", 4, 4, PNG_FORMAT_GRAY, std::vector<uint8_t>(16, 9)));
+    write_file(dir + "/in.zq", read_file(MV_SAMPLE_ZQ));
+    const std::string stem(244, 'n');
+    for (const auto &args : {std::vector<std::string>{"in.png", stem + "n.zq"}, {"in.zq", stem + ".png"},
+                             {"--palette", "in.zq", stem + ".gpl"}}) {
+        SCOPED_TRACE(args.back().substr(240));
+        ASSERT_EQ(args.back().size(), 248u);
+        run_result r = run_program(MV_ZQCONV_BIN, args, "", dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(file_exists(dir + "/" + args.back()));
+    }
+    EXPECT_EQ(names_in(dir).size(), 5u) << "no temporary file left";
+}
+
+TEST(Zqconv, AnEndingSignalWhileTheOutputIsWrittenRemovesTheTemporaryFile) {
+    std::string dir = make_temp_dir("zqconv-signal");
+    std::vector<uint8_t> rgb;
+    for (int i = 0; i < 64 * 64; i++) rgb.insert(rgb.end(), {static_cast<uint8_t>(i * 7), static_cast<uint8_t>(i), 99});
+    ASSERT_TRUE(write_png_pixels(dir + "/in.png", 64, 64, PNG_FORMAT_RGB, rgb));
+    write_file(dir + "/in.zq", read_file(MV_SAMPLE_ZQ));
+    write_file(dir + "/old.zq", "an earlier picture");
+    write_file(dir + "/old.png", "an earlier PNG");
+    const auto before = contents_of(dir);
+    // A file size limit with SIGXFSZ at its default: the write itself is cut
+    // and the process ends by the signal.
+    const std::vector<std::string> writes[] = {{"-q", "in.png", "old.zq"}, {"in.zq", "old.png"}};
+    for (const auto &args : writes) {
+        SCOPED_TRACE(args.back());
+        std::vector<std::string> a = {"-c", "ulimit -f 1; exec \"$0\" \"$@\"", MV_ZQCONV_BIN};
+        a.insert(a.end(), args.begin(), args.end());
+        run_result r = run_program("/bin/sh", a, "", dir);
+        EXPECT_EQ(r.status, 128 + SIGXFSZ) << r.err;
+        EXPECT_TRUE(contents_of(dir) == before) << "a temporary file was left, or the output changed";
+    }
+    if (!can_inject_signals()) GTEST_SKIP() << "strace cannot trace here";
+    // Each signal as the whole output waits to be synced before its rename.
+    const struct {
+        const char *name;
+        int number;
+    } signals[] = {{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}};
+    for (const auto &sig : signals)
+        for (const auto &args : writes) {
+            SCOPED_TRACE(std::string(sig.name) + " writing " + args.back());
+            run_result r = run_with_signal_at("fsync", sig.name, MV_ZQCONV_BIN, args, dir);
+            EXPECT_EQ(r.status, 128 + sig.number) << r.err;
+            EXPECT_TRUE(contents_of(dir) == before) << "a temporary file was left, or the output changed";
+        }
 }
 
 // ---- hostile PNGs ----
