@@ -27,6 +27,7 @@ namespace {
 constexpr const char VERSION[] = "fadeview 1.0 (morventa Ver2.03)";
 constexpr int STEP_MS_DEFAULT = 50;
 constexpr int STEP_MS_MAX = 3600000;  // an hour
+constexpr int WINDOW_SCALE_MAX = 16;
 
 const char USAGE[] =
     "usage: fadeview [OPTION]... SCRIPT\n"
@@ -42,6 +43,8 @@ const char USAGE[] =
     "  -s, --step-ms=N        milliseconds of one step (default 50)\n"
     "      --loop             play for ever (the default)\n"
     "      --no-loop          play once\n"
+    "      --scale=N          window: N times 640 x 400, 1 to 16 or 0.5 (default: fit the screen;\n"
+    "                         with --watch, beside the editor's window)\n"
     "  -w, --watch            window: keep it open and play each transition appended to SCRIPT\n"
     "  -h, --help             show this help and end\n"
     "  -V, --version          show the version and end\n"
@@ -104,18 +107,19 @@ void print_warnings(const std::string &script, const fv_script &s) {
 
 int main(int argc, char **argv) {
     keep_std_fds_open();
-    enum { OPT_SHEET = 256, OPT_LIST, OPT_LOOP, OPT_NO_LOOP };
+    enum { OPT_SHEET = 256, OPT_LIST, OPT_LOOP, OPT_NO_LOOP, OPT_SCALE };
     static const option LONG[] = {
         {"output", required_argument, nullptr, 'o'},     {"sheet", required_argument, nullptr, OPT_SHEET},
         {"list", no_argument, nullptr, OPT_LIST},        {"transition", required_argument, nullptr, 't'},
         {"picture", required_argument, nullptr, 'p'},    {"step-ms", required_argument, nullptr, 's'},
         {"loop", no_argument, nullptr, OPT_LOOP},        {"no-loop", no_argument, nullptr, OPT_NO_LOOP},
-        {"watch", no_argument, nullptr, 'w'},            {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},          {nullptr, 0, nullptr, 0},
+        {"watch", no_argument, nullptr, 'w'},            {"scale", required_argument, nullptr, OPT_SCALE},
+        {"help", no_argument, nullptr, 'h'},             {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
     };
     std::string gif_path, sheet_path, picture;
     bool list = false, loop = true, watch = false;
-    int transition = 0, step_ms = STEP_MS_DEFAULT;
+    int transition = 0, step_ms = STEP_MS_DEFAULT, scale_halves = 0;
     opterr = 0;
     int c;
     while ((c = getopt_long(argc, argv, ":o:t:p:s:whV", LONG, nullptr)) != -1) {
@@ -135,6 +139,13 @@ int main(int argc, char **argv) {
         case OPT_LOOP: loop = true; break;
         case OPT_NO_LOOP: loop = false; break;
         case 'w': watch = true; break;
+        case OPT_SCALE: {
+            int whole = 0;
+            if (std::strcmp(optarg, "0.5") == 0) scale_halves = 1;
+            else if (parse_int(optarg, 1, WINDOW_SCALE_MAX, &whole)) scale_halves = 2 * whole;
+            else return usage_error("--scale wants a whole factor from 1 to 16, or 0.5, not '%s'", optarg);
+            break;
+        }
         case 'h': std::fputs(USAGE, stdout); return 0;
         case 'V': std::printf("%s\n", VERSION); return 0;
         case ':': return usage_error("option '%s' needs a value", argv[optind - 1]);
@@ -151,6 +162,7 @@ int main(int argc, char **argv) {
     std::string script = argv[optind];
     bool window = gif_path.empty() && sheet_path.empty() && !list;
     if (watch && !window) return usage_error("--watch is for the window only, not with -o, --sheet or --list%s", "");
+    if (scale_halves && !window) return usage_error("--scale is for the window only, not with -o, --sheet or --list%s", "");
     if (!gif_path.empty() && !ends_with(gif_path, ".gif")) {
         std::fprintf(stderr, "fadeview: %s: -o writes a GIF, and its name must end in .gif; nothing written\n",
                      gif_path.c_str());
@@ -209,7 +221,7 @@ int main(int argc, char **argv) {
         for (size_t t = 0; t < s.transitions.size(); t++) chosen.push_back(static_cast<int>(t));
 
     if (window) {
-        fv_player_options o{script, picture, step_ms, loop, watch, transition - 1};
+        fv_player_options o{script, picture, step_ms, loop, watch, transition - 1, scale_halves};
         return fv_play_window(o, &s, &p);
     }
 

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <chrono>
 #include <cstdio>
@@ -58,8 +59,14 @@ struct player {
     int prepared;              // frame drawn ahead into the back buffer for the next step, -1 none
     std::string title;
     // --watch
-    int inotify_fd, watch_wd;
+    int inotify_fd;
     std::string script_dir, script_name;
+    // The folders watched and the name looked for in each: the script's own,
+    // and where the script is a link, the real file's folder, where its
+    // writes happen.
+    int watch_wd[2];
+    std::string watch_name[2];
+    int watch_count;
     bool reread_due;
     clock_type::time_point reread_at, next_poll;
     struct stat last_stat;
@@ -83,15 +90,23 @@ void catch_stop_signals(void) {
 }
 
 bool open_window(player &pl) {
-    // A scale asked for is taken as it is; the default shrinks to fit the display.
-    int scale = window_scale_asked("fadeview");
-    if (scale == 0) {
-        SDL_Rect usable{0, 0, 0, 0};
-        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable.w = usable.h = 0;
-        scale = window_initial_scale(WINDOW_DEFAULT_SCALE, usable.w, usable.h);
+    // --scale, then MORVENTA_SCALE, are taken as they are; the default
+    // shrinks to fit the display, and under --watch stands at its right edge
+    // beside the editor's window.
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable.w = usable.h = 0;
+    int halves = pl.opt->scale_halves;
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    int asked = window_scale_asked("fadeview");
+    if (halves == 0 && pl.opt->watch && usable.w > 0) {
+        int editor = window_initial_scale(asked ? asked : WINDOW_DEFAULT_SCALE, usable.w, usable.h);
+        halves = fv_watch_scale_halves(usable.w, usable.h, editor);
+        x = usable.x + std::max(0, usable.w - SCREEN_W * halves / 2);
+        y = usable.y;
     }
-    pl.win = SDL_CreateWindow("fadeview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_W * scale,
-                              SCREEN_H * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+    if (halves == 0) halves = 2 * (asked ? asked : window_initial_scale(WINDOW_DEFAULT_SCALE, usable.w, usable.h));
+    pl.win = SDL_CreateWindow("fadeview", x, y, SCREEN_W * halves / 2, SCREEN_H * halves / 2,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!pl.win) return false;
     pl.ren = SDL_CreateRenderer(pl.win, -1, SDL_RENDERER_ACCELERATED);
     if (!pl.ren) pl.ren = SDL_CreateRenderer(pl.win, -1, SDL_RENDERER_SOFTWARE);
@@ -104,6 +119,17 @@ bool open_window(player &pl) {
     SDL_ShowWindow(pl.win);
     return true;
 }
+
+}  // namespace
+
+int fv_watch_scale_halves(int usable_w, int usable_h, int editor_scale) {
+    int room = usable_w - SCREEN_W * editor_scale;
+    for (int scale = WINDOW_DEFAULT_SCALE; scale >= 1; scale--)
+        if (SCREEN_W * scale <= room && SCREEN_H * scale <= usable_h) return 2 * scale;
+    return 1;  // half size: the composed screen shrinks, keeping its shape
+}
+
+namespace {
 
 int frame_count(const player &pl) { return static_cast<int>(pl.s->frames.size()); }
 
@@ -290,14 +316,49 @@ void reread(player &pl) {
     pl.dirty = true;
 }
 
+// Where a link at path leads, as a folder and a name: every link resolved,
+// the last one even when what it names does not exist yet. False when path
+// is no link or leads nowhere.
+bool link_target(const std::string &path, std::string *dir, std::string *name) {
+    std::string at = path;
+    for (int hops = 0; hops < 40; hops++) {
+        struct stat st;
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        char buf[PATH_MAX];
+        ssize_t n = readlink(at.c_str(), buf, sizeof buf - 1);
+        if (n <= 0) return false;
+        std::string to(buf, static_cast<size_t>(n));
+        at = to[0] == '/' ? to : fv_dir_of(at) + "/" + to;
+    }
+    if (at == path) return false;
+    char real[PATH_MAX];
+    if (!realpath(fv_dir_of(at).c_str(), real)) return false;
+    size_t slash = at.rfind('/');
+    *dir = real;
+    *name = slash == std::string::npos ? at : at.substr(slash + 1);
+    return !name->empty();
+}
+
 void watch_start(player &pl) {
+    constexpr uint32_t EVENTS = IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_TO | IN_CREATE | IN_DELETE;
     pl.inotify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    pl.watch_count = 0;
     if (pl.inotify_fd >= 0) {
-        pl.watch_wd = inotify_add_watch(pl.inotify_fd, pl.script_dir.c_str(),
-                                        IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_TO | IN_CREATE | IN_DELETE);
-        if (pl.watch_wd < 0) {
+        int wd = inotify_add_watch(pl.inotify_fd, pl.script_dir.c_str(), EVENTS);
+        if (wd < 0) {
             close(pl.inotify_fd);
             pl.inotify_fd = -1;
+        } else {
+            pl.watch_wd[0] = wd;
+            pl.watch_name[0] = pl.script_name;
+            pl.watch_count = 1;
+            std::string dir, name;
+            if (link_target(pl.opt->script_path, &dir, &name) &&
+                (wd = inotify_add_watch(pl.inotify_fd, dir.c_str(), EVENTS)) >= 0) {
+                pl.watch_wd[1] = wd;
+                pl.watch_name[1] = name;
+                pl.watch_count = 2;
+            }
         }
     }
     if (stat(pl.opt->script_path.c_str(), &pl.last_stat) != 0) std::memset(&pl.last_stat, 0, sizeof pl.last_stat);
@@ -314,7 +375,10 @@ void watch_check(player &pl) {
             for (char *q = buf; q < buf + n;) {
                 auto *e = reinterpret_cast<inotify_event *>(q);
                 q += sizeof(inotify_event) + e->len;
-                if (e->len == 0 || pl.script_name != e->name) continue;
+                bool ours = false;
+                for (int w = 0; w < pl.watch_count; w++)
+                    ours = ours || (e->len > 0 && e->wd == pl.watch_wd[w] && pl.watch_name[w] == e->name);
+                if (!ours) continue;
                 // A closed write or a rename is complete now; a write still open settles first.
                 bool complete = e->mask & (IN_CLOSE_WRITE | IN_MOVED_TO);
                 auto at = complete ? now : now + std::chrono::milliseconds(SETTLE_MS);

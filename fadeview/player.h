@@ -14,7 +14,13 @@ struct fv_player_options {
     bool loop;                // at start; L toggles
     bool watch;
     int transition;           // only this one (index), -1 for all
+    int scale_halves;         // --scale in halves (1 is half size, 2 whole, up to 32), 0 for the default
 };
+
+// The window's scale in halves under --watch without --scale: beside the
+// editor's window (morventa's own scale, editor_scale, on the same usable
+// area), at most the default scale; half size when nothing larger fits.
+int fv_watch_scale_halves(int usable_w, int usable_h, int editor_scale);
 
 // FADEVIEW_STEP_LOG: a file that receives, at the end, how well the steps
 // keep their time: p50, p95 and max in ms of the difference between the

@@ -4,9 +4,11 @@
 // title names the transition, its frame and its count; --watch plays a
 // transition as soon as morventa appends it to the script.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "fadeview_support.h"
@@ -32,8 +34,8 @@ struct player_run {
     ~player_run() {
         if (pid > 0) wait_program(pid, 0);  // a test that stops early leaves no player behind
     }
-    void start(const std::vector<std::string> &args) {
-        pid = spawn_program(MV_FADEVIEW_BIN, args, dir, {"DISPLAY=" + display, "MORVENTA_SCALE=1"}, CLEARED,
+    void start(const std::vector<std::string> &args, const std::string &scale = "MORVENTA_SCALE=1") {
+        pid = spawn_program(MV_FADEVIEW_BIN, args, dir, {"DISPLAY=" + display, scale}, CLEARED,
                             dir + "/stdout", dir + "/stderr");
         window = wait_window(display, "fadeview", 15000, pid);
         if (window) x_tool(display, XDOTOOL, {"windowfocus", std::to_string(window)});
@@ -55,6 +57,15 @@ struct player_run {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
+    }
+    // "WxH+X+Y" of the window on the screen.
+    std::string geometry() {
+        std::string g = x_tool(display, XDOTOOL, {"getwindowgeometry", "--shell", std::to_string(window)});
+        auto value = [&](const char *key) {
+            size_t at = g.find(std::string(key) + "=");
+            return at == std::string::npos ? std::string("?") : g.substr(at + strlen(key) + 1, g.find('\n', at) - at - strlen(key) - 1);
+        };
+        return value("WIDTH") + "x" + value("HEIGHT") + "+" + value("X") + "+" + value("Y");
     }
     int end() {
         keys({"q"});
@@ -181,6 +192,51 @@ TEST(FadeviewWindow, WatchWithStandardErrorClosedKeepsItsWindow) {
     EXPECT_TRUE(shown);
     kill(run.pid, SIGTERM);
     EXPECT_EQ(finish_child(run).status, 0);
+}
+
+TEST(FadeviewWindow, WatchStandsBesideTheEditorAndScaleIsItsOwn) {
+    // The private Xvfb is 1600 x 1000: the editor's window at scale 2 takes
+    // 1280 x 800, which leaves 320 pixels at the right.
+    struct size_case {
+        std::vector<std::string> args;
+        std::string env;
+        const char *geometry;
+    };
+    const std::vector<size_case> cases = {
+        {{"s.mml", "--watch"}, "MORVENTA_SCALE=", "320x200+1280+0"},
+        {{"s.mml", "--watch"}, "MORVENTA_SCALE=1", "640x400+960+0"},  // the editor at 1 leaves 960
+        {{"s.mml", "--watch", "--scale", "1"}, "MORVENTA_SCALE=2", "640x400+"},
+        {{"s.mml", "--scale", "0.5"}, "MORVENTA_SCALE=3", "320x200+"},
+        {{"s.mml"}, "MORVENTA_SCALE=", "1280x800+"},
+    };
+    for (const size_case &c : cases) {
+        SCOPED_TRACE(c.args.back() + " " + c.env);
+        player_run r;
+        NEED_XVFB(r.display);
+        r.dir = make_temp_dir("fv-size");
+        write_file(r.dir + "/s.mml", "G:FullPalette(" + grey_field(0) + ");\r\np:r;\r\n");
+        r.start(c.args, c.env);
+        ASSERT_NE(r.window, 0u) << read_file(r.dir + "/stderr");
+        EXPECT_EQ(r.geometry().rfind(c.geometry, 0), 0u) << r.geometry();
+        EXPECT_EQ(r.end(), 0);
+    }
+}
+
+TEST(FadeviewWindow, WatchThroughALinkSeesTheRealFilesWrites) {
+    player_run r;
+    NEED_XVFB(r.display);
+    r.dir = make_temp_dir("fv-watch-link");
+    mkdir((r.dir + "/real").c_str(), 0755);
+    mkdir((r.dir + "/view").c_str(), 0755);
+    write_file(r.dir + "/real/sample.zq", read_file(MV_SAMPLE_ZQ));
+    morventa_session(r.dir + "/real", "b03\rfirst\r");
+    ASSERT_EQ(symlink("../real/sample.mml", (r.dir + "/view/s.mml").c_str()), 0);
+    r.start({"view/s.mml", "--watch", "--step-ms", "50"});
+    ASSERT_NE(r.window, 0u) << read_file(r.dir + "/stderr");
+    EXPECT_TRUE(r.title_holds("first - frame")) << r.title();
+    morventa_session(r.dir + "/real", "w13\rsecond\r");
+    EXPECT_TRUE(r.title_holds("second - frame", 10000)) << r.title();
+    EXPECT_EQ(r.end(), 0);
 }
 
 TEST(FadeviewWindow, WatchWaitsForAScriptNotYetWritten) {
