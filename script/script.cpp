@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The palette script: the palette field, appending (placed at the end under
-// the file's lock when the text is written, with the Ctrl-Z rule and the
-// cut-back after a failed append), and the snapshot.
+// The palette script: the palette field, appending (the file the name holds
+// once the prompts are answered, opened anew and placed at its end under its
+// lock, with the Ctrl-Z rule and the cut-back after a failed append), and
+// the snapshot.
 #include "script/script.h"
 
 #include <sys/file.h>
@@ -11,7 +12,9 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "console/console.h"
 #include "console/menu_bar.h"
@@ -34,10 +37,13 @@ static const char PROMPT_COMMENT[] =
 // The command's text on its way into the file: written through a buffer at
 // the end of the file as it was when script_begin took the lock.
 constexpr size_t OUT_BUF_SIZE = 64 * 1024;
-constexpr int LOCK_WAIT_MS = 30000;  // another copy holds the lock only while it writes
+constexpr long LOCK_WAIT_MS = 30000;  // another copy holds the lock only while it writes
+constexpr long LOCK_WAIT_TEST_MAX_MS = 600000;
 static char out_buf[OUT_BUF_SIZE];
 static size_t out_len;
-static int out_fd = -1;         // the stream's descriptor between begin and close
+static dos_file *out_file;      // the file at the name when the text is placed
+static int out_fd = -1;         // its descriptor between begin and close
+static bool out_begun;          // script_begin ran for this command
 static bool out_locked;
 static bool out_held;           // the terminating signals are held
 static bool out_failed;         // the text cannot go in whole
@@ -82,18 +88,44 @@ dos_file *open_script_for_append(const char *name) {
     return f;
 }
 
-// The lock, waited for within a bound. A file system without locks
-// (ENOLCK, EINVAL) still takes the text, unlocked.
-static bool take_lock(int fd) {
-    for (int waited = 0;; waited++) {
+static long now_ms(void) {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// How long the lock is waited for: 30 s, or MORVENTA_TEST_LOCK_WAIT_MS
+// (for the tests only: 0 to 600000 ms).
+static long lock_wait_ms(void) {
+    if (const char *v = getenv("MORVENTA_TEST_LOCK_WAIT_MS")) {
+        char *end = nullptr;
+        errno = 0;
+        long n = strtol(v, &end, 10);
+        if (errno == 0 && end != v && *end == 0 && n >= 0 && n <= LOCK_WAIT_TEST_MAX_MS) return n;
+    }
+    return LOCK_WAIT_MS;
+}
+
+// The lock, waited for until deadline (a monotonic time in ms): false when
+// it passed first. A file system without locks (ENOLCK, EINVAL) still takes
+// the text, unlocked.
+static bool take_lock(int fd, long deadline) {
+    long pause_us = 1000;
+    for (;;) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
             out_locked = true;
             return true;
         }
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) return true;
-        if (waited >= LOCK_WAIT_MS) return false;
-        usleep(1000);
+        long left = deadline - now_ms();
+        if (left <= 0) return false;
+        // Short pauses at first (another copy's append takes milliseconds),
+        // never past the deadline.
+        long us = pause_us < left * 1000 ? pause_us : left * 1000;
+        timespec ts{us / 1000000, (us % 1000000) * 1000};
+        nanosleep(&ts, nullptr);
+        if (pause_us < 20000) pause_us *= 2;
     }
 }
 
@@ -113,11 +145,36 @@ static bool place_text(int fd) {
     return true;
 }
 
-void script_begin(dos_file *f) {
-    out_fd = dos_fileno(f);
+// The file the name holds now, locked: opened anew (an editor that saved
+// the script by rename during the prompts left the stream opened before
+// them on a file nobody reads), and kept only when the name still leads to
+// it once the lock is held.
+static dos_file *open_locked_at_name(const char *name) {
+    const long deadline = now_ms() + lock_wait_ms();
+    for (;;) {
+        dos_file *f = open_script_for_append(name);
+        if (!f) return nullptr;
+        out_locked = false;
+        if (!take_lock(dos_fileno(f), deadline)) {
+            dos_fclose(f);
+            return nullptr;
+        }
+        if (dos_names_file(name, f)) return f;
+        if (out_locked) flock(dos_fileno(f), LOCK_UN);
+        out_locked = false;
+        dos_fclose(f);
+        if (now_ms() >= deadline) return nullptr;
+    }
+}
+
+void script_begin(const char *name) {
     out_len = 0;
     out_locked = out_held = out_failed = out_placed = out_wrote = false;
-    if (out_fd < 0 || !take_lock(out_fd)) {
+    out_begun = true;
+    out_file = open_locked_at_name(name);
+    out_fd = dos_fileno(out_file);
+    if (out_fd < 0) {
+        out_file = nullptr;
         out_failed = true;
         return;
     }
@@ -194,13 +251,16 @@ static void cut_back(void) {
 
 bool close_script(dos_file *f) {
     bool failed = false;
-    if (out_fd >= 0 && out_fd == dos_fileno(f)) {
+    if (out_begun) {
         flush_text();
         failed = out_failed;
         if (failed) cut_back();
         if (out_locked) flock(out_fd, LOCK_UN);
         if (out_held) platform_release_signals();
+        if (out_file && dos_fclose(out_file) != 0) failed = true;
+        out_file = nullptr;
         out_fd = -1;
+        out_begun = out_locked = out_held = out_failed = false;
     }
     if (dos_fclose(f) != 0) failed = true;
     if (!failed) return true;
@@ -222,7 +282,7 @@ void write_snapshot(const char *name) {
         close_script(f);
         return;
     }
-    script_begin(f);
+    script_begin(name);
     if (r > 0) script_printf(COMMENT_LINE, comment);
     char field[PALETTE_FIELD_LEN + 1];
     palette_field(cur_palette, field);

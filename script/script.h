@@ -17,16 +17,18 @@ void palette_field(const Palette &p, char out[PALETTE_FIELD_LEN + 1]);
 // caller closes the stream with close_script.
 dos_file *open_script_for_append(const char *name);
 
-// The command's text, once its prompts are answered. script_begin takes the
-// file's advisory lock, holds the terminating signals and places the text
-// at the end of the file as it is now: on a final Ctrl-Z, else after the
-// last byte. script_put and script_printf add text (LF as CR LF) until
-// close_script.
-void script_begin(dos_file *f);
+// The command's text, once its prompts are answered. script_begin opens the
+// file that name holds now (the stream opened before the prompts is never
+// written: the name may have been given another file meanwhile), takes its
+// advisory lock (waited for up to 30 s), holds the ending signals and
+// places the text at the end of the file as it is now: on a final Ctrl-Z,
+// else after the last byte. script_put and script_printf add text (LF as
+// CR LF) until close_script.
+void script_begin(const char *name);
 void script_put(const char *s);
 void script_printf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 
-// Ends the command's text and closes the stream. When a write failed, the
+// Ends the command's text and closes both streams. When a write failed, the
 // file is cut back to its length before this command's text (a final Ctrl-Z
 // that the text overwrote is put back) while the lock is still held; then
 // the user is told on the readout row, and false is returned.

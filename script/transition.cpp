@@ -97,7 +97,7 @@ void write_transition(const char *name, const char *picture, int kind) {
     char comment[COMMENT_MAX + 1] = "";
     input_line(comment, COMMENT_MAX);
 
-    script_begin(f);
+    script_begin(name);
     script_printf(BANNER_LINE, VERSION_TEXT);
     script_printf(TRANSITION_COMMENT_LINE, comment);
     script_put(GRAPHIC_SWITCH_OFF_LINE);

@@ -44,6 +44,8 @@ bool dos_mark(dos_file *f, dos_file_mark *m);
 bool dos_is_marked(dos_file *f, const dos_file_mark &m);   // f is that file, unchanged since
 // Deletes name only when it is the marked file, unchanged; 0, or -1.
 int dos_unlink_marked(const char *name, const dos_file_mark &m);
+// True when name leads to f's file now (the look-up that opening it takes).
+bool dos_names_file(const char *name, dos_file *f);
 // True when the two names lead to one file (for a file not there yet: the
 // same folder and the same name but for ASCII case).
 bool dos_same_name(const char *a, const char *b);

@@ -3,7 +3,6 @@
 // terminating signals sent while a large append is being written. A command's
 // text must land whole after everything already in the file, or not at all.
 #include <gtest/gtest.h>
-#include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -11,7 +10,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <dirent.h>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -64,24 +62,6 @@ struct shared_script {
         return read_file(script);
     }
 };
-
-// The process holds the file open: it is inside a script command, which
-// opens the script as it starts and closes it as it ends.
-bool holds_open(int pid, const std::string &path) {
-    char want[PATH_MAX];
-    if (pid <= 0 || !realpath(path.c_str(), want)) return false;
-    std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-    bool found = false;
-    if (DIR *d = opendir(fds.c_str())) {
-        while (dirent *e = readdir(d)) {
-            char got[PATH_MAX];
-            ssize_t n = readlink((fds + "/" + e->d_name).c_str(), got, sizeof got - 1);
-            if (n > 0 && static_cast<size_t>(n) == strlen(want) && memcmp(got, want, n) == 0) found = true;
-        }
-        closedir(d);
-    }
-    return found;
-}
 
 off_t size_of(const std::string &path) {
     struct stat st;

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -161,6 +164,30 @@ void full_after_script(session &s, const std::string &keys) {
     disk_full_then(s, static_cast<long>(earlier.size()) + 10, keys);
 }
 
+// An editor saves the script while a command waits at its prompt: the new
+// file takes the name by rename (or the name is removed), and a link keeps
+// the old file in view as old.mml. start_keys open the command, rest_keys
+// answer it once that is done.
+void script_replaced_at_prompt(session &s, const std::string &start_keys, const std::string &rest_keys,
+                               const char *replacement) {
+    s.put("out.mml", "c:old;\r\n");
+    s.changes = {"out.mml", "old.mml"};
+    std::string dir = s.dir;
+    std::optional<std::string> with = replacement ? std::optional<std::string>(replacement) : std::nullopt;
+    auto pid = std::make_shared<int>(0);
+    s.spec.stages = {{start_keys, nullptr, [pid](int p) { *pid = p; }},
+                     {rest_keys + "q\r", [pid, dir] { return holds_open(*pid, dir + "/out.mml"); },
+                      [pid, dir, with](int) {
+                          link((dir + "/out.mml").c_str(), (dir + "/old.mml").c_str());
+                          if (with) {
+                              write_file(dir + "/new.mml", *with);
+                              rename((dir + "/new.mml").c_str(), (dir + "/out.mml").c_str());
+                          } else {
+                              unlink((dir + "/out.mml").c_str());
+                          }
+                      }}};
+}
+
 struct fault_case {
     const char *name;
     std::function<void(session &)> setup;
@@ -179,6 +206,47 @@ const fault_case CASES[] = {
          full_after_script(s, "b1\rfade\r\rq\r");
      },
      [](const session &, const child_result &r) { EXPECT_TRUE(contains(console_log(r), MSG_SCRIPT_WRITE)); }},
+
+    {"SnapshotAfterTheScriptWasReplacedAtItsPrompt",  // the text goes into the file the name holds
+     [](session &s) { script_replaced_at_prompt(s, "x", "abc\r", "c:new;\r\n"); },
+     [](const session &s, const child_result &) {
+         EXPECT_EQ(read_file(s.path("out.mml")), "c:new;\r\nc:abc;\r\n" + full_palette_line(field_of(sample())));
+         EXPECT_EQ(read_file(s.path("old.mml")), "c:old;\r\n");
+     }},
+
+    {"TransitionAfterTheScriptWasReplacedAtItsStepPrompt",
+     [](session &s) { script_replaced_at_prompt(s, "b1", "2\rfade\r", "c:new;\x1a"); },
+     [](const session &s, const child_result &) {
+         std::string got = read_file(s.path("out.mml"));
+         EXPECT_EQ(got.substr(0, 6), "c:new;");
+         EXPECT_NE(got.find("\r\nc:fade;\r\n"), std::string::npos) << got;
+         EXPECT_EQ(got.find('\x1a'), std::string::npos) << "the final Ctrl-Z was not overwritten";
+         EXPECT_EQ(read_file(s.path("old.mml")), "c:old;\r\n");
+     }},
+
+    {"SnapshotAfterTheScriptWasRemovedAtItsPrompt",  // made anew, as a missing script is
+     [](session &s) { script_replaced_at_prompt(s, "x", "\r", nullptr); },
+     [](const session &s, const child_result &) {
+         EXPECT_EQ(read_file(s.path("out.mml")), full_palette_line(field_of(sample())));
+         EXPECT_EQ(read_file(s.path("old.mml")), "c:old;\r\n");
+     }},
+
+    {"ScriptLockedPastTheWaitsBound",  // another process keeps the lock: the wait ends at its bound
+     [](session &s) {
+         s.put("out.mml", "c:old;\r\n");
+         int fd = open(s.path("out.mml").c_str(), O_RDONLY | O_CLOEXEC);
+         ASSERT_EQ(flock(fd, LOCK_EX), 0);
+         s.note = std::to_string(fd);
+         s.spec.env.push_back("MORVENTA_TEST_LOCK_WAIT_MS=1500");
+         s.spec.timeout_seconds = 20;  // the 30 s default is not waited for
+         s.keys("xabc\r\rq\r");
+     },
+     [](const session &s, const child_result &r) {
+         if (!s.note.empty()) close(std::atoi(s.note.c_str()));
+         EXPECT_TRUE(contains(console_log(r), MSG_SCRIPT_WRITE));
+         EXPECT_GE(r.seconds, 1.5);
+         EXPECT_LT(r.seconds, 11.5);
+     }},
 
     {"PaletteSaveOnAFullDisk",  // a picture shorter than 51 bytes must grow, and cannot
      [](session &s) {

@@ -49,6 +49,14 @@ int dos_unlink_marked(const char *name, const dos_file_mark &m) {
     return unlink(path.c_str()) == 0 ? 0 : -1;
 }
 
+bool dos_names_file(const char *name, dos_file *f) {
+    if (!name || !f) return false;
+    std::string path = host_path(name);
+    struct stat at, st;
+    return !path.empty() && stat(path.c_str(), &at) == 0 && fstat(dos_fileno(f), &st) == 0 &&
+           at.st_dev == st.st_dev && at.st_ino == st.st_ino;
+}
+
 bool dos_same_name(const char *a, const char *b) {
     if (!a || !b) return false;
     std::string pa = host_path(a), pb = host_path(b);
