@@ -1,14 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing the frontend from MORVENTA_VIDEO: the window ("window" or unset),
 // headless, or none (any other value: the graphics start fails as on a
-// machine without the display); loading the window module; and what the
-// machine offers its frontends.
+// machine without the display), with the window module loaded by the host's
+// side (posix/window_load.cpp); and what the machine offers its frontends.
 #include "platform/frontends/frontend.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,16 +19,6 @@
 static_assert(FRONTEND_SCREEN_W == SCREEN_W && FRONTEND_SCREEN_H == SCREEN_H);
 static_assert(FRONTEND_TEXT_COLS == TEXT_COLS && FRONTEND_TEXT_ROWS == TEXT_ROWS);
 static_assert(FRONTEND_CELL_W == CELL_W && FRONTEND_CELL_H == CELL_H);
-
-// The module's file, and its folder relative to the programs' folder once
-// installed (bin/ to lib/morventa/frontend/); beside the programs in the build tree.
-#ifndef MV_WINDOW_MODULE_NAME
-#define MV_WINDOW_MODULE_NAME "morventa-window.so"
-#endif
-#ifndef MV_WINDOW_MODULE_DIR
-#define MV_WINDOW_MODULE_DIR "../lib/morventa/frontend"
-#endif
-constexpr const char WINDOW_ENTRY[] = "morventa_window_frontend_v1";  // the module's function giving its table
 
 namespace {
 
@@ -52,53 +38,17 @@ bool module_tried;          // the load was attempted (once per process)
 const frontend *module_fe;  // the module's frontend, null when it did not load
 const frontend *chosen;     // null: choose at the next active_frontend()
 
-// The folder of our own executable, by the kernel's link: never the working
-// folder or a search path, which another user could plant a module in.
-std::string own_folder(void) {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return "";
-    std::string path(buf, static_cast<size_t>(n));
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos || path[0] != '/' ? "" : path.substr(0, slash + 1);
-}
-
-const frontend *load_module(void) {
-    if (module_tried) return module_fe;
-    module_tried = true;
-    std::string dir = own_folder();
-    if (dir.empty()) {
-        std::fprintf(stderr, "%s: the window module cannot be found: no path to the program\n",
-                     program_invocation_short_name);
-        return nullptr;
-    }
-    std::string error;
-    for (const std::string &path : {dir + MV_WINDOW_MODULE_NAME, dir + MV_WINDOW_MODULE_DIR "/" MV_WINDOW_MODULE_NAME}) {
-        if (access(path.c_str(), F_OK) != 0) continue;
-        void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!h) {
-            error = dlerror();
-            continue;
-        }
-        using entry_fn = const frontend *(*)(void);
-        if (auto entry = reinterpret_cast<entry_fn>(dlsym(h, WINDOW_ENTRY)))
-            if (const frontend *fe = entry()) return module_fe = fe;
-        error = path + ": not a morventa window module";
-        dlclose(h);
-    }
-    if (error.empty()) error = "no " MV_WINDOW_MODULE_NAME " beside the program";
-    std::fprintf(stderr, "%s: the window module cannot be loaded: %s\n", program_invocation_short_name,
-                 error.c_str());
-    return nullptr;
-}
-
 const frontend *choose(void) {
     const char *v = getenv("MORVENTA_VIDEO");
     if (!v || !*v || strcmp(v, "window") == 0) {
         if (window_fe) return window_fe;
         if (!module_wanted) return &headless_frontend;
         // Without the module the window is a display that is not there.
-        const frontend *fe = load_module();
+        if (!module_tried) {
+            module_tried = true;
+            module_fe = window_module_load();
+        }
+        const frontend *fe = module_fe;
         return fe ? fe : &no_display_frontend;
     }
     if (strcmp(v, "headless") == 0) return &headless_frontend;

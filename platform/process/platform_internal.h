@@ -25,11 +25,16 @@ void terminal_echo(const uint8_t *bytes, size_t n);
 bool terminal_echoed(void);   // anything reached standard output that way
 int terminal_read_key(void);  // one byte without echo; -1 at end of input
 void terminal_restore(void);  // puts back the terminal's mode; async-signal-safe
+int terminal_raw_byte(void);  // the host's side of terminal_read_key: one byte in raw mode, -1 at the end
 
 // Every console byte, as written (after the LF to CR LF translation).
 void console_log_open(const char *path);  // starts logging; null or "" stops it
 void console_log_append(const char *bytes, size_t n);
 void console_log_flush(void);  // writes what is held; async-signal-safe
+
+// The window frontend's table from the module, null (said on standard
+// error) when it cannot be loaded; the host's side, called once.
+const frontend *window_module_load(void);
 
 // Re-reads MORVENTA_VIDEO; the next active_frontend() chooses anew.
 void frontend_choose(void);

@@ -2,10 +2,8 @@
 // Terminal mode, after a failed graphics start: console bytes go live to
 // standard output as UTF-8 (escape sequences dropped, CR LF as the host's
 // LF; a lone CR waits for the next byte), and a key is one byte
-// from the terminal, read without echo in raw mode that is put back at once.
-#include <termios.h>
-#include <unistd.h>
-
+// from the terminal, read without echo in raw mode that is put back at once
+// (the host's side: posix/terminal_raw.cpp).
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -58,9 +56,6 @@ con_parser parser;  // the echo's own parser state, across writes
 bool pending_cr;    // a CR held back: CR LF goes to the host as LF
 bool echoed;        // anything reached standard output
 
-struct termios saved;
-volatile sig_atomic_t raw_active;
-
 }  // namespace
 
 void terminal_echo(const uint8_t *bytes, size_t n) {
@@ -85,26 +80,5 @@ int terminal_read_key(void) {
         pending_cr = false;
     }
     fflush(stdout);
-    unsigned char c;
-    bool tty = isatty(0) && tcgetattr(0, &saved) == 0;
-    if (tty) {
-        struct termios raw = saved;
-        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-        raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        raw_active = 1;
-        tcsetattr(0, TCSANOW, &raw);
-    }
-    ssize_t k;
-    do k = read(0, &c, 1);
-    while (k < 0 && errno == EINTR);
-    if (tty) terminal_restore();
-    return k == 1 ? c : -1;
-}
-
-void terminal_restore(void) {
-    if (!raw_active) return;
-    tcsetattr(0, TCSANOW, &saved);
-    raw_active = 0;
+    return terminal_raw_byte();
 }

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window module on POSIX: morventa-window.so loaded from the running
+// program's own folder (or lib/morventa/frontend beside it, once installed).
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+
+#include "platform/process/platform_internal.h"
+
+// The module's file, and its folder relative to the programs' folder once
+// installed (bin/ to lib/morventa/frontend/); beside the programs in the build tree.
+#ifndef MV_WINDOW_MODULE_NAME
+#define MV_WINDOW_MODULE_NAME "morventa-window.so"
+#endif
+#ifndef MV_WINDOW_MODULE_DIR
+#define MV_WINDOW_MODULE_DIR "../lib/morventa/frontend"
+#endif
+constexpr const char WINDOW_ENTRY[] = "morventa_window_frontend_v1";  // the module's function giving its table
+
+namespace {
+
+// The folder of our own executable, by the kernel's link: never the working
+// folder or a search path, which another user could plant a module in.
+std::string own_folder(void) {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "";
+    std::string path(buf, static_cast<size_t>(n));
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos || path[0] != '/' ? "" : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+const frontend *window_module_load(void) {
+    std::string dir = own_folder();
+    if (dir.empty()) {
+        std::fprintf(stderr, "%s: the window module cannot be found: no path to the program\n",
+                     program_invocation_short_name);
+        return nullptr;
+    }
+    std::string error;
+    for (const std::string &path : {dir + MV_WINDOW_MODULE_NAME, dir + MV_WINDOW_MODULE_DIR "/" MV_WINDOW_MODULE_NAME}) {
+        if (access(path.c_str(), F_OK) != 0) continue;
+        void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!h) {
+            error = dlerror();
+            continue;
+        }
+        using entry_fn = const frontend *(*)(void);
+        if (auto entry = reinterpret_cast<entry_fn>(dlsym(h, WINDOW_ENTRY)))
+            if (const frontend *fe = entry()) return fe;
+        error = path + ": not a morventa window module";
+        dlclose(h);
+    }
+    if (error.empty()) error = "no " MV_WINDOW_MODULE_NAME " beside the program";
+    std::fprintf(stderr, "%s: the window module cannot be loaded: %s\n", program_invocation_short_name,
+                 error.c_str());
+    return nullptr;
+}
