@@ -20,6 +20,7 @@
 #include "fadeview/gif_out.h"
 #include "fadeview/player.h"
 #include "fadeview/sheet.h"
+#include "picture/picture_name.h"
 #include "platform/process/platform.h"
 
 namespace {
@@ -202,6 +203,8 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "fadeview: %s: %s\n", picture.c_str(), why.c_str());
             return 1;
         }
+        std::string note = picture_name_note(picture.c_str());
+        if (!note.empty()) std::fprintf(stderr, "fadeview: %s: %s\n", picture.c_str(), note.c_str());
     } else {
         std::vector<std::string> warnings;
         fv_load_script_pictures(s, fv_dir_of(script), &p, &warnings);

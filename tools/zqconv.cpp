@@ -15,6 +15,7 @@
 #include "picture/zq_format.h"
 #include "picture/file_io.h"
 #include "picture/palette_formats.h"
+#include "picture/picture_name.h"
 #include "picture/png_import.h"
 #include "platform/process/platform.h"
 
@@ -39,6 +40,7 @@ static const char HELP[] =
     "PNG to picture:\n"
     "  -q, --quantize          reduce a PNG to at most 16 colours on the 4-bit grid\n"
     "                          (libimagequant) and print the quality it reports\n"
+    "                          (--quantise is the same)\n"
     "      --no-dither         quantize without dithering\n"
     "  -c, --colours=N         at most N colours, 2 to 16 (default 16)\n"
     "      --palette=FILE      map the PNG onto the palette in FILE (any palette\n"
@@ -74,6 +76,7 @@ enum option_id { OPT_NO_DITHER = 256, OPT_BACKGROUND, OPT_FIT, OPT_FROM, OPT_TO,
 
 static const struct option LONG_OPTIONS[] = {
     {"quantize", no_argument, nullptr, 'q'},
+    {"quantise", no_argument, nullptr, 'q'},
     {"no-dither", no_argument, nullptr, OPT_NO_DITHER},
     {"colours", required_argument, nullptr, 'c'},
     {"colors", required_argument, nullptr, 'c'},
@@ -120,6 +123,13 @@ static bool output_is_input(const char *out, const char *in, int *status) {
     if (!in || !same_file(out, in)) return false;
     *status = refuse(out, std::string("it is the same file as the input ") + in + "; nothing is written");
     return true;
+}
+
+// A picture written under a name that morventa and zq.exe will not look
+// for: said on standard error, the output kept.
+static void tell_picture_name(const char *out) {
+    std::string note = picture_name_note(out);
+    if (!note.empty()) std::fprintf(stderr, "zqconv: %s: %s\n", out, note.c_str());
 }
 
 static bool ends_with(const char *s, const char *tail) {
@@ -207,6 +217,7 @@ static int convert_palette(const char *in, const char *out, const settings &s) {
         if (!write_into_file(out, ZQ_PALETTE_OFFSET, &levels[0][0], ZQ_PALETTE_SIZE, ZQ_MAX_FILE_SIZE, &error))
             return refuse(out, error.rfind("cannot write it", 0) == 0 ? error
                                                                        : error + " (a palette goes into an existing picture)");
+        tell_picture_name(out);
     } else {
         std::string text = palette_format_text(to, levels, count, name.empty() ? base_name(in) : name);
         if (!replace_file(out, reinterpret_cast<const uint8_t *>(text.data()), text.size(), MODE_NEW_FILE, &error))
@@ -241,6 +252,7 @@ static int png_to_zq(const char *in, const char *out, const settings &s) {
     if (!png_import(bytes.data(), bytes.size(), opt, picture.get(), &result)) return refuse(in, result.message);
     std::vector<uint8_t> zq = zq_encode(*picture);
     if (!replace_file(out, zq.data(), zq.size(), MODE_NEW_FILE, &error)) return refuse(out, error);
+    tell_picture_name(out);
     if (result.quantized) {
         if (result.quality >= 0) std::printf("%s: %d colours, quality %d of 100", in, result.colours, result.quality);
         else std::printf("%s: %d colours", in, result.colours);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// fadeview's outputs as files: a name as long as the folder takes, and the
+// fadeview's files: an output name as long as the folder takes, the
 // temporary file removed when an ending signal comes while a GIF or sheet
-// is written (the earlier output kept).
+// is written (the earlier output kept), and a --picture that morventa would
+// look for under another name, shown and said.
 #include <dirent.h>
 #include <signal.h>
 
@@ -63,6 +64,19 @@ TEST(FadeviewOutputFile, AnEndingSignalWhileWritingRemovesTheTemporaryFile) {
             EXPECT_EQ(r.status, 128 + sig.number) << r.err;
             EXPECT_TRUE(contents_of(dir) == before) << "a temporary file was left, or the output changed";
         }
+}
+
+TEST(FadeviewOutputFile, APictureTheEditorWouldLookForUnderAnotherNameIsShownAndSaidSo) {
+    std::string dir = folder_with_sample("fv-name");
+    morventa_session(dir, "b03\rin\r");
+    write_file(dir + "/grace_hopper.zq", read_file(MV_SAMPLE_ZQ));
+    run_result r = fadeview(dir, {"sample.mml", "--picture", "grace_hopper.zq", "-o", "a.gif"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "fadeview: grace_hopper.zq: morventa and zq.exe will look for grace_ho.zq\n");
+    EXPECT_TRUE(decode_gif(dir + "/a.gif").ok);
+    r = fadeview(dir, {"sample.mml", "--picture", "sample.zq", "-o", "b.gif"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

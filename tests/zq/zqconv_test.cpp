@@ -425,6 +425,48 @@ TEST(Zqconv, AnEndingSignalWhileTheOutputIsWrittenRemovesTheTemporaryFile) {
         }
 }
 
+TEST(Zqconv, APictureTheEditorWouldLookForUnderAnotherNameIsWrittenAndSaidSo) {
+    std::string dir = make_temp_dir("zqconv-names");
+    ASSERT_TRUE(write_png_pixels(dir + "/in.png", 4, 4, PNG_FORMAT_GRAY, std::vector<uint8_t>(16, 9)));
+    mkdir((dir + "/sub").c_str(), 0755);
+    const struct {
+        const char *out;
+        const char *says;  // after "zqconv: OUT: "; "" for nothing
+    } cases[] = {
+        {"grace_hopper.zq", "morventa and zq.exe will look for grace_ho.zq"},
+        {"sub/grace_hopper.zq", "morventa and zq.exe will look for grace_ho.zq"},
+        {"eight_ch.zq", ""},
+        {"UPPER.ZQ", ""},  // their look-up takes either case
+        {"\xE5\x86\x99\xE7\x9C\x9F.zq", ""},  // two double-byte characters: 4 bytes
+        {"\xE5\x86\x99\xE7\x9C\x9F\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB.zq",
+         "morventa and zq.exe will look for \xE5\x86\x99\xE7\x9C\x9F\xE3\x83\x95\xE3\x82\xA1.zq"},
+        {" lead.zq", "morventa and zq.exe will look for lead.zq"},
+        {"a\\b.zq", "morventa and zq.exe will look for b.zq"},
+        {"c:x.zq", "morventa and zq.exe will look for x.zq"},
+        {"a\xF0\x9F\x98\x80\xF0\x9F\x98\x80.zq", "morventa and zq.exe cannot reach it"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.out);
+        run_result r = run_program(MV_ZQCONV_BIN, {"in.png", c.out}, "", dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(read_zq(dir + "/" + c.out));
+        if (!*c.says) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(r.err.rfind(std::string("zqconv: ") + c.out + ": " + c.says, 0), 0u) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        }
+    }
+    // The exact line, and the same for a palette written into a picture.
+    run_result r = run_program(MV_ZQCONV_BIN, {"in.png", "grace_hopper.zq"}, "", dir);
+    EXPECT_EQ(r.err, "zqconv: grace_hopper.zq: morventa and zq.exe will look for grace_ho.zq\n");
+    write_file(dir + "/p.rgb", std::string(48, '\x03'));
+    r = run_program(MV_ZQCONV_BIN, {"--palette", "p.rgb", "grace_hopper.zq"}, "", dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "zqconv: grace_hopper.zq: morventa and zq.exe will look for grace_ho.zq\n");
+    EXPECT_TRUE(read_file(dir + "/grace_hopper.zq").substr(3, 48) == std::string(48, '\x03'));
+}
+
 // ---- hostile PNGs ----
 
 TEST(Zqconv, RefusesAChunkBeforeIhdrAndImageDataPastTheLastRow) {
@@ -479,6 +521,14 @@ TEST(Zqconv, HelpAndVersionGoToStandardOutputAndBadUsageIsStatusTwo) {
                                  "--from", "--to", "--first-16", "box filter", "Exit status"})
             EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
+    // --quantise is --quantize.
+    std::vector<uint8_t> rgb;
+    for (int i = 0; i < 8 * 8; i++) rgb.insert(rgb.end(), {static_cast<uint8_t>(i * 4), static_cast<uint8_t>(i), 7});
+    ASSERT_TRUE(write_png_pixels(dir + "/colours.png", 8, 8, PNG_FORMAT_RGB, rgb));
+    run_result q = run_program(MV_ZQCONV_BIN, {"--quantise", "--colours=4", "colours.png", "q.zq"}, "", dir);
+    EXPECT_EQ(q.status, 0) << q.err;
+    EXPECT_NE(q.out.find("4 colours"), std::string::npos) << q.out;
+    unlink((dir + "/q.zq").c_str());
     run_result v = run_program(MV_ZQCONV_BIN, {"--version"}, "", dir);
     EXPECT_EQ(v.status, 0);
     EXPECT_EQ(v.out.rfind("zqconv ", 0), 0u) << v.out;
