@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -177,18 +178,21 @@ TEST(TwoCopies, AppendsWrittenAtTheSameTimeFollowEachOtherWhole) {
     }
 }
 
-// SIGINT, SIGTERM or SIGHUP while a 999-frame transition of 32767 channels
-// (65 MB) is being written: the process dies by the signal, and the script
-// holds either its old bytes or the old bytes and the whole transition.
-TEST(SignalDuringAppend, TheScriptIsWholeOrAsBefore) {
-    shared_script s("sigappend");
+// A signal while a 999-frame transition of 32767 channels (65 MB) is being
+// written: the process dies by the signal, and the script holds either its
+// old bytes or the old bytes and the whole transition.
+void signal_during_append(const char *tag, const std::vector<int> &signals, int rounds) {
+    // The core-dumping ones leave no core file in the test's folders.
+    rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    shared_script s(tag);
     const std::vector<std::string> wide = {"-c32767"};
     const std::string text = s.alone("b1999\r", wide);
     ASSERT_GT(text.size(), 60u << 20);
     const std::string before = "c:old;\r\n\x1a";
     const std::string after = "c:old;\r\n" + text;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        for (int round = 0; round < 3; round++) {
+    for (int sig : signals) {
+        for (int round = 0; round < rounds; round++) {
             SCOPED_TRACE(std::string(strsignal(sig)) + ", round " + std::to_string(round));
             s.reset(before);
             child_spec a = s.copy("a", wide);
@@ -206,6 +210,17 @@ TEST(SignalDuringAppend, TheScriptIsWholeOrAsBefore) {
                 << "a script of " << got.size() << " bytes, not " << before.size() << " or " << after.size();
         }
     }
+}
+
+// The signals that end the run through its exit work.
+TEST(SignalDuringAppend, TheScriptIsWholeOrAsBefore) {
+    signal_during_append("sigappend", {SIGINT, SIGTERM, SIGHUP}, 3);
+}
+
+// The others whose default ends the process, core-dumping ones included,
+// and a fault signal sent by another process.
+TEST(SignalDuringAppend, EveryOtherEndingSignalIsHeldToo) {
+    signal_during_append("sigothers", {SIGQUIT, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGRTMIN + 3, SIGSEGV}, 2);
 }
 
 }  // namespace

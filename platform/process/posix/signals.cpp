@@ -134,47 +134,81 @@ void keep_std_fds_open(void) {
     }
 }
 
-// Terminating signals held while a command's text goes into a file, so that
-// the text lands whole or is cut back before the process ends. They are
+// Every signal whose default ends the process is held while a command's
+// text goes into a file, so that the text lands whole or is cut back before
+// the process ends: SIGKILL cannot be held, and SIGXFSZ is ignored (a write
+// past the file-size limit fails like a full disk). The held ones are
 // blocked in the calling thread; one delivered to another thread (the
 // window's waker) meanwhile finds a handler that only notes it, and is
-// raised again at the release. Either way the usual handling then runs.
+// raised again at the release. Either way its usual handling then runs:
+// the exit work for the ending signals, the default (a core dump for
+// SIGQUIT, SIGXCPU, SIGSYS, SIGTRAP) for the others. The fault signals are
+// held only when another process sends one: a fault of our own (or a
+// segment cut short, SIGBUS) goes its usual way at once.
 namespace {
 
-struct sigaction held_handlers[ENDING_COUNT];  // each ending signal's handler during a hold
-bool held_swapped[ENDING_COUNT];               // its handler was swapped for the note
+constexpr int HELD_SIGNALS[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGPIPE,   SIGALRM, SIGUSR1, SIGUSR2,
+                                SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGSTKFLT, SIGPWR,  SIGSYS,  SIGTRAP};
+constexpr int FAULT_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int SIGNAL_SLOTS = 65;  // signal numbers 1..64 on Linux
+
+struct sigaction held_handlers[SIGNAL_SLOTS];  // each held signal's handler during a hold
+bool held_swapped[SIGNAL_SLOTS];               // its handler was swapped for the note
+bool held_fault[SIGNAL_SLOTS];                 // a fault signal: held only when sent
 sigset_t mask_before_hold;
 int hold_depth;
-volatile sig_atomic_t held_signal;
+volatile sig_atomic_t held_noted[SIGNAL_SLOTS];  // came to another thread, or was sent, during the hold
 
-void note_held_signal(int sig) { held_signal = sig; }
+void note_held_signal(int sig, siginfo_t *info, void *) {
+    if (sig <= 0 || sig >= SIGNAL_SLOTS) return;
+    if (held_fault[sig] && info && info->si_code > 0) {
+        // The kernel's, for a fault: its own handler again, and the
+        // faulting access, retried, reaches it.
+        sigaction(sig, &held_handlers[sig], nullptr);
+        return;
+    }
+    held_noted[sig] = 1;
+}
+
+// The held set: the list, every real-time signal (their default ends the
+// process too), and the fault signals.
+template <typename F> void each_held(F f) {
+    for (int s : HELD_SIGNALS) f(s, false);
+    for (int s = SIGRTMIN; s <= SIGRTMAX && s < SIGNAL_SLOTS; s++) f(s, false);
+    for (int s : FAULT_SIGNALS) f(s, true);
+}
 
 }  // namespace
 
 void platform_hold_signals(void) {
     if (hold_depth++) return;
-    held_signal = 0;
     sigset_t set;
     sigemptyset(&set);
-    for (int s : ENDING_SIGNALS) sigaddset(&set, s);
+    each_held([&](int s, bool fault) {
+        held_noted[s] = 0;
+        held_fault[s] = fault;
+        if (!fault) sigaddset(&set, s);
+    });
     pthread_sigmask(SIG_BLOCK, &set, &mask_before_hold);
     struct sigaction note {};
-    note.sa_handler = note_held_signal;
+    note.sa_sigaction = note_held_signal;
     sigfillset(&note.sa_mask);
-    note.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < ENDING_COUNT; i++) {
+    note.sa_flags = SA_RESTART | SA_SIGINFO | SA_ONSTACK;
+    each_held([&](int s, bool) {
         // An ignored signal stays ignored.
-        held_swapped[i] = sigaction(ENDING_SIGNALS[i], nullptr, &held_handlers[i]) == 0 &&
-                          held_handlers[i].sa_handler != SIG_IGN &&
-                          sigaction(ENDING_SIGNALS[i], &note, nullptr) == 0;
-    }
+        held_swapped[s] = sigaction(s, nullptr, &held_handlers[s]) == 0 &&
+                          !(held_handlers[s].sa_handler == SIG_IGN && !(held_handlers[s].sa_flags & SA_SIGINFO)) &&
+                          sigaction(s, &note, nullptr) == 0;
+    });
 }
 
 void platform_release_signals(void) {
     if (hold_depth == 0 || --hold_depth) return;
-    for (size_t i = 0; i < ENDING_COUNT; i++)
-        if (held_swapped[i]) sigaction(ENDING_SIGNALS[i], &held_handlers[i], nullptr);
-    int noted = held_signal;
+    each_held([](int s, bool) {
+        if (held_swapped[s]) sigaction(s, &held_handlers[s], nullptr);
+    });
     pthread_sigmask(SIG_SETMASK, &mask_before_hold, nullptr);  // a pending one is handled here
-    if (noted) raise(noted);
+    each_held([](int s, bool) {
+        if (held_noted[s]) raise(s);
+    });
 }
