@@ -465,6 +465,20 @@ const fault_case CASES[] = {
          expect_reference_screen(r);
      }},
 
+    {"ScriptNameIsADanglingLinkToTheStripName",  // no strip is made where the script would go
+     [](session &s) {
+         symlink(STRIP, s.path("out.mml").c_str());
+         s.spec.piped.push_back("MORVENTA_SCREENSHOT");
+         s.changes = {"out.mml"};
+         s.keys("ux\ruq\r");
+     },
+     [](const session &s, const child_result &r) {
+         std::string strip = s.path(STRIP);
+         EXPECT_TRUE(!file_exists(strip) || read_file(strip).size() < STRIP_BYTES)
+             << "the strip's bytes went into the script";
+         expect_reference_screen(r);
+     }},
+
     {"NewScriptNamedLikeTheStripInOtherCase",  // no strip is made where the script will be
      [](session &s) {
          s.spec.args = {"-mpic", "-o@_QZK_@.TEMP"};

@@ -57,10 +57,34 @@ bool dos_names_file(const char *name, dos_file *f) {
            at.st_dev == st.st_dev && at.st_ino == st.st_ino;
 }
 
+namespace {
+
+constexpr int LINK_HOPS_MAX = 40;  // as the kernel's own limit for a path
+
+// Where a chain of symbolic links at path ends, whether that is there or
+// not: a dangling link names the file a create through it would make.
+std::string follow_links(std::string path) {
+    for (int hop = 0; hop < LINK_HOPS_MAX; hop++) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        char target[4096];
+        ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+        if (n <= 0) return path;
+        std::string to(target, static_cast<size_t>(n));
+        size_t slash = path.rfind('/');
+        path = to[0] == '/' || slash == std::string::npos ? to : path.substr(0, slash + 1) + to;
+    }
+    return path;
+}
+
+}  // namespace
+
 bool dos_same_name(const char *a, const char *b) {
     if (!a || !b) return false;
     std::string pa = host_path(a), pb = host_path(b);
     if (pa.empty() || pb.empty()) return false;
+    pa = follow_links(pa);
+    pb = follow_links(pb);
     struct stat sa, sb;
     if (stat(pa.c_str(), &sa) == 0 && stat(pb.c_str(), &sb) == 0)
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
