@@ -11,7 +11,8 @@ PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev li
 if [ "$what" = test ]; then
   PACKAGES+=(xvfb xauth xdotool x11-apps clang-14 libclang-rt-14-dev man-db
              dpkg-dev lintian desktop-file-utils appstream
-             shared-mime-info libglib2.0-bin libxml2-utils strace)
+             shared-mime-info libglib2.0-bin libxml2-utils strace
+             gifsicle imagemagick python3-pil)
 fi
 
 missing=()

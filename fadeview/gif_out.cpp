@@ -1,18 +1,37 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// GIF output. Only the colour table changes between frames, so each image's
-// LZW code stream is made once by giflib in memory and then handed to giflib
-// as precompressed code blocks (EGifPutCode) for every frame that shows it.
+// GIF output, encoded here. A fade changes colours, never pixels, so every
+// GIF frame after the first holds only the rectangle around the pixels whose
+// colour changed, and its colour table only the colours it needs:
 //
-// GIF layout used: header "GIF89a", logical screen 640 x 400 without a
-// global colour table, the NETSCAPE2.0 application extension when looping,
-// then per frame a graphic control extension (delay), an image descriptor
-// with a 16-entry local colour table, the code size 4 and the code blocks.
+// - steps that look the same (the same image and the same colours on the
+//   palette numbers the image uses) are one GIF frame, their delays added;
+//   a step of no hundredths is left out (the rounding gave its time to the
+//   steps around it), the last one excepted;
+// - in a frame the pixels that change take their new colour and the others
+//   the transparent index (when every pixel of the rectangle changes there
+//   is none). Palette numbers that show the same colour share one index, so
+//   a black frame is one colour and a frame where a few entries change has
+//   a few indices and short codes;
+// - the first frame's table is the global colour table; a frame whose table
+//   is the same uses it;
+// - a frame held longer than a GIF delay can say (655.35 s) is followed by
+//   1 x 1 transparent frames that carry the rest of its time;
+// - the frames of a batch are coded on several threads, a coding that
+//   comes again (the same pixels through the same indices) is reused, and
+//   the bytes go out through one large buffer.
+//
+// Layout: "GIF89a", logical screen 640 x 400 with the global table, the
+// NETSCAPE2.0 loop extension when looping, then per frame a graphic control
+// extension (delay in hundredths, disposal 1 "leave in place", the
+// transparent index if any), the image descriptor (rectangle, local table if
+// any), the LZW minimum code size and the data sub-blocks; the trailer 0x3B.
 #include "fadeview/gif_out.h"
 
-#include <gif_lib.h>
-
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "fadeview/out_file.h"
@@ -20,57 +39,446 @@
 
 namespace {
 
-constexpr int GIF_BITS = 4;  // 16 colours
+constexpr int LZW_CODES = 4096;          // codes of at most 12 bits
+constexpr int LZW_SYMBOLS_MAX = 32;      // 16 colours and the transparent index fit 5 bits
+constexpr int LZW_SUB_BLOCK = 255;       // data bytes of a full sub-block
+constexpr size_t OUT_FLUSH = 1u << 20;   // bytes gathered before one fwrite
+constexpr size_t CACHE_MAX = 64u << 20;  // codings kept for reuse, in bytes
+constexpr size_t BATCH = 256;            // frames planned and coded before they are written
+constexpr unsigned THREADS_MAX = 8;
+constexpr int NO_TRANSPARENT = -1;
+constexpr int DISPOSE_LEAVE = 1;         // graphic control: leave the frame in place
 
-int mem_write(GifFileType *g, const GifByteType *b, int n) {
-    auto *v = static_cast<std::vector<uint8_t> *>(g->UserData);
-    v->insert(v->end(), b, b + n);
+// ---- output ----
+
+struct gif_sink {
+    std::FILE *f;
+    std::vector<uint8_t> buf;
+    bool failed;
+    int err;  // errno of the failed write
+};
+
+void sink_flush(gif_sink *s) {
+    if (!s->failed && !s->buf.empty() && std::fwrite(s->buf.data(), 1, s->buf.size(), s->f) != s->buf.size()) {
+        s->failed = true;
+        s->err = errno ? errno : EIO;
+    }
+    s->buf.clear();
+}
+
+void put(gif_sink *s, const void *p, size_t n) {
+    const uint8_t *b = static_cast<const uint8_t *>(p);
+    s->buf.insert(s->buf.end(), b, b + n);
+    if (s->buf.size() >= OUT_FLUSH) sink_flush(s);
+}
+
+void put8(gif_sink *s, int v) {
+    uint8_t b = static_cast<uint8_t>(v);
+    put(s, &b, 1);
+}
+
+void put16(gif_sink *s, int v) {
+    uint8_t b[2] = {static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>((v >> 8) & 0xFF)};
+    put(s, b, 2);
+}
+
+// ---- LZW ----
+
+// The coder's table: child code of (prefix code, symbol), 0 for none (no
+// child is ever code 0).
+struct lzw_table {
+    std::vector<uint16_t> child = std::vector<uint16_t>(static_cast<size_t>(LZW_CODES) * LZW_SYMBOLS_MAX);
+};
+
+struct bit_packer {
+    std::vector<uint8_t> *out;
+    size_t length_at;  // the length byte of the sub-block being filled
+    uint64_t acc;
+    int bits;
+};
+
+void pack_byte(bit_packer *b, uint8_t v) {
+    b->out->push_back(v);
+    if (b->out->size() - b->length_at == 1 + LZW_SUB_BLOCK) {
+        (*b->out)[b->length_at] = LZW_SUB_BLOCK;
+        b->length_at = b->out->size();
+        b->out->push_back(0);
+    }
+}
+
+inline void pack_code(bit_packer *b, int code, int width) {
+    b->acc |= static_cast<uint64_t>(code) << b->bits;
+    b->bits += width;
+    while (b->bits >= 8) {
+        pack_byte(b, static_cast<uint8_t>(b->acc));
+        b->acc >>= 8;
+        b->bits -= 8;
+    }
+}
+
+// Appends the image data of idx[0..n) (n at least 1, each below
+// 1 << min_bits): the LZW minimum code size, the sub-blocks, the empty one.
+// Codes widen as a decoder's table grows; the table is cleared before code
+// 4095 would be made, as the common encoders do.
+void lzw_encode(lzw_table *t, const uint8_t *idx, size_t n, int min_bits, std::vector<uint8_t> *out) {
+    const int clear = 1 << min_bits, eoi = clear + 1, nsym = clear;
+    const size_t table = static_cast<size_t>(LZW_CODES) * nsym;
+    uint16_t *child = t->child.data();
+    out->push_back(static_cast<uint8_t>(min_bits));
+    bit_packer b{out, out->size(), 0, 0};
+    out->push_back(0);
+    int width = min_bits + 1, next = eoi + 1;
+    std::memset(child, 0, table * sizeof *child);
+    pack_code(&b, clear, width);
+    int cur = idx[0];
+    for (size_t i = 1; i < n; i++) {
+        const int c = idx[i];
+        uint16_t &k = child[cur * nsym + c];
+        if (k) {
+            cur = k;
+            continue;
+        }
+        pack_code(&b, cur, width);
+        if (next >= (1 << width) && width < 12) width++;
+        if (next >= LZW_CODES - 1) {
+            pack_code(&b, clear, width);
+            std::memset(child, 0, table * sizeof *child);
+            width = min_bits + 1;
+            next = eoi + 1;
+        } else {
+            k = static_cast<uint16_t>(next++);
+        }
+        cur = c;
+    }
+    pack_code(&b, cur, width);
+    if (next >= (1 << width) && width < 12) width++;
+    pack_code(&b, eoi, width);
+    if (b.bits > 0) pack_byte(&b, static_cast<uint8_t>(b.acc));
+    size_t data = out->size() - b.length_at - 1;
+    if (data > 0) {
+        (*out)[b.length_at] = static_cast<uint8_t>(data);
+        out->push_back(0);
+    }  // else the open length byte, 0, ends the data
+}
+
+// ---- images, steps and frames ----
+
+struct image_info {
+    std::vector<uint8_t> plane;  // SCREEN_H rows of SCREEN_W palette numbers
+    unsigned used;               // bit e: some pixel has palette number e
+    int box[FV_ENTRIES][4];      // per palette number: x0, y0, x1, y1 (ends exclusive)
+};
+
+struct step_look {
+    int image;                    // fv_frame_image
+    uint32_t colour[FV_ENTRIES];  // 0xRRGGBB by palette number
+};
+
+struct rect {
+    int x0, y0, x1, y1;  // ends exclusive
+};
+
+// One GIF frame, planned: the rectangle, the colour table, the indices
+// the pixels take, and where its coded image data is.
+struct frame_plan {
+    rect r;
+    int colours;                      // entries used of table
+    uint32_t table[LZW_SYMBOLS_MAX];
+    int transparent;                  // index, or NO_TRANSPARENT
+    uint8_t lut[FV_ENTRIES];          // index by palette number
+    const image_info *im;
+    // On a change of image: a pixel whose colour is the one prev_im showed
+    // under prev_colour takes the transparent index.
+    const image_info *prev_im;
+    uint32_t colour[FV_ENTRIES], prev_colour[FV_ENTRIES];
+    std::string key;                  // of the coding, empty when it is not kept
+    std::vector<uint8_t> own;         // the coding when it is not kept in the cache
+    const std::vector<uint8_t> *data; // the coding
+    long long delay_cs;
+};
+
+struct encoder {
+    std::map<int, image_info> images;
+    std::map<std::string, std::vector<uint8_t>> cache;  // codings by image, rectangle and indices
+    size_t cached;
+};
+
+const image_info &image_of(encoder *e, const fv_pictures &p, const fv_frame &fr) {
+    int id = fv_frame_image(p, fr);
+    auto it = e->images.find(id);
+    if (it != e->images.end()) return it->second;
+    image_info &im = e->images[id];
+    gfx_block *g = fv_screen();
+    fv_draw_image(fv_frame_picture(p, fr), g);
+    im.plane.assign(&g->pixels[0][0], &g->pixels[0][0] + SCREEN_W * SCREEN_H);
+    for (auto &b : im.box) b[0] = SCREEN_W, b[1] = SCREEN_H, b[2] = 0, b[3] = 0;
+    for (int y = 0; y < SCREEN_H; y++)
+        for (int x = 0; x < SCREEN_W; x++) {
+            uint8_t &v = im.plane[static_cast<size_t>(y) * SCREEN_W + x];
+            v &= FV_ENTRIES - 1;
+            int *b = im.box[v];
+            if (x < b[0]) b[0] = x;
+            if (y < b[1]) b[1] = y;
+            if (x >= b[2]) b[2] = x + 1;
+            if (y >= b[3]) b[3] = y + 1;
+        }
+    im.used = 0;
+    for (int k = 0; k < FV_ENTRIES; k++)
+        if (im.box[k][2] > 0) im.used |= 1u << k;
+    return im;
+}
+
+step_look look_of(encoder *e, const fv_pictures &p, const fv_frame &fr) {
+    step_look l;
+    l.image = fv_frame_image(p, fr);
+    image_of(e, p, fr);
+    uint8_t levels[FV_ENTRIES][3];
+    fv_frame_levels(fr, fv_frame_picture(p, fr), levels);
+    for (int k = 0; k < FV_ENTRIES; k++)
+        l.colour[k] = static_cast<uint32_t>(17 * levels[k][0]) << 16 | static_cast<uint32_t>(17 * levels[k][1]) << 8 |
+                      static_cast<uint32_t>(17 * levels[k][2]);
+    return l;
+}
+
+// Palette numbers in used whose colour differs between a and b.
+unsigned changed_entries(const step_look &a, const step_look &b, unsigned used) {
+    unsigned m = 0;
+    for (int k = 0; k < FV_ENTRIES; k++)
+        if ((used >> k & 1) && a.colour[k] != b.colour[k]) m |= 1u << k;
+    return m;
+}
+
+// Whether two looks show the same pixels.
+bool same_look(encoder *e, const step_look &a, const step_look &b) {
+    const image_info &ia = e->images[a.image];
+    if (a.image == b.image) return changed_entries(a, b, ia.used) == 0;
+    const image_info &ib = e->images[b.image];
+    for (size_t i = 0; i < ia.plane.size(); i++)
+        if (a.colour[ia.plane[i]] != b.colour[ib.plane[i]]) return false;
+    return true;
+}
+
+// Index per palette number: one per distinct colour among the numbers in
+// mask, in the order of the numbers (so the same grouping gives the same
+// indices); the others get rest. Returns the count.
+int colour_classes(const uint32_t colour[FV_ENTRIES], unsigned mask, uint8_t lut[FV_ENTRIES], uint32_t table[],
+                   int rest) {
+    int n = 0;
+    for (int k = 0; k < FV_ENTRIES; k++) {
+        lut[k] = static_cast<uint8_t>(rest);
+        if (!(mask >> k & 1)) continue;
+        int j = 0;
+        while (j < n && table[j] != colour[k]) j++;
+        if (j == n) table[n++] = colour[k];
+        lut[k] = static_cast<uint8_t>(j);
+    }
     return n;
 }
 
-int file_write(GifFileType *g, const GifByteType *b, int n) {
-    return static_cast<int>(std::fwrite(b, 1, static_cast<size_t>(n), static_cast<std::FILE *>(g->UserData)));
+int bits_for(int colours) {
+    int b = 1;
+    while ((1 << b) < colours) b++;
+    return b;
 }
 
-std::string gif_error(int code) {
-    const char *s = GifErrorString(code);
-    return s ? s : "GIF error";
+int min_code_bits(int colours) {
+    int b = bits_for(colours);
+    return b < 2 ? 2 : b;
 }
 
-// The code blocks (each a length byte and its bytes, without the final empty
-// block) of the plane's pixels as one 640 x 400 image of 16 colours.
-bool compress_plane(const gfx_block *g, std::vector<uint8_t> *codes, std::string *why) {
-    std::vector<uint8_t> bytes;
-    int err = 0;
-    GifFileType *gif = EGifOpen(&bytes, mem_write, &err);
-    if (!gif) {
-        *why = gif_error(err);
-        return false;
+void add_to(rect *r, const int *b) {
+    if (b[0] < r->x0) r->x0 = b[0];
+    if (b[1] < r->y0) r->y0 = b[1];
+    if (b[2] > r->x1) r->x1 = b[2];
+    if (b[3] > r->y1) r->y1 = b[3];
+}
+
+// Gives the plan its colours: the changed numbers (all for the first
+// frame) by colour, then the transparent index unless every number of the
+// image is among them.
+void plan_colours(frame_plan *f, const step_look &cur, unsigned changed, unsigned used) {
+    f->colours = colour_classes(cur.colour, changed, f->lut, f->table, 0);
+    f->transparent = NO_TRANSPARENT;
+    if (changed != used) {
+        f->transparent = f->colours;
+        for (int k = 0; k < FV_ENTRIES; k++)
+            if (!(changed >> k & 1)) f->lut[k] = static_cast<uint8_t>(f->colours);
+        f->table[f->colours++] = 0;
     }
-    ColorMapObject *map = GifMakeMapObject(1 << GIF_BITS, nullptr);
-    bool ok = map && EGifPutScreenDesc(gif, SCREEN_W, SCREEN_H, GIF_BITS, 0, nullptr) == GIF_OK &&
-              EGifPutImageDesc(gif, 0, 0, SCREEN_W, SCREEN_H, false, map) == GIF_OK;
-    size_t mark = bytes.size();  // after the code size byte that the descriptor wrote
-    GifPixelType row[SCREEN_W];
-    for (int y = 0; ok && y < SCREEN_H; y++) {
-        std::memcpy(row, g->pixels[y], SCREEN_W);  // giflib masks the row in place
-        ok = EGifPutLine(gif, row, SCREEN_W) == GIF_OK;
+}
+
+// Plans the frame that shows cur after prev (null for the first frame).
+void plan_frame(encoder *e, const step_look *prev, const step_look &cur, frame_plan *f) {
+    const image_info &im = e->images[cur.image];
+    f->im = &im;
+    f->prev_im = nullptr;
+    f->r = rect{SCREEN_W, SCREEN_H, 0, 0};
+    f->key.clear();
+    f->data = nullptr;
+    if (!prev || prev->image == cur.image) {
+        // The rectangle around the numbers that change; the whole screen at first.
+        unsigned changed = prev ? changed_entries(*prev, cur, im.used) : im.used;
+        if (prev)
+            for (int k = 0; k < FV_ENTRIES; k++) {
+                if (changed >> k & 1) add_to(&f->r, im.box[k]);
+            }
+        else
+            f->r = rect{0, 0, SCREEN_W, SCREEN_H};
+        plan_colours(f, cur, changed, im.used);
+        f->key.assign(reinterpret_cast<const char *>(&cur.image), sizeof cur.image);
+        f->key.append(reinterpret_cast<const char *>(&f->r), sizeof f->r);
+        f->key.append(reinterpret_cast<const char *>(f->lut), FV_ENTRIES);
+        f->key.push_back(static_cast<char>(min_code_bits(f->colours)));
+        return;
     }
-    if (!ok) *why = gif_error(gif->Error);
-    if (ok) {
-        // Sub-blocks up to the empty one that ends the image.
-        size_t i = mark;
-        while (i < bytes.size() && bytes[i] != 0) i += 1 + bytes[i];
-        if (i >= bytes.size()) {
-            ok = false;
-            *why = "the compressed image has no end";
-        } else {
-            codes->assign(bytes.begin() + static_cast<long>(mark), bytes.begin() + static_cast<long>(i));
+    // Another image: the rectangle around the pixels whose colour changes.
+    const image_info &pm = e->images[prev->image];
+    unsigned at_changes = 0;
+    bool any_kept = false;
+    for (int y = 0; y < SCREEN_H; y++)
+        for (int x = 0; x < SCREEN_W; x++) {
+            size_t i = static_cast<size_t>(y) * SCREEN_W + x;
+            if (cur.colour[im.plane[i]] == prev->colour[pm.plane[i]]) continue;
+            at_changes |= 1u << im.plane[i];
+            int b[4] = {x, y, x + 1, y + 1};
+            add_to(&f->r, b);
         }
+    for (int y = f->r.y0; y < f->r.y1 && !any_kept; y++)
+        for (int x = f->r.x0; x < f->r.x1; x++) {
+            size_t i = static_cast<size_t>(y) * SCREEN_W + x;
+            if (cur.colour[im.plane[i]] == prev->colour[pm.plane[i]]) {
+                any_kept = true;
+                break;
+            }
+        }
+    plan_colours(f, cur, at_changes, any_kept ? ~0u : at_changes);
+    f->prev_im = &pm;
+    std::memcpy(f->colour, cur.colour, sizeof f->colour);
+    std::memcpy(f->prev_colour, prev->colour, sizeof f->prev_colour);
+}
+
+// The plan's pixels as indices, then coded.
+void code_frame(lzw_table *t, std::vector<uint8_t> *idx, frame_plan *f, std::vector<uint8_t> *out) {
+    const rect &r = f->r;
+    const int w = r.x1 - r.x0;
+    idx->resize(static_cast<size_t>(w) * (r.y1 - r.y0));
+    uint8_t *o = idx->data();
+    for (int y = r.y0; y < r.y1; y++, o += w) {
+        const size_t at = static_cast<size_t>(y) * SCREEN_W + r.x0;
+        const uint8_t *row = &f->im->plane[at];
+        if (!f->prev_im) {
+            for (int x = 0; x < w; x++) o[x] = f->lut[row[x]];
+            continue;
+        }
+        const uint8_t *before = &f->prev_im->plane[at];
+        for (int x = 0; x < w; x++)
+            o[x] = f->colour[row[x]] == f->prev_colour[before[x]] ? static_cast<uint8_t>(f->transparent)
+                                                                 : f->lut[row[x]];
     }
-    GifFreeMapObject(map);
-    EGifCloseFile(gif, &err);
-    return ok;
+    out->clear();
+    lzw_encode(t, idx->data(), idx->size(), min_code_bits(f->colours), out);
+}
+
+// Codes the plans that need it, each coding once, on up to THREADS_MAX
+// threads; keeps the codings in the cache while it has room.
+void code_batch(encoder *e, std::vector<frame_plan> &plans) {
+    std::vector<frame_plan *> jobs;
+    std::map<std::string, frame_plan *> pending;
+    for (frame_plan &f : plans) {
+        if (!f.key.empty()) {
+            auto it = e->cache.find(f.key);
+            if (it != e->cache.end()) {
+                f.data = &it->second;
+                continue;
+            }
+            auto [at, added] = pending.emplace(f.key, &f);
+            if (!added) continue;  // given the first one's coding below
+        }
+        jobs.push_back(&f);
+    }
+    std::atomic<size_t> taken{0};
+    auto work = [&] {
+        lzw_table t;
+        std::vector<uint8_t> idx;
+        for (size_t j; (j = taken.fetch_add(1)) < jobs.size();) code_frame(&t, &idx, jobs[j], &jobs[j]->own);
+    };
+    unsigned n = std::thread::hardware_concurrency();
+    n = n < 1 ? 1 : n > THREADS_MAX ? THREADS_MAX : n;
+    if (jobs.empty()) n = 0;
+    if (n > jobs.size()) n = static_cast<unsigned>(jobs.size());
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < n; i++) helpers.emplace_back(work);
+    if (n > 0) work();
+    for (std::thread &h : helpers) h.join();
+    for (frame_plan *f : jobs) {
+        f->data = &f->own;
+        if (f->key.empty() || e->cached + f->own.size() > CACHE_MAX) continue;
+        e->cached += f->own.size();
+        f->data = &(e->cache[f->key] = std::move(f->own));
+    }
+    for (frame_plan &f : plans)
+        if (!f.data) {
+            auto it = e->cache.find(f.key);
+            f.data = it != e->cache.end() ? &it->second : &pending[f.key]->own;
+        }
+}
+
+void put_table(gif_sink *s, const uint32_t *table, int colours) {
+    for (int k = 0; k < (1 << bits_for(colours)); k++) {
+        uint32_t c = k < colours ? table[k] : 0;
+        uint8_t rgb[3] = {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)};
+        put(s, rgb, 3);
+    }
+}
+
+struct global_table {
+    int colours;
+    uint32_t table[LZW_SYMBOLS_MAX];
+};
+
+bool is_global(const frame_plan &f, const global_table &g) {
+    if (bits_for(f.colours) != bits_for(g.colours)) return false;
+    for (int k = 0; k < (1 << bits_for(f.colours)); k++)
+        if ((k < f.colours ? f.table[k] : 0) != (k < g.colours ? g.table[k] : 0)) return false;
+    return true;
+}
+
+void put_control(gif_sink *s, long long delay_cs, int transparent) {
+    static const uint8_t HEAD[3] = {0x21, 0xF9, 4};
+    put(s, HEAD, 3);
+    put8(s, DISPOSE_LEAVE << 2 | (transparent != NO_TRANSPARENT ? 1 : 0));
+    put16(s, static_cast<int>(delay_cs));
+    put8(s, transparent != NO_TRANSPARENT ? transparent : 0);
+    put8(s, 0);
+}
+
+// The frame, and after it the 1 x 1 transparent frames that hold it for
+// the part of its time past FV_GIF_DELAY_MAX, in near-equal pieces.
+void put_frame(gif_sink *s, const frame_plan &f, const global_table &g) {
+    long long pieces = f.delay_cs > FV_GIF_DELAY_MAX ? (f.delay_cs + FV_GIF_DELAY_MAX - 1) / FV_GIF_DELAY_MAX : 1;
+    long long piece = f.delay_cs / pieces, extra = f.delay_cs % pieces;  // the first `extra` pieces one more
+    put_control(s, piece + (extra > 0), f.transparent);
+    put8(s, 0x2C);
+    put16(s, f.r.x0);
+    put16(s, f.r.y0);
+    put16(s, f.r.x1 - f.r.x0);
+    put16(s, f.r.y1 - f.r.y0);
+    if (is_global(f, g)) {
+        put8(s, 0);
+    } else {
+        put8(s, 0x80 | (bits_for(f.colours) - 1));
+        put_table(s, f.table, f.colours);
+    }
+    put(s, f.data->data(), f.data->size());
+    if (pieces == 1) return;
+    // Code size 2: the clear code, index 0, the end code, 3 bits each.
+    const uint8_t hold[11] = {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2};
+    const uint8_t pixel[4] = {2, 0x44, 0x01, 0};
+    for (long long j = 1; j < pieces; j++) {
+        put_control(s, piece + (j < extra), 0);
+        put(s, hold, sizeof hold);
+        put(s, pixel, sizeof pixel);
+    }
 }
 
 }  // namespace
@@ -86,62 +494,61 @@ bool fv_write_gif_stream(std::FILE *f, const fv_script &s, const fv_pictures &p,
         *why = "no frames to write";
         return false;
     }
-    gfx_block *g = fv_screen();
-    std::map<int, std::vector<uint8_t>> codes;  // by image (fv_frame_image)
-    for (int i = first; i < first + count; i++) {
-        int image = fv_frame_image(p, s.frames[i]);
-        if (codes.count(image)) continue;
-        fv_draw_image(fv_frame_picture(p, s.frames[i]), g);
-        if (!compress_plane(g, &codes[image], why)) return false;
+    encoder e{};
+    // Runs of steps that look the same, with their hundredths.
+    std::vector<step_look> looks;
+    std::vector<long long> delays;
+    for (int i = 0; i < count; i++) {
+        int cs = fv_gif_delay_cs(i, o.step_ms);
+        if (cs == 0 && i + 1 < count) continue;
+        step_look l = look_of(&e, p, s.frames[first + i]);
+        if (!looks.empty() && same_look(&e, looks.back(), l)) {
+            delays.back() += cs;
+            continue;
+        }
+        looks.push_back(l);
+        delays.push_back(cs);
     }
 
-    int err = 0;
-    GifFileType *gif = EGifOpen(f, file_write, &err);
-    if (!gif) {
-        *why = gif_error(err);
+    gif_sink out{f, {}, false, 0};
+    out.buf.reserve(OUT_FLUSH + (64u << 10));
+    global_table g{};
+    std::vector<frame_plan> plans;
+    for (size_t at = 0; at < looks.size(); at += BATCH) {
+        size_t n = looks.size() - at < BATCH ? looks.size() - at : BATCH;
+        plans.clear();
+        plans.resize(n);
+        for (size_t k = 0; k < n; k++) {
+            plan_frame(&e, at + k ? &looks[at + k - 1] : nullptr, looks[at + k], &plans[k]);
+            plans[k].delay_cs = delays[at + k];
+        }
+        code_batch(&e, plans);
+        if (at == 0) {
+            // The first frame's colours are the global table.
+            g.colours = plans[0].colours;
+            std::memcpy(g.table, plans[0].table, sizeof g.table);
+            put(&out, "GIF89a", 6);
+            put16(&out, SCREEN_W);
+            put16(&out, SCREEN_H);
+            put8(&out, 0x80 | 0x70 | (bits_for(g.colours) - 1));  // global table, 8-bit levels
+            put8(&out, 0);                                         // background index
+            put8(&out, 0);                                         // no aspect ratio
+            put_table(&out, g.table, g.colours);
+            if (o.loop) {
+                static const uint8_t LOOP[19] = {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P',
+                                                 'E',  '2',  '.', '0', 3,   1,   0,   0,   0};  // loop count 0: for ever
+                put(&out, LOOP, sizeof LOOP);
+            }
+        }
+        for (const frame_plan &fp : plans) put_frame(&out, fp, g);
+    }
+    put8(&out, 0x3B);
+    sink_flush(&out);
+    if (out.failed) {
+        *why = std::string("cannot write it: ") + std::strerror(out.err);
         return false;
     }
-    EGifSetGifVersion(gif, true);
-    ColorMapObject *map = GifMakeMapObject(1 << GIF_BITS, nullptr);
-    bool ok = map && EGifPutScreenDesc(gif, SCREEN_W, SCREEN_H, GIF_BITS, 0, nullptr) == GIF_OK;
-    if (ok && o.loop) {
-        static const GifByteType LOOP_FOREVER[3] = {1, 0, 0};  // sub-block 1, count 0
-        ok = EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-             EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_OK &&
-             EGifPutExtensionBlock(gif, 3, LOOP_FOREVER) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
-    }
-    for (int i = first; ok && i < first + count; i++) {
-        const fv_frame &fr = s.frames[i];
-        GraphicsControlBlock gcb{};
-        gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
-        gcb.DelayTime = fv_gif_delay_cs(i - first, o.step_ms);
-        gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-        GifByteType ext[4];
-        size_t n = EGifGCBToExtension(&gcb, ext);
-        uint8_t levels[FV_ENTRIES][3];
-        fv_frame_levels(fr, fv_frame_picture(p, fr), levels);
-        for (int k = 0; k < FV_ENTRIES; k++) {
-            map->Colors[k].Red = static_cast<GifByteType>(17 * levels[k][0]);
-            map->Colors[k].Green = static_cast<GifByteType>(17 * levels[k][1]);
-            map->Colors[k].Blue = static_cast<GifByteType>(17 * levels[k][2]);
-        }
-        ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) == GIF_OK &&
-             EGifPutImageDesc(gif, 0, 0, SCREEN_W, SCREEN_H, false, map) == GIF_OK;
-        const std::vector<uint8_t> &c = codes[fv_frame_image(p, fr)];
-        bool firstblock = true;
-        for (size_t j = 0; ok && j < c.size(); j += 1 + c[j]) {
-            ok = (firstblock ? EGifPutCode(gif, GIF_BITS, &c[j]) : EGifPutCodeNext(gif, &c[j])) == GIF_OK;
-            firstblock = false;
-        }
-        if (ok) ok = EGifPutCodeNext(gif, nullptr) == GIF_OK;
-    }
-    if (!ok) *why = gif_error(gif->Error ? gif->Error : E_GIF_ERR_WRITE_FAILED);
-    GifFreeMapObject(map);
-    if (EGifCloseFile(gif, &err) != GIF_OK && ok) {
-        ok = false;
-        *why = gif_error(err);
-    }
-    return ok;
+    return true;
 }
 
 bool fv_write_gif(const std::string &path, const fv_script &s, const fv_pictures &p, int first, int count,

@@ -11,9 +11,10 @@
 #include "picture/zq_format.h"
 #include "support/test_support.h"
 
+constexpr int GIF_W = 640, GIF_H = 400;
+
 struct gif_frame {
-    uint8_t colours[16][3];        // local colour table, R G B
-    std::vector<uint8_t> pixels;   // 640 x 400 indices
+    std::vector<uint8_t> rgb;  // 640 x 400 x 3: the screen once this frame is drawn
     int delay_cs;
 };
 struct gif_file {
@@ -23,17 +24,20 @@ struct gif_file {
     std::vector<gif_frame> frames;
 };
 
+// Decodes a GIF with giflib and puts each frame over the ones before it, as
+// a viewer shows it (transparency, the four disposal methods).
 inline gif_file decode_gif(const std::string &path) {
     gif_file out;
     int err = 0;
     GifFileType *g = DGifOpenFileName(path.c_str(), &err);
     if (!g) return out;
-    if (DGifSlurp(g) != GIF_OK) {
+    if (DGifSlurp(g) != GIF_OK || g->SWidth != GIF_W || g->SHeight != GIF_H) {
         DGifCloseFile(g, &err);
         return out;
     }
     out.width = g->SWidth;
     out.height = g->SHeight;
+    std::vector<uint8_t> canvas(static_cast<size_t>(GIF_W) * GIF_H * 3), saved;
     for (int i = 0; i < g->ImageCount; i++) {
         const SavedImage &im = g->SavedImages[i];
         for (int e = 0; e < im.ExtensionBlockCount; e++) {
@@ -42,25 +46,64 @@ inline gif_file decode_gif(const std::string &path) {
                 std::string(reinterpret_cast<const char *>(b.Bytes), 11) == "NETSCAPE2.0")
                 out.loops = true;
         }
-        gif_frame f{};
-        const ColorMapObject *map = im.ImageDesc.ColorMap;
-        if (!map || map->ColorCount != 16 || im.ImageDesc.Width != g->SWidth || im.ImageDesc.Height != g->SHeight) {
+        GraphicsControlBlock gcb{};
+        gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+        bool has_gcb = DGifSavedExtensionToGCB(g, i, &gcb) == GIF_OK;
+        const GifImageDesc &d = im.ImageDesc;
+        const ColorMapObject *map = d.ColorMap ? d.ColorMap : g->SColorMap;
+        if (!map || d.Left + d.Width > GIF_W || d.Top + d.Height > GIF_H) {
             DGifCloseFile(g, &err);
             return out;
         }
-        for (int k = 0; k < 16; k++) {
-            f.colours[k][0] = map->Colors[k].Red;
-            f.colours[k][1] = map->Colors[k].Green;
-            f.colours[k][2] = map->Colors[k].Blue;
-        }
-        f.pixels.assign(im.RasterBits, im.RasterBits + static_cast<size_t>(g->SWidth) * g->SHeight);
-        GraphicsControlBlock gcb{};
-        f.delay_cs = DGifSavedExtensionToGCB(g, i, &gcb) == GIF_OK ? gcb.DelayTime : -1;
-        out.frames.push_back(std::move(f));
+        if (gcb.DisposalMode == DISPOSE_PREVIOUS) saved = canvas;
+        for (int y = 0; y < d.Height; y++)
+            for (int x = 0; x < d.Width; x++) {
+                int v = im.RasterBits[static_cast<size_t>(y) * d.Width + x];
+                if (v == gcb.TransparentColor) continue;
+                if (v >= map->ColorCount) {
+                    DGifCloseFile(g, &err);
+                    return out;
+                }
+                uint8_t *c = &canvas[(static_cast<size_t>(d.Top + y) * GIF_W + d.Left + x) * 3];
+                c[0] = map->Colors[v].Red, c[1] = map->Colors[v].Green, c[2] = map->Colors[v].Blue;
+            }
+        out.frames.push_back(gif_frame{canvas, has_gcb ? gcb.DelayTime : 0});
+        if (gcb.DisposalMode == DISPOSE_BACKGROUND)
+            for (int y = 0; y < d.Height; y++)
+                std::fill_n(&canvas[(static_cast<size_t>(d.Top + y) * GIF_W + d.Left) * 3], d.Width * 3, 0);
+        if (gcb.DisposalMode == DISPOSE_PREVIOUS) canvas = saved;
     }
     DGifCloseFile(g, &err);
     out.ok = true;
     return out;
+}
+
+// The frame each of n steps of step_ms shows: the one on screen at the
+// step's start, the start rounded to hundredths as the GIF's delays are;
+// null for a step that rounds to no time, or when the GIF has ended.
+inline std::vector<const gif_frame *> frames_by_step(const gif_file &g, int step_ms, size_t n) {
+    std::vector<const gif_frame *> v;
+    for (size_t i = 0; i < n; i++) {
+        long long start = (static_cast<long long>(i) * step_ms + 5) / 10;
+        long long end = (static_cast<long long>(i + 1) * step_ms + 5) / 10;
+        const gif_frame *at = nullptr;
+        long long t = 0;
+        for (const gif_frame &f : g.frames) {
+            if (start < t + f.delay_cs) {
+                at = &f;
+                break;
+            }
+            t += f.delay_cs;
+        }
+        v.push_back(end > start ? at : nullptr);
+    }
+    return v;
+}
+
+inline long long total_cs(const gif_file &g) {
+    long long t = 0;
+    for (const gif_frame &f : g.frames) t += f.delay_cs;
+    return t;
 }
 
 // Every palette field of FullPalette commands in the script, in order.
@@ -73,13 +116,28 @@ inline std::vector<std::string> script_fields(const std::string &script) {
 
 inline int hex(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 
-// The colour table a field gives: entry k red, green, blue from digits 3k+1, 3k, 3k+2, as 17 v.
-inline void expect_colours(const gif_frame &f, const std::string &field) {
-    for (int k = 0; k < 16; k++) {
-        EXPECT_EQ(f.colours[k][0], 17 * hex(field[3 * k + 1])) << "entry " << k << " red, field " << field;
-        EXPECT_EQ(f.colours[k][1], 17 * hex(field[3 * k])) << "entry " << k << " green";
-        EXPECT_EQ(f.colours[k][2], 17 * hex(field[3 * k + 2])) << "entry " << k << " blue";
+// The levels (red, green, blue by palette number) a field gives: entry k
+// as digits 3k+1 (red), 3k (green), 3k+2 (blue).
+struct field_levels {
+    uint8_t v[16][3];
+    explicit field_levels(const std::string &field) {
+        for (int k = 0; k < 16; k++)
+            v[k][0] = hex(field[3 * k + 1]), v[k][1] = hex(field[3 * k]), v[k][2] = hex(field[3 * k + 2]);
     }
+};
+
+// Whether a frame shows palette number number_at(x, y) of every pixel in
+// the colours of levels (a level v as 17 v).
+template <class F>
+inline bool shows_numbers(const gif_frame &f, const uint8_t (&levels)[16][3], F number_at) {
+    for (int y = 0; y < GIF_H; y++)
+        for (int x = 0; x < GIF_W; x++) {
+            int k = number_at(x, y);
+            const uint8_t *c = &f.rgb[(static_cast<size_t>(y) * GIF_W + x) * 3];
+            for (int ch = 0; ch < 3; ch++)
+                if (c[ch] != 17 * levels[k][ch]) return false;
+        }
+    return true;
 }
 
 // A fresh folder holding the sample picture as sample.zq.
@@ -114,20 +172,13 @@ inline const zq_picture &sample_picture() {
     return pic;
 }
 
-// Pixels of a frame are the picture's palette numbers (0 outside it).
-inline bool pixels_are_picture(const gif_frame &f, const zq_picture &pic) {
-    for (int y = 0; y < 400; y++)
-        for (int x = 0; x < 640; x++) {
-            uint8_t want = x < pic.width && y < pic.height ? pic.pixels[y][x] : 0;
-            if (f.pixels[static_cast<size_t>(y) * 640 + x] != want) return false;
-        }
-    return true;
+// A frame shows the picture (palette number 0 outside it) under field.
+inline bool shows_picture(const gif_frame &f, const zq_picture &pic, const std::string &field) {
+    return shows_numbers(f, field_levels(field).v,
+                         [&](int x, int y) { return x < pic.width && y < pic.height ? pic.pixels[y][x] : 0; });
 }
 
-// Pixels of a frame are the swatch strip: entry x / 40.
-inline bool pixels_are_strip(const gif_frame &f) {
-    for (int y = 0; y < 400; y++)
-        for (int x = 0; x < 640; x++)
-            if (f.pixels[static_cast<size_t>(y) * 640 + x] != x / 40) return false;
-    return true;
+// A frame shows the swatch strip (entry x / 40) under field.
+inline bool shows_strip(const gif_frame &f, const std::string &field) {
+    return shows_numbers(f, field_levels(field).v, [](int x, int) { return x / 40; });
 }

@@ -55,16 +55,15 @@ TEST(FadeviewGif, ScriptsByMorventaInBothFormsAndOddChannelCounts) {
             EXPECT_EQ(g.width, 640);
             EXPECT_EQ(g.height, 400);
             EXPECT_TRUE(g.loops);
-            ASSERT_EQ(g.frames.size(), fields.size());
-            int total_cs = 0;
+            // Steps that look the same share a frame: the end of the black in and the start of the black out.
+            EXPECT_LT(g.frames.size(), fields.size());
+            std::vector<const gif_frame *> shown = frames_by_step(g, 30, fields.size());
             for (size_t i = 0; i < fields.size(); i++) {
-                SCOPED_TRACE("frame " + std::to_string(i));
-                expect_colours(g.frames[i], fields[i]);
-                EXPECT_TRUE(pixels_are_picture(g.frames[i], sample_picture()));
-                EXPECT_TRUE(g.frames[i].delay_cs == 3);
-                total_cs += g.frames[i].delay_cs;
+                SCOPED_TRACE("step " + std::to_string(i));
+                ASSERT_NE(shown[i], nullptr);
+                EXPECT_TRUE(shows_picture(*shown[i], sample_picture(), fields[i]));
             }
-            EXPECT_EQ(total_cs, static_cast<int>(fields.size()) * 3);
+            EXPECT_EQ(total_cs(g), static_cast<long long>(fields.size()) * 3);
             EXPECT_EQ(count_files(dir), 3);  // picture, script, GIF: no temporary file left
         }
 }
@@ -78,9 +77,11 @@ TEST(FadeviewGif, OneTransitionLoopingAndDurationsThatDoNotDrift) {
     gif_file g = decode_gif(dir + "/two.gif");
     ASSERT_EQ(g.frames.size(), 3u);
     EXPECT_FALSE(g.loops);
-    for (int i = 0; i < 3; i++) expect_colours(g.frames[i], fields[4 + i]);
+    for (int i = 0; i < 3; i++) EXPECT_TRUE(shows_picture(g.frames[i], sample_picture(), fields[4 + i]));
     // 33 ms steps: 3, 4, 3 hundredths, 0.10 s in all.
-    EXPECT_EQ(g.frames[0].delay_cs + g.frames[1].delay_cs + g.frames[2].delay_cs, 10);
+    EXPECT_EQ(g.frames[0].delay_cs, 3);
+    EXPECT_EQ(g.frames[1].delay_cs, 4);
+    EXPECT_EQ(total_cs(g), 10);
     EXPECT_EQ(fadeview(dir, {"sample.mml", "-o", "x.gif", "--transition", "3"}).status, 1);
 }
 
@@ -123,9 +124,12 @@ TEST(FadeviewSheet, TilesInRowsUnderTheirLabels) {
     EXPECT_EQ(fv_sheet_geometry({20}).height, 8 + 20 + 3 * 100 + 2 * 4 + 8);
 }
 
+// Entry k at level k in red, green and blue: every entry its own colour.
+const std::string DISTINCT = "000111222333444555666777888999AAABBBCCCDDDEEEFFF";
+
 // A script that names its picture as given, one frame per rest.
 std::string script_naming(const std::string &name) {
-    return "g:zq(" + name + ");\r\nG:FullPalette(" + std::string(48, '7') + ");\r\np:r;\r\n";
+    return "g:zq(" + name + ");\r\nG:FullPalette(" + DISTINCT + ");\r\np:r;\r\n";
 }
 
 TEST(FadeviewPictures, FoundInTheScriptsFolderAndNowhereElse) {
@@ -159,8 +163,8 @@ TEST(FadeviewPictures, FoundInTheScriptsFolderAndNowhereElse) {
         ASSERT_EQ(r.status, 0) << r.err;
         gif_file g = decode_gif(dir + "/in/o.gif");
         ASSERT_EQ(g.frames.size(), 1u);
-        EXPECT_EQ(pixels_are_picture(g.frames[0], sample_picture()), c.shows_picture);
-        EXPECT_EQ(pixels_are_strip(g.frames[0]), !c.shows_picture);
+        EXPECT_EQ(shows_picture(g.frames[0], sample_picture(), DISTINCT), c.shows_picture);
+        EXPECT_EQ(shows_strip(g.frames[0], DISTINCT), !c.shows_picture);
         // One warning line for a picture that cannot be read.
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.shows_picture ? 0 : 1) << r.err;
     }
@@ -169,7 +173,7 @@ TEST(FadeviewPictures, FoundInTheScriptsFolderAndNowhereElse) {
     run_result r = fadeview(dir + "/in", {"s.mml", "-o", "o.gif", "--picture", dir + "/outside.zq"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(pixels_are_picture(decode_gif(dir + "/in/o.gif").frames.at(0), sample_picture()));
+    EXPECT_TRUE(shows_picture(decode_gif(dir + "/in/o.gif").frames.at(0), sample_picture(), DISTINCT));
 }
 
 TEST(FadeviewOutput, ReplacedOnlyByACompleteFile) {
@@ -352,12 +356,17 @@ TEST(FadeviewReadme, ShowsAGifMadeFromTheSamplePicture) {
     EXPECT_NE(readme.find("](docs/media/fade.gif)"), std::string::npos);
     gif_file g = decode_gif(std::string(MV_SOURCE_DIR) + "/docs/media/fade.gif");
     ASSERT_TRUE(g.ok);
-    ASSERT_EQ(g.frames.size(), 16u);
-    for (const gif_frame &f : g.frames) EXPECT_TRUE(pixels_are_picture(f, sample_picture()));
+    // 8 steps in, 8 out, 80 ms each: black, the picture's own palette at the turn, black again.
+    EXPECT_EQ(total_cs(g), 16 * 8);
+    std::vector<const gif_frame *> shown = frames_by_step(g, 80, 16);
     const zq_picture &pic = sample_picture();
-    for (int k = 0; k < 16; k++) {  // the end of the fade in: the picture's own palette
-        EXPECT_EQ(g.frames[7].colours[k][0], 17 * pic.palette[k][0]);
-        EXPECT_EQ(g.frames[15].colours[k][1], 0);
+    std::string own;
+    for (int k = 0; k < 16; k++)
+        for (int c : {1, 0, 2}) own += "0123456789ABCDEF"[pic.palette[k][c] > 15 ? 15 : pic.palette[k][c]];
+    const std::string black(48, '0');
+    for (int i : {0, 7, 8, 15}) {
+        ASSERT_NE(shown[i], nullptr);
+        EXPECT_TRUE(shows_picture(*shown[i], pic, i == 7 || i == 8 ? own : black)) << "step " << i;
     }
     EXPECT_LE(read_file(std::string(MV_SOURCE_DIR) + "/docs/media/fade.gif").size(), 300u * 1024);
 }

@@ -143,7 +143,6 @@ TEST(Package, DebHoldsTheFilesAndDeclaresItsDependencies) {
     std::vector<std::string> wanted = {"Package: morventa", "libsdl2-2.0-0", "libpng16-16", "libfreetype6",
                                        "libimagequant0", "Recommends: xfonts-shinonome, xfonts-unifont"};
     EXPECT_TRUE(has_fadeview);
-    wanted.push_back("libgif7");
     for (const std::string &w : wanted) EXPECT_NE(fields.out.find(w), std::string::npos) << w << "\n" << fields.out;
 
     if (access("/usr/bin/lintian", X_OK) == 0) {
