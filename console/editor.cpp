@@ -9,6 +9,7 @@
 #include "palette/palette_store.h"
 #include "platform/display/bgi.h"
 #include "platform/dos/conio.h"
+#include "platform/dos/messages.h"
 #include "script/script.h"
 #include "script/transition.h"
 
@@ -97,13 +98,13 @@ static void level_down(int16_t &level) {
 static void store_command(void) {
     store_original();
     clear_readout_row();
-    con_printf("%s", MSG_STORED);
+    con_printf("%s", tr(MSG_STORED));
     input_number(1);
 }
 
 static void load_picture_command(void) {
     clear_readout_row();
-    con_printf("%s", PROMPT_ZQ);
+    con_printf("%s", tr(PROMPT_ZQ));
     int len = input_line(zq_name, NAME_SIZE - 1);
     bool shown = false;
     if (len >= 4) {
@@ -118,7 +119,7 @@ static void load_picture_command(void) {
 
 static void load_rgb_command(void) {
     clear_readout_row();
-    con_printf("%s", PROMPT_RGB);
+    con_printf("%s", tr(PROMPT_RGB));
     int len = input_line(rgb_name, RGB_NAME_SIZE - 1);
     if (len >= 4) load_rgb_palette(rgb_name);
     show_readout();
@@ -133,7 +134,7 @@ static void move_bar_command(void) {
 void show_help(void) {
     for (int i = 0; i < PALETTE_SIZE; i++) setrgbpalette(slot_map[i], 0, 0, 0);
     con_clear();
-    for (int i = 0; i < HELP_LINES; i++) con_printf("%s", HELP_TEXT[i]);
+    for (int i = 0; i < HELP_LINES; i++) con_printf("%s", tr(HELP_TEXT[i]));
     input_number(1);
     con_clear();
     restore_bar_strip();
@@ -169,12 +170,12 @@ void run_editor(void) {
         case '5': case 'O': case 'o': store_command(); break;
         case 'B': case 'b':
             clear_readout_row();
-            con_printf("%s", PROMPT_BLACK);
+            con_printf("%s", tr(PROMPT_BLACK));
             write_transition(out_name, zq_name, input_number(1));
             break;
         case 'W': case 'w':
             clear_readout_row();
-            con_printf("%s", PROMPT_WHITE);
+            con_printf("%s", tr(PROMPT_WHITE));
             write_transition(out_name, zq_name, input_number(1) + 2);
             break;
         case 'P': case 'p': write_transition(out_name, zq_name, PALETTE_CHANGE); break;

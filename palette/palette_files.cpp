@@ -12,6 +12,7 @@
 #include "palette/palette_store.h"
 #include "platform/dos/conio.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/messages.h"
 #include "platform/frontends/title.h"
 
 // "zqファイルがopenできません(;_;)"
@@ -83,7 +84,7 @@ void save_zq_palette(void) {
     con_erase_eol();
     dos_file *f = dos_fopen(zq_name, "rb+");
     if (!f) {
-        con_printf("%s", MSG_OPEN_FAILED);
+        con_printf("%s", tr(MSG_OPEN_FAILED));
     } else {
         unsigned char block[PALETTE_BLOCK_SIZE];
         for (int k = 0; k < PALETTE_SIZE; k++) {
@@ -95,7 +96,7 @@ void save_zq_palette(void) {
                   dos_fwrite(block, 1, sizeof block, f) == sizeof block;
         // The close also reports a write that failed while it was buffered.
         ok = dos_fclose(f) == 0 && ok;
-        con_printf("%s", ok ? MSG_SAVED : MSG_WRITE_FAILED);
+        con_printf("%s", tr(ok ? MSG_SAVED : MSG_WRITE_FAILED));
     }
     input_number(1);
     show_readout();

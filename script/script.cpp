@@ -20,6 +20,7 @@
 #include "console/menu_bar.h"
 #include "platform/dos/conio.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/messages.h"
 #include "platform/process/platform.h"
 
 constexpr int CTRL_Z = 0x1A;
@@ -62,7 +63,7 @@ void palette_field(const Palette &p, char out[PALETTE_FIELD_LEN + 1]) {
 
 static void readout_message(const char *msg) {
     clear_readout_row();
-    con_printf("%s", msg);
+    con_printf("%s", tr(msg));
     input_number(1);
     show_readout();
 }
@@ -275,7 +276,7 @@ void write_snapshot(const char *name) {
         return;
     }
     clear_readout_row();
-    con_printf("%s", PROMPT_COMMENT);
+    con_printf("%s", tr(PROMPT_COMMENT));
     char comment[COMMENT_MAX + 1] = "";
     int r = input_line(comment, COMMENT_MAX);
     if (r < 0) {

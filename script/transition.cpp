@@ -1,3 +1,4 @@
+
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Transitions: fades written into the script as frames, in the plain form
 // (a rest line after every frame) or as one synchronised block.
@@ -11,6 +12,7 @@
 #include "console/menu_bar.h"
 #include "platform/dos/conio.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/messages.h"
 #include "script/script.h"
 #include "script/syntax.h"
 
@@ -84,7 +86,7 @@ void write_transition(const char *name, const char *picture, int kind) {
     }
 
     clear_readout_row();
-    con_printf("%s", PROMPT_STEPS);
+    con_printf("%s", tr(PROMPT_STEPS));
     int steps = input_number(STEP_FIELD_LEN);
     if (steps == 0) steps = DEFAULT_STEPS;
     if (steps == 1) {
@@ -93,7 +95,7 @@ void write_transition(const char *name, const char *picture, int kind) {
     }
 
     clear_readout_row();
-    con_printf("%s", PROMPT_COMMENT);
+    con_printf("%s", tr(PROMPT_COMMENT));
     char comment[COMMENT_MAX + 1] = "";
     input_line(comment, COMMENT_MAX);
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/messages.h"
 #include "platform/frontends/frontend.h"
 #include "platform/dos/sjis.h"
 
@@ -38,6 +39,11 @@ void frontend_title_displayer_result(int status) {
         reason = errno == ENOENT || errno == ENOTDIR ? "picture not found" : "picture cannot be read";
     }
     title_shown = title_utf8 + " - " + reason;
+}
+
+void frontend_title_last_wait(void) {
+    const char *note = tr_utf8("Enter キーで終了します");
+    title_shown = title_shown.empty() ? note : title_shown + " - " + note;
 }
 
 const char *frontend_title(void) { return title_shown.c_str(); }

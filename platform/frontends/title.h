@@ -13,4 +13,7 @@ void frontend_set_title(const char *sjis_name);
 // until the next name is set; a displayer that could not be started is also
 // told on standard error (a displayer that ran has said why itself).
 void frontend_title_displayer_result(int status);
+// The program waits for its last key, the picture shown whole: the title
+// adds that Enter ends the program, in the locale's language.
+void frontend_title_last_wait(void);
 // frontend_title (frontend.h) gives the name as the title shows it.

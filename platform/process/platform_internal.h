@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct frontend;
 
@@ -90,3 +91,6 @@ bool screen_fix_fault(const void *addr);
 // process ends it first (end_running_child, async-signal-safe).
 extern volatile sig_atomic_t running_child;
 void end_running_child(void);
+
+// The running program's folder with a '/' at its end; "" when unknown.
+std::string program_folder(void);

@@ -4,11 +4,14 @@
 // LF; a lone CR waits for the next byte), and a key is one byte
 // from the terminal, read without echo in raw mode that is put back at once
 // (the host's side: posix/terminal_raw.cpp).
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "platform/machine/console_parser.h"
+#include "platform/dos/messages.h"
 #include "platform/process/platform_internal.h"
 #include "platform/dos/sjis.h"
 
@@ -56,6 +59,19 @@ con_parser parser;  // the echo's own parser state, across writes
 bool pending_cr;    // a CR held back: CR LF goes to the host as LF
 bool echoed;        // anything reached standard output
 
+bool hinted;  // the line on what to do has been given
+
+// A failed graphics start means no display answered: one line on standard
+// error says what to do, before the wait for the key. On a terminal that
+// shows both outputs it starts on a line of its own.
+void hint_no_display(void) {
+    if (hinted) return;
+    hinted = true;
+    if (isatty(1) && isatty(2)) fputc('\n', stderr);
+    fprintf(stderr, "%s: %s\n", program_invocation_short_name,
+            tr_utf8("ウィンドウを開く画面がありません。DISPLAY を設定するか、MORVENTA_VIDEO=headless で実行してください"));
+}
+
 }  // namespace
 
 void terminal_echo(const uint8_t *bytes, size_t n) {
@@ -80,5 +96,6 @@ int terminal_read_key(void) {
         pending_cr = false;
     }
     fflush(stdout);
+    hint_no_display();
     return terminal_raw_byte();
 }

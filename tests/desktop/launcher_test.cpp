@@ -127,13 +127,41 @@ TEST(Launcher, TheDesktopEntryOpensAPictureOfAnotherFolderInAWindow) {
     if (!window) wait_program(pid, 0);
     ASSERT_NE(window, 0u) << read_file(root + "/stderr");
     x_tool(display, XDOTOOL, {"windowfocus", std::to_string(window)});
-    // A snapshot with the comment "dusk", then quit and the last key.
-    x_tool(display, XDOTOOL, {"key", "--delay", "60", "x", "d", "u", "s", "k", "Return", "q", "Return"});
+    // A snapshot with the comment "dusk", then quit: the title says that
+    // Enter ends the program (in Japanese under C.UTF-8: "Enter キーで終了します";
+    // xdotool matches the title's ASCII part).
+    x_tool(display, XDOTOOL, {"key", "--delay", "60", "x", "d", "u", "s", "k", "Return", "q"});
+    EXPECT_NE(wait_window(display, "morventa - sunset.zq - Enter ", 15000), 0u);
+    x_tool(display, XDOTOOL, {"key", "Return"});
     EXPECT_EQ(wait_program(pid, 15000), 0) << read_file(root + "/stderr");
     std::string script = read_file(pics + "/sunset.mml");
     EXPECT_NE(script.find("c:dusk;\r\nG:FullPalette("), std::string::npos) << script;
     EXPECT_FALSE(file_exists(cwd + "/sunset.mml"));
     EXPECT_FALSE(file_exists(pics + "/@_qzk_@.temp"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Launcher, AfterQuitTheTitleSaysEnterEndsTheProgramInEnglish) {
+    std::string display, why;
+    if (!shared_xvfb(&display, &why)) GTEST_SKIP() << why;
+    std::string dir = make_temp_dir("title-en");
+    write_file(dir + "/sample.zq", read_file(MV_SAMPLE_ZQ));
+    pid_t pid = spawn_program(MV_MORVENTA_BIN, {"-msample.zq", "-oout.mml"}, dir,
+                              {"DISPLAY=" + display, "LANG=en_US.UTF-8"},
+                              {"MORVENTA_VIDEO", "SDL_VIDEODRIVER", "MORVENTA_SCALE", "WAYLAND_DISPLAY", "LC_ALL"},
+                              dir + "/stdout", dir + "/stderr");
+    unsigned long window = wait_window(display, "morventa - sample.zq", 15000, pid);
+    if (!window) wait_program(pid, 0);
+    ASSERT_NE(window, 0u) << read_file(dir + "/stderr");
+    x_tool(display, XDOTOOL, {"windowfocus", std::to_string(window)});
+    EXPECT_EQ(wait_window(display, "morventa - sample.zq - press", 500, pid), 0u);  // not before Q
+    x_tool(display, XDOTOOL, {"key", "q"});
+    EXPECT_NE(wait_window(display, "morventa - sample.zq - press Enter to end", 15000, pid), 0u);
+    x_tool(display, XDOTOOL, {"key", "Return"});
+    EXPECT_EQ(wait_program(pid, 15000), 0) << read_file(dir + "/stderr");
 }
 
 }  // namespace

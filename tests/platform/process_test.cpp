@@ -107,7 +107,11 @@ TEST(GraphicsStart, OtherVideoFailsIntoTerminalMode) {
     EXPECT_EQ(r.status, 1) << r.err;
     // The host's line ends: CR LF goes out as LF.
     EXPECT_EQ(r.out, "Graphics error: Graphics hardware not detected\n\xe2\x96\xa1Press any key to halt:ab\rc\r");
-    EXPECT_EQ(r.err, "");
+    // Before the first key, one line on what to do.
+    EXPECT_EQ(r.err, std::string(program_invocation_short_name) +
+                         ": \u30a6\u30a3\u30f3\u30c9\u30a6\u3092\u958b\u304f\u753b\u9762\u304c\u3042\u308a\u307e\u305b\u3093"
+                         "\u3002DISPLAY \u3092\u8a2d\u5b9a\u3059\u308b\u304b\u3001MORVENTA_VIDEO=headless "
+                         "\u3067\u5b9f\u884c\u3057\u3066\u304f\u3060\u3055\u3044\n");
 }
 
 TEST(GraphicsStart, ErrorTextsAreDistinctAndNeverNull) {

@@ -10,6 +10,18 @@
 #include <fstream>
 #include <sstream>
 
+// The program's texts are its original Japanese under C.UTF-8: every test
+// program, and every program it runs, starts there whatever the machine's
+// locale; a test of another language sets its variables for its child.
+namespace {
+struct pinned_locale {
+    pinned_locale() {
+        setenv("LC_ALL", "C.UTF-8", 1);
+        unsetenv("LANGUAGE");
+    }
+} pin_locale;
+}  // namespace
+
 std::string make_temp_dir(const char *tag) {
     const char *base = std::getenv("TMPDIR");
     std::string tmpl = std::string(base && *base ? base : "/tmp") + "/mvtest-" + tag + "-XXXXXX";

@@ -209,7 +209,11 @@ TEST(WindowProgram, NoDisplayFailsTheGraphicsStartThroughTheProgramsOwnPath) {
     EXPECT_NE(r.out.find("Graphics error: Graphics hardware not detected"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Press any key to halt:"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("MORVENTA.exe"), std::string::npos) << r.out;  // no usage: the start failed first
-    EXPECT_EQ(r.err, "");
+    // One line on what to do: set DISPLAY, or run headless.
+    EXPECT_EQ(r.err.rfind("morventa: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("DISPLAY"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("MORVENTA_VIDEO=headless"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
 }
 
 }  // namespace

@@ -1,0 +1,184 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Message catalogues: the language from the locale variables, the .mo file
+// of the first language that has one (share/locale beside the program's
+// folder once installed, locale/ in the build tree), and the look-up of a
+// text in it, converted between the program's Shift-JIS and the catalogue's
+// UTF-8.
+#include "platform/dos/messages.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <unordered_map>
+
+#include "platform/dos/sjis.h"
+#include "platform/process/platform_internal.h"
+
+namespace {
+
+constexpr const char DOMAIN[] = "morventa";
+constexpr uint32_t MO_MAGIC = 0x950412de;
+constexpr size_t MO_HEADER = 28;            // magic, revision, count, two table offsets, hash size and offset
+constexpr size_t MO_MAX_SIZE = 4u << 20;    // far above any catalogue of ours
+
+struct catalogue {
+    bool loaded;                                          // the choice has been made
+    std::unordered_map<std::string, std::string> utf8;    // msgid to msgstr, UTF-8; empty: originals
+    std::unordered_map<std::string, std::string> sjis;    // looked-up Shift-JIS texts to their translations
+};
+// Never destroyed: texts handed out stay valid during the exit work too.
+catalogue &cat = *new catalogue();
+
+bool blank(const char *s) { return !s || !*s; }
+
+// C or POSIX, alone or with a codeset or modifier.
+bool is_c_locale(const std::string &name) {
+    std::string base = name.substr(0, name.find_first_of(".@"));
+    return base == "C" || base == "POSIX";
+}
+
+uint32_t get32(const std::string &b, size_t at, bool swap) {
+    uint32_t v = static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
+                 static_cast<uint8_t>(b[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+    return swap ? __builtin_bswap32(v) : v;
+}
+
+// The printf directives of a text in order ("%%" included), so that a
+// translation cannot take arguments its text does not get.
+std::string directives(const std::string &s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); i++) {
+        if (s[i] != '%') continue;
+        size_t j = i + 1;
+        while (j < s.size() && !strchr("diouxXeEfFgGaAcspn%", s[j])) {
+            out += s[j];
+            j++;
+        }
+        out += j < s.size() ? s[j] : '?';
+        out += ';';
+        i = j;
+    }
+    return out;
+}
+
+// A catalogue's charset from its header entry (msgid ""): "Content-Type: ...; charset=X".
+bool charset_is_utf8(const std::string &header) {
+    size_t at = header.find("charset=");
+    if (at == std::string::npos) return true;
+    std::string cs = header.substr(at + 8, header.find_first_of(" \n;", at + 8) - at - 8);
+    for (char &c : cs) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return cs == "UTF-8" || cs == "UTF8" || cs == "ASCII" || cs == "US-ASCII";
+}
+
+void load(void) {
+    cat.loaded = true;
+    std::vector<std::string> names = message_languages(getenv("LANGUAGE"), getenv("LC_ALL"),
+                                                       getenv("LC_MESSAGES"), getenv("LANG"));
+    if (names.empty()) return;
+    std::string own = program_folder();
+    if (own.empty()) return;
+    for (const std::string &name : names)
+        for (const std::string &dir : {own + "../share/locale/", own + "locale/"}) {
+            std::ifstream in(dir + name + "/LC_MESSAGES/" + DOMAIN + ".mo", std::ios::binary);
+            if (!in) continue;
+            std::ostringstream ss;
+            ss << in.rdbuf();
+            std::vector<std::pair<std::string, std::string>> entries;
+            if (!messages_parse_mo(ss.str(), &entries)) continue;
+            for (auto &e : entries) cat.utf8.emplace(std::move(e.first), std::move(e.second));
+            return;
+        }
+}
+
+}  // namespace
+
+std::vector<std::string> message_languages(const char *language, const char *lc_all, const char *lc_messages,
+                                           const char *lang) {
+    const char *locale = !blank(lc_all) ? lc_all : !blank(lc_messages) ? lc_messages : !blank(lang) ? lang : "C";
+    if (is_c_locale(locale)) return {};
+    std::string list = !blank(language) ? language : locale;
+    std::vector<std::string> out;
+    for (size_t at = 0; at <= list.size();) {
+        size_t colon = list.find(':', at);
+        if (colon == std::string::npos) colon = list.size();
+        std::string name = list.substr(at, colon - at);
+        at = colon + 1;
+        if (name.empty()) continue;
+        // language[_territory][.codeset][@modifier], tried from the whole name down to the language.
+        size_t mod_at = name.find('@');
+        std::string modifier = mod_at == std::string::npos ? "" : name.substr(mod_at);
+        std::string rest = name.substr(0, mod_at);
+        size_t cs_at = rest.find('.');
+        std::string codeset = cs_at == std::string::npos ? "" : rest.substr(cs_at);
+        rest = rest.substr(0, cs_at);
+        size_t terr_at = rest.find('_');
+        std::string lang_code = rest.substr(0, terr_at);
+        std::string territory = terr_at == std::string::npos ? "" : rest.substr(terr_at);
+        if (lang_code == "ja" || is_c_locale(lang_code)) break;  // the original texts
+        for (const std::string &v : {lang_code + territory + codeset + modifier, lang_code + territory + modifier,
+                                     lang_code + territory + codeset, lang_code + territory, lang_code + modifier,
+                                     lang_code}) {
+            bool seen = false;
+            for (const std::string &o : out) seen = seen || o == v;
+            if (!seen && !v.empty()) out.push_back(v);
+        }
+    }
+    return out;
+}
+
+bool messages_parse_mo(const std::string &b, std::vector<std::pair<std::string, std::string>> *entries) {
+    entries->clear();
+    if (b.size() < MO_HEADER || b.size() > MO_MAX_SIZE) return false;
+    bool swap;
+    if (get32(b, 0, false) == MO_MAGIC) swap = false;
+    else if (get32(b, 0, true) == MO_MAGIC) swap = true;
+    else return false;
+    if ((get32(b, 4, swap) >> 16) > 1) return false;  // major revisions 0 and 1
+    uint64_t count = get32(b, 8, swap), originals = get32(b, 12, swap), translations = get32(b, 16, swap);
+    if (originals + count * 8 > b.size() || translations + count * 8 > b.size()) return false;
+    auto string_at = [&](uint64_t table, uint64_t i, std::string *out) {
+        uint64_t len = get32(b, table + 8 * i, swap), off = get32(b, table + 8 * i + 4, swap);
+        if (off + len >= b.size() || b[off + len] != 0) return false;
+        *out = b.substr(off, len);
+        return true;
+    };
+    for (uint64_t i = 0; i < count; i++) {
+        std::string id, str;
+        if (!string_at(originals, i, &id) || !string_at(translations, i, &str)) {
+            entries->clear();
+            return false;
+        }
+        if (id.empty()) {
+            if (!charset_is_utf8(str)) {
+                entries->clear();
+                return false;
+            }
+            continue;
+        }
+        // Plural and context entries are not used by the program.
+        if (id.find('\0') != std::string::npos || id.find('\4') != std::string::npos) continue;
+        if (str.empty() || directives(id) != directives(str)) continue;
+        entries->emplace_back(std::move(id), std::move(str));
+    }
+    return true;
+}
+
+const char *tr(const char *sjis) {
+    if (!cat.loaded) load();
+    if (cat.utf8.empty() || !sjis) return sjis;
+    auto done = cat.sjis.find(sjis);
+    if (done != cat.sjis.end()) return done->second.c_str();
+    std::string text = sjis;
+    auto it = cat.utf8.find(sjis_to_utf8(text.data(), text.size()));
+    std::string shown = it == cat.utf8.end() ? text : utf8_to_sjis(it->second.data(), it->second.size());
+    return cat.sjis.emplace(std::move(text), std::move(shown)).first->second.c_str();
+}
+
+const char *tr_utf8(const char *utf8) {
+    if (!cat.loaded) load();
+    if (cat.utf8.empty() || !utf8) return utf8;
+    auto it = cat.utf8.find(utf8);
+    return it == cat.utf8.end() ? utf8 : it->second.c_str();
+}

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The running program's own folder, by the kernel's link to the executable:
+// never the working folder or a search path, which another user could plant
+// files in.
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
+#include "platform/process/platform_internal.h"
+
+std::string program_folder(void) {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0 || buf[0] != '/') return "";
+    std::string path(buf, static_cast<size_t>(n));
+    return path.substr(0, path.rfind('/') + 1);
+}
