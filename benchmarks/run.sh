@@ -40,7 +40,8 @@ fi
 echo "building in Release: $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DMORVENTA_BENCHMARKS=ON -DMORVENTA_TESTS=OFF >/dev/null
-cmake --build "$build" --target morventa zq morventa_window zqconv sample_picture morventa_bench fadeview >/dev/null
+cmake --build "$build" --target morventa zq morventa_window zqconv sample_picture morventa_bench fadeview \
+  fadeview_window >/dev/null
 
 work=$(mktemp -d /tmp/morventa-bench-XXXXXX)
 segment=/dev/shm/${work##*/}  # a screen for the displayer runs; not a name the programs sweep
@@ -165,6 +166,26 @@ d_ms=$(median <<<"$runs_d" | awk '{ printf "%.1f", $1 / 1000 }')
 row "displayer run by morventa (zq.exe into the screen), median of $(( runs * 4 ))" "$d_ms ms" "<= $DISPLAYER_GOAL_MS ms" "$(verdict "$d_ms" "$DISPLAYER_GOAL_MS" max)"
 row "  fastest, slowest" "$(sort -n <<<"$runs_d" | awk 'NR == 1 { a = $1 } { b = $1 } END { printf "%.1f, %.1f ms", a / 1000, b / 1000 }')"
 rm -f "$segment"
+
+# ---- fadeview's start ----
+# Whole processes in turn, so that a change of load falls on all three:
+# /bin/true (a dynamically linked C program), fadeview --version, and
+# fadeview on a 16-frame black-in of the sample picture to a GIF. fadeview
+# maps SDL only when a window opens, from its module.
+FADEVIEW_START_GOAL=2       # fadeview --version, at most this many times /bin/true
+wall_us() { local t0 t1; now_us t0; "$@" >/dev/null 2>&1 || true; now_us t1; echo $(( t1 - t0 )); }
+printf 'b0\r\rq\r' | "$prog" -msample.zq -ofade16.mml >/dev/null 2>&1 || true
+: >true.us; : >version.us; : >gif16.us
+for _ in $(seq $(( runs * 4 ))); do
+  wall_us /bin/true >>true.us
+  wall_us "$build/fadeview" --version >>version.us
+  wall_us "$build/fadeview" -o fade16.gif fade16.mml >>gif16.us
+done
+t_true=$(median <true.us); t_version=$(median <version.us); t_gif=$(median <gif16.us)
+ratio=$(awk -v a="$t_version" -v b="$t_true" 'BEGIN { printf "%.2f", a / b }')
+row "fadeview --version, median of $(( runs * 4 ))" "$(awk -v v="$t_version" 'BEGIN { printf "%.1f ms", v / 1000 }')"
+row "  against /bin/true ($(awk -v v="$t_true" 'BEGIN { printf "%.1f ms", v / 1000 }'))" "$ratio x" "<= $FADEVIEW_START_GOAL x" "$(verdict "$ratio" "$FADEVIEW_START_GOAL" max)"
+row "fadeview -o, 16-frame fade to GIF (whole run), median" "$(awk -v v="$t_gif" 'BEGIN { printf "%.1f ms", v / 1000 }')"
 
 # ---- peak memory ----
 # GNU time's maximum resident set size: the program's own, or its displayer

@@ -21,6 +21,7 @@
 #include "fadeview/player.h"
 #include "fadeview/sheet.h"
 #include "picture/picture_name.h"
+#include "platform/frontends/frontend.h"
 #include "platform/process/platform.h"
 
 namespace {
@@ -29,6 +30,9 @@ constexpr const char VERSION[] = "fadeview 1.0 (morventa Ver2.03)";
 constexpr int STEP_MS_DEFAULT = 50;
 constexpr int STEP_MS_MAX = 3600000;  // an hour
 constexpr int WINDOW_SCALE_MAX = 16;
+#ifndef FV_WINDOW_MODULE_NAME
+#define FV_WINDOW_MODULE_NAME "fadeview-window.so"
+#endif
 
 const char USAGE[] =
     "usage: fadeview [OPTION]... SCRIPT\n"
@@ -225,7 +229,9 @@ int main(int argc, char **argv) {
 
     if (window) {
         fv_player_options o{script, picture, step_ms, loop, watch, transition - 1, scale_halves};
-        return fv_play_window(o, &s, &p);
+        // The window's part, with SDL, is loaded only now: the other outputs never map it.
+        auto play = reinterpret_cast<fv_window_entry>(frontend_module_entry(FV_WINDOW_MODULE_NAME, FV_WINDOW_ENTRY));
+        return play ? play(&o, &s, &p) : 1;
     }
 
     int status = 0;

@@ -584,3 +584,8 @@ int fv_play_window(const fv_player_options &o, fv_script *s, fv_pictures *p) {
     SDL_Quit();
     return 0;
 }
+
+extern "C" __attribute__((visibility("default"))) int fadeview_play_window_v1(const fv_player_options *o,
+                                                                               fv_script *s, fv_pictures *p) {
+    return fv_play_window(*o, s, p);
+}

@@ -32,3 +32,9 @@ constexpr const char FV_STEP_LOG_ENV[] = "FADEVIEW_STEP_LOG";
 // end of a run that does not loop. The script and pictures are loaded (s may
 // be empty under --watch). Returns the exit status.
 int fv_play_window(const fv_player_options &o, fv_script *s, fv_pictures *p);
+
+// The player lives in the module fadeview-window.so (with SDL), which
+// fadeview loads only when a window opens; the module takes the reader's and
+// the machine's functions from the program. Its entry, by this name:
+constexpr const char FV_WINDOW_ENTRY[] = "fadeview_play_window_v1";
+using fv_window_entry = int (*)(const fv_player_options *o, fv_script *s, fv_pictures *p);

@@ -286,6 +286,39 @@ TEST(FadeviewOutput, RefusesAWrongEndingAndAFileThatIsNoScript) {
     EXPECT_EQ(fadeview(dir, {"-o", "OUT.GIF", "--sheet", "OUT.PNG", "s.mml"}).status, 0);
 }
 
+TEST(FadeviewStart, OnlyTheWindowMapsSdl) {
+    // Not linked: the program's own needs hold no SDL.
+    run_result elf = run_program("/usr/bin/readelf", {"-d", MV_FADEVIEW_BIN}, "", "/");
+    ASSERT_EQ(elf.status, 0) << elf.err;
+    EXPECT_NE(elf.out.find("libgif"), std::string::npos) << elf.out;
+    EXPECT_EQ(elf.out.find("SDL"), std::string::npos) << elf.out;
+    // Not mapped by the outputs (the loader's own account, LD_DEBUG=files).
+    std::string dir = folder_with_sample("fv-start");
+    write_file(dir + "/s.mml", script_naming("sample.zq"));
+    for (std::vector<std::string> args : {std::vector<std::string>{"--version"}, {"--list", "s.mml"},
+                                          {"-o", "x.gif", "s.mml"}, {"--sheet", "x.png", "s.mml"}}) {
+        SCOPED_TRACE(args[0]);
+        run_result r = fadeview(dir, args, {"LD_DEBUG=files"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err.find("libSDL2"), std::string::npos);
+        EXPECT_EQ(r.err.find("fadeview-window"), std::string::npos);
+    }
+    // The window loads the module, and SDL with it.
+    run_result w = fadeview(dir, {"s.mml"}, {"LD_DEBUG=files", "SDL_VIDEODRIVER=x11", "DISPLAY=:987654"});
+    EXPECT_EQ(w.status, 1);
+    EXPECT_NE(w.err.find("fadeview-window.so"), std::string::npos);
+    EXPECT_NE(w.err.find("libSDL2"), std::string::npos);
+    EXPECT_NE(w.err.find("fadeview: no display for the window"), std::string::npos);
+    // A copy of the program alone in a folder has no window, and says why; its outputs still work.
+    std::string lone = make_temp_dir("fv-lone") + "/fadeview";
+    write_file(lone, read_file(MV_FADEVIEW_BIN));
+    chmod(lone.c_str(), 0755);
+    run_result l = run_program(lone, {"s.mml"}, "", dir, {"SDL_VIDEODRIVER=x11", "DISPLAY=:987654"});
+    EXPECT_EQ(l.status, 1);
+    EXPECT_EQ(l.err, "fadeview: the window module cannot be loaded: no fadeview-window.so beside the program\n");
+    EXPECT_EQ(run_program(lone, {"-o", "lone.gif", "s.mml"}, "", dir).status, 0);
+}
+
 TEST(FadeviewUsage, HelpVersionAndErrors) {
     std::string dir = folder_with_sample("fv-usage");
     run_result r = fadeview(dir, {"--help"});

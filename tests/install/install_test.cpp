@@ -31,7 +31,7 @@ std::vector<std::string> expected_files(void) {
         "bin/morventa", "bin/morventa-open", "bin/zq.exe", "bin/zqconv", "bin/fadeview", "share/morventa/sample.zq",
         "share/applications/morventa.desktop", "share/metainfo/io.github.morventa.morventa.metainfo.xml",
         "share/mime/packages/morventa.xml",
-        "share/doc/morventa/copyright", "share/doc/morventa/NOTICES", MV_WINDOW_MODULE_FILE,
+        "share/doc/morventa/copyright", "share/doc/morventa/NOTICES", MV_WINDOW_MODULE_FILE, MV_FADEVIEW_MODULE_FILE,
     };
     for (const char *size : {"16x16", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"})
         files.push_back(std::string("share/icons/hicolor/") + size + "/apps/morventa.png");
@@ -81,6 +81,12 @@ TEST(Install, DestdirInstallRunsHeadlessOnTheInstalledSample) {
     run_result gif = run_program(root + "/bin/fadeview", {"fade.mml", "-o", "fade.gif"}, "", work, env);
     EXPECT_EQ(gif.status, 0) << gif.err;
     EXPECT_EQ(read_file(work + "/fade.gif").substr(0, 6), "GIF89a");
+    // Its window comes from its module in the library folder (no display answers here).
+    run_result window = run_program(root + "/bin/fadeview", {"fade.mml"}, "", work,
+                                    {"SDL_VIDEODRIVER=x11", "DISPLAY=:987654"});
+    EXPECT_EQ(window.status, 1);
+    EXPECT_EQ(window.err.find("window module"), std::string::npos) << window.err;
+    EXPECT_NE(window.err.find("no display"), std::string::npos) << window.err;
 
     // The desktop entry opens pictures through the installed launcher; with
     // no picture the launcher makes a folder of the user's own with the
@@ -127,13 +133,15 @@ TEST(Package, DebHoldsTheFilesAndDeclaresItsDependencies) {
     ASSERT_EQ(contents.status, 0) << contents.err;
     for (const std::string &f : expected_files())
         EXPECT_NE(contents.out.find(" ./usr/" + f + "\n"), std::string::npos) << f;
-    // Of the library folder, only the window module and the folders above it.
+    // Of the library folder, only the window modules and the folders above them.
     const std::string module = std::string("./usr/") + MV_WINDOW_MODULE_FILE;
+    const std::string fadeview_module = std::string("./usr/") + MV_FADEVIEW_MODULE_FILE;
     for (const std::string &line : lines_of(contents.out)) {
         size_t at = line.find(" ./usr/lib");
         if (at == std::string::npos) continue;
         std::string path = line.substr(at + 1);
-        bool allowed = path == module || (path.back() == '/' && module.compare(0, path.size(), path) == 0);
+        bool allowed = path == module || path == fadeview_module ||
+                       (path.back() == '/' && module.compare(0, path.size(), path) == 0);
         EXPECT_TRUE(allowed) << line;
     }
     bool has_fadeview = contents.out.find(" ./usr/bin/fadeview\n") != std::string::npos;

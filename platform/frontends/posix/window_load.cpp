@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The window module on POSIX: morventa-window.so loaded from the running
-// program's own folder (or lib/morventa/frontend beside it, once installed).
+// The window modules on POSIX: morventa-window.so (and fadeview's) loaded
+// from the running program's own folder (or lib/morventa/frontend beside it,
+// once installed).
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/frontends/frontend.h"
 #include "platform/process/platform_internal.h"
 
 // The module's file, and its folder relative to the programs' folder once
@@ -35,7 +37,7 @@ std::string own_folder(void) {
 
 }  // namespace
 
-const frontend *window_module_load(void) {
+void *frontend_module_entry(const char *file, const char *entry) {
     std::string dir = own_folder();
     if (dir.empty()) {
         std::fprintf(stderr, "%s: the window module cannot be found: no path to the program\n",
@@ -43,21 +45,25 @@ const frontend *window_module_load(void) {
         return nullptr;
     }
     std::string error;
-    for (const std::string &path : {dir + MV_WINDOW_MODULE_NAME, dir + MV_WINDOW_MODULE_DIR "/" MV_WINDOW_MODULE_NAME}) {
+    for (const std::string &path : {dir + file, dir + MV_WINDOW_MODULE_DIR "/" + file}) {
         if (access(path.c_str(), F_OK) != 0) continue;
         void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!h) {
             error = dlerror();
             continue;
         }
-        using entry_fn = const frontend *(*)(void);
-        if (auto entry = reinterpret_cast<entry_fn>(dlsym(h, WINDOW_ENTRY)))
-            if (const frontend *fe = entry()) return fe;
+        if (void *fn = dlsym(h, entry)) return fn;
         error = path + ": not a morventa window module";
         dlclose(h);
     }
-    if (error.empty()) error = "no " MV_WINDOW_MODULE_NAME " beside the program";
+    if (error.empty()) error = std::string("no ") + file + " beside the program";
     std::fprintf(stderr, "%s: the window module cannot be loaded: %s\n", program_invocation_short_name,
                  error.c_str());
     return nullptr;
+}
+
+const frontend *window_module_load(void) {
+    using entry_fn = const frontend *(*)(void);
+    auto entry = reinterpret_cast<entry_fn>(frontend_module_entry(MV_WINDOW_MODULE_NAME, WINDOW_ENTRY));
+    return entry ? entry() : nullptr;
 }
