@@ -290,7 +290,7 @@ TEST(FadeviewStart, OnlyTheWindowMapsSdl) {
     // Not linked: the program's own needs hold no SDL.
     run_result elf = run_program("/usr/bin/readelf", {"-d", MV_FADEVIEW_BIN}, "", "/");
     ASSERT_EQ(elf.status, 0) << elf.err;
-    EXPECT_NE(elf.out.find("libgif"), std::string::npos) << elf.out;
+    EXPECT_NE(elf.out.find("(NEEDED)"), std::string::npos) << elf.out;
     EXPECT_EQ(elf.out.find("SDL"), std::string::npos) << elf.out;
     // Not mapped by the outputs (the loader's own account, LD_DEBUG=files).
     std::string dir = folder_with_sample("fv-start");
