@@ -207,6 +207,12 @@ static bool decode(const uint8_t *d, size_t n, decode_form form, png_pixels *p, 
     // 1 MiB, and a chunk past the end of the file is an error, not a warning.
     png_set_chunk_malloc_max(png, 1 << 20);
     png_set_benign_errors(png, 0);
+    // Colour profiles are not applied (samples are taken as stored): iCCP
+    // is passed over unread but for its CRC, so a profile libpng would
+    // question (many photographs carry a known-incorrect sRGB profile)
+    // cannot refuse a picture.
+    static const png_byte ICCP[] = {'i', 'C', 'C', 'P', '\0'};
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, ICCP, 1);
     std::vector<png_bytep> rows;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);

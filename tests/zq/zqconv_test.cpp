@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@
 
 #include "support/signal_inject.h"
 #include "support/test_support.h"
+#include "zq/icc_profile.h"
 #include "zq/png_build.h"
 #include "zq/zq_png.h"
 #include "zq/zqconv_support.h"
@@ -507,6 +509,48 @@ TEST(Zqconv, RefusesAChunkBeforeIhdrAndImageDataPastTheLastRow) {
     ASSERT_TRUE(pic);
     EXPECT_EQ(pic->width, 2);
     EXPECT_EQ(pic->palette[1][0], (0x80 * 15 + 127) / 255);
+}
+
+TEST(Zqconv, APngWithAKnownIncorrectSrgbProfileIsReadAndRealFaultsStayRefused) {
+    std::string dir = make_temp_dir("zqconv-iccp");
+    const std::string profile = known_incorrect_srgb_profile();
+    ASSERT_EQ(profile.size(), 3144u);
+    const std::string ihdr = png_chunk("IHDR", png_be32(2) + png_be32(1) + std::string("\x08\x02\x00\x00\x00", 5));
+    const std::string iccp_data = std::string("ICC profile\0\0", 13) + png_deflate(profile, 0);
+    const std::string idat = png_chunk("IDAT", png_deflate(std::string("\0\xff\x00\x00\x00\x00\xff", 7), 0));
+    const std::string iend = png_chunk("IEND", "");
+    write_file(dir + "/photo.png", png_signature() + ihdr + png_chunk("iCCP", iccp_data) + idat + iend);
+    for (const char *option : {"", "--quantize"}) {
+        SCOPED_TRACE(option);
+        std::vector<std::string> args = {"photo.png", "photo.zq"};
+        if (*option) args.insert(args.begin(), option);
+        run_result r = run_program(MV_ZQCONV_BIN, args, "", dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto pic = read_zq(dir + "/photo.zq");
+        ASSERT_TRUE(pic);
+        // The samples as stored: the profile is not applied.
+        const uint8_t red[3] = {15, 0, 0}, blue[3] = {0, 0, 15};
+        EXPECT_EQ(std::memcmp(pic->palette[pic->pixels[0][0]], red, 3), 0);
+        EXPECT_EQ(std::memcmp(pic->palette[pic->pixels[0][1]], blue, 3), 0);
+    }
+    // What is really broken stays refused beside such a profile: image data
+    // with a bad CRC, and the file cut inside its image data.
+    const std::string whole = png_signature() + ihdr + png_chunk("iCCP", iccp_data) + idat + iend;
+    const std::string idat_data = png_deflate(std::string("\0\xff\x00\x00\x00\x00\xff", 7), 0);
+    const struct {
+        const char *name;
+        std::string bytes;
+    } broken[] = {
+        {"crc.png", png_signature() + ihdr + png_chunk("iCCP", iccp_data) + png_chunk("IDAT", idat_data, 1) + iend},
+        {"cut.png", whole.substr(0, whole.size() - iend.size() - 6)},
+    };
+    for (const auto &b : broken) {
+        write_file(dir + "/" + b.name, b.bytes);
+        run_result r = run_program(MV_ZQCONV_BIN, {"--quantize", b.name, "out.zq"}, "", dir);
+        EXPECT_TRUE(one_line_refusal(r)) << b.name << ": " << r.status << " " << r.err;
+        EXPECT_NE(r.err.find("not a valid PNG file"), std::string::npos) << r.err;
+        EXPECT_FALSE(file_exists(dir + "/out.zq"));
+    }
 }
 
 // ---- the command line ----
