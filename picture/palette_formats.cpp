@@ -105,9 +105,11 @@ static int read_numbers(const std::string &s, size_t *at, int want, unsigned out
     return got;
 }
 
-static bool add_entry(palette_read *out, const unsigned rgb[3], std::string *error) {
+// rgb[3] is the alpha when has_alpha: dropped, but counted when below 255.
+static bool add_entry(palette_read *out, const unsigned rgb[], bool has_alpha, std::string *error) {
     if (out->count() >= PALETTE_ENTRIES_MAX) return fail(error, "it holds more than %ld colours", PALETTE_ENTRIES_MAX);
     for (int c = 0; c < 3; c++) out->values.push_back(static_cast<uint8_t>(rgb[c]));
+    if (has_alpha && rgb[3] < 255) out->translucent++;
     return true;
 }
 
@@ -116,6 +118,7 @@ static bool parse_gpl(const uint8_t *data, size_t n, palette_read *out, std::str
     std::string line;
     if (!next_line(&t, &line) || line != "GIMP Palette")
         return fail(error, "not a GIMP palette (its first line is not \"GIMP Palette\")");
+    int channels = 3;  // "Channels: RGBA" before the colours gives each an alpha
     while (next_line(&t, &line)) {
         if (blank(line) || line[0] == '#') continue;
         if (out->count() == 0 && line.rfind("Name:", 0) == 0) {
@@ -124,11 +127,21 @@ static bool parse_gpl(const uint8_t *data, size_t n, palette_read *out, std::str
             continue;
         }
         if (out->count() == 0 && line.rfind("Columns:", 0) == 0) continue;
+        if (out->count() == 0 && line.rfind("Channels:", 0) == 0) {
+            size_t from = line.find_first_not_of(" \t", 9);
+            std::string word = from == std::string::npos ? "" : line.substr(from, line.find_last_not_of(" \t") + 1 - from);
+            if (word != "RGB" && word != "RGBA") return fail(error, "line %ld names channels other than RGB or RGBA", t.number);
+            channels = word == "RGBA" ? 4 : 3;
+            continue;
+        }
         size_t at = 0;
-        unsigned rgb[3];
-        if (read_numbers(line, &at, 3, rgb) != 3 || (at < line.size() && line[at] != ' ' && line[at] != '\t'))
-            return fail(error, "line %ld is not a colour (red, green and blue, 0 to 255, then a name)", t.number);
-        if (!add_entry(out, rgb, error)) return false;
+        unsigned rgba[4];
+        if (read_numbers(line, &at, channels, rgba) != channels || (at < line.size() && line[at] != ' ' && line[at] != '\t'))
+            return fail(error,
+                        channels == 4 ? "line %ld is not a colour (red, green, blue and alpha, 0 to 255, then a name)"
+                                      : "line %ld is not a colour (red, green and blue, 0 to 255, then a name)",
+                        t.number);
+        if (!add_entry(out, rgba, channels == 4, error)) return false;
     }
     return true;
 }
@@ -155,10 +168,13 @@ static bool parse_pal(const uint8_t *data, size_t n, palette_read *out, std::str
         if (!next_line(&t, &line))
             return fail(error, "the palette ends after %ld of its %ld colours", out->count(), count);
         at = 0;
-        unsigned rgb[3];
-        if (read_numbers(line, &at, 3, rgb) != 3 || !blank(line.substr(at)))
-            return fail(error, "line %ld is not a colour (red, green and blue, 0 to 255)", t.number);
-        if (!add_entry(out, rgb, error)) return false;
+        unsigned rgba[4];
+        // Some editors write a fourth number, the alpha.
+        const int got = read_numbers(line, &at, 4, rgba);
+        if (got < 3 || !blank(line.substr(at)))
+            return fail(error, "line %ld is not a colour (red, green and blue, 0 to 255, and an optional alpha)",
+                        t.number);
+        if (!add_entry(out, rgba, got == 4, error)) return false;
     }
     while (next_line(&t, &line))
         if (!blank(line)) return fail(error, "line %ld follows the last of its %ld colours", t.number, count);
@@ -180,7 +196,7 @@ static bool parse_hex(const uint8_t *data, size_t n, palette_read *out, std::str
             rgb[c] = static_cast<unsigned>(hi * 16 + lo);
         }
         if (!ok) return fail(error, "line %ld is not a colour RRGGBB (six hexadecimal digits)", t.number);
-        if (!add_entry(out, rgb, error)) return false;
+        if (!add_entry(out, rgb, false, error)) return false;
     }
     return true;
 }
@@ -228,6 +244,15 @@ bool palette_parse(palette_format f, const uint8_t *data, size_t n, palette_read
     }
     if (ok && out->count() == 0) return fail(error, "it holds no colours");
     return ok;
+}
+
+int palette_padded_count(const palette_read &p) {
+    const int n = p.count();
+    if (n < 2 * ZQ_COLOURS) return n;
+    const uint8_t *pad = p.values.data() + 3 * ZQ_COLOURS;
+    for (int k = ZQ_COLOURS + 1; k < n; k++)
+        if (std::memcmp(p.values.data() + 3 * k, pad, 3) != 0) return n;
+    return ZQ_COLOURS;
 }
 
 void palette_levels(const palette_read &p, int count, uint8_t levels[ZQ_COLOURS][3], palette_loss *loss) {

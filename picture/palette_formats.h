@@ -29,11 +29,17 @@ struct palette_read {
     std::vector<uint8_t> values;  // red, green, blue per entry
     int maxval = 255;
     std::string name;             // a .gpl's Name, else empty
+    int translucent = 0;          // entries whose alpha (.gpl RGBA, a fourth .pal number) was below 255; alpha is dropped
     int count() const { return static_cast<int>(values.size() / 3); }
 };
 
 // Parses a whole file of format f. False with one line in *error.
 bool palette_parse(palette_format f, const uint8_t *data, size_t n, palette_read *out, std::string *error);
+
+// The entries that make the palette when a longer list only pads it: 16
+// when it has at least 32 entries and all past the 16th are one colour (as
+// pixel editors pad a palette out to 256), else count().
+int palette_padded_count(const palette_read &p);
 
 // What taking a palette to 4-bit levels cost.
 struct palette_loss {

@@ -173,6 +173,16 @@ static bool read_palette_levels(const char *path, palette_format f, bool first_1
         *status = refuse(path, error);
         return false;
     }
+    if (p.translucent)
+        std::fprintf(stderr, "zqconv: %s: alpha dropped (%d of its %d colours are not fully opaque)\n", path,
+                     p.translucent, p.count());
+    const int meant = palette_padded_count(p);
+    if (meant < p.count()) {
+        const uint8_t *pad = p.values.data() + 3 * ZQ_COLOURS;
+        std::fprintf(stderr, "zqconv: %s: entries 16 to %d are all %d %d %d, taken as padding and dropped\n", path,
+                     p.count() - 1, pad[0], pad[1], pad[2]);
+        p.values.resize(3 * static_cast<size_t>(meant));
+    }
     if (p.count() > ZQ_COLOURS && !first_16) {
         *status = refuse(path, "it has " + std::to_string(p.count()) +
                                    " colours; a palette holds at most 16 (--first-16 takes the first 16)");
@@ -224,7 +234,9 @@ static int convert_palette(const char *in, const char *out, const settings &s) {
             return refuse(out, error);
     }
     if (count < ZQ_COLOURS && (to == PALETTE_RGB || to == PALETTE_ZQ || to == PALETTE_TXT))
-        std::printf("%s: %d entries; entries %d to 15 are black\n", out, count, count);
+        std::printf(count == ZQ_COLOURS - 1 ? "%s: %d entries; entry %d is black\n"
+                                            : "%s: %d entries; entries %d to 15 are black\n",
+                    out, count, count);
     return 0;
 }
 

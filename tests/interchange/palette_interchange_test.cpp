@@ -64,6 +64,14 @@ TEST(PaletteInterchange, EachFormatReadsItsFixturesAndRefusesBadOnes) {
         {"more.pal", "JASC-PAL\n0100\n1\n0 0 0\n1 1 1\n", "", "follows the last of its 1"},
         {"riff.pal", std::string("RIFF\x10\0\0\0PAL data", 16), "", "RIFF"},
         {"version.pal", "JASC-PAL\n0200\n1\n0 0 0\n", "", "version 0100"},
+        // Today's pixel editors: alpha after each colour.
+        {"rgba.gpl", "GIMP Palette\nName: Three\nColumns: 3\nChannels: RGBA\n#\n0 0 0 255 Black\n255 238 221 255\n17 34 51 255 x\n",
+         three, ""},
+        {"rgb.gpl", "GIMP Palette\nChannels: RGB\n0 0 0\n255 238 221\n17 34 51\n", three, ""},
+        {"rgba3.gpl", "GIMP Palette\nChannels: RGBA\n0 0 0 255\n255 238 221\n", "", "line 4 is not a colour (red, green, blue and alpha"},
+        {"cmyk.gpl", "GIMP Palette\nChannels: CMYK\n0 0 0 0\n", "", "line 2 names channels other than RGB or RGBA"},
+        {"alpha.pal", "JASC-PAL\r\n0100\r\n3\r\n0 0 0 255\r\n255 238 221 255\r\n17 34 51\r\n", three, ""},
+        {"five.pal", "JASC-PAL\r\n0100\r\n1\r\n0 0 0 255 255\r\n", "", "line 4 is not a colour"},
         {"a.hex", "000000\nffeedd\n#112233\n\n", three, ""},
         {"bad.hex", "000000\nffeed\n", "", "line 2 is not a colour RRGGBB"},
         {"alpha.hex", "000000ff\n", "", "line 1 is not a colour"},
@@ -166,6 +174,47 @@ TEST(PaletteInterchange, MoreThanSixteenEntriesAreRefusedUnlessTheFirstSixteenAr
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(read_file(dir + "/two.rgb"), std::string(6, '\x0f') + std::string(42, '\0'));
     EXPECT_NE(r.out.find("entries 2 to 15 are black"), std::string::npos) << r.out;
+    write_file(dir + "/fifteen.hex", hex.substr(0, 15 * 7));
+    r = zqconv(dir, {"--palette", "fifteen.hex", "fifteen.rgb"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("15 entries; entry 15 is black\n"), std::string::npos) << r.out;
+}
+
+TEST(PaletteInterchange, PaddingAndAlphaFromPixelEditorsAreDroppedAndSaid) {
+    std::string dir = make_temp_dir("pal-editors");
+    // 16 colours padded out to 256 with black, as editors export them.
+    auto pal_of = [](int count, int real, const char *pad) {
+        std::string s = "JASC-PAL\r\n0100\r\n" + std::to_string(count) + "\r\n";
+        for (int k = 0; k < count; k++)
+            s += k < real ? std::to_string(17 * (k % 16)) + " 0 255\r\n" : std::string(pad) + "\r\n";
+        return s;
+    };
+    write_file(dir + "/padded.pal", pal_of(256, 16, "0 0 0"));
+    run_result r = zqconv(dir, {"--palette", "padded.pal", "out.rgb"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "zqconv: padded.pal: entries 16 to 255 are all 0 0 0, taken as padding and dropped\n");
+    std::string rgb = read_file(dir + "/out.rgb");
+    ASSERT_EQ(rgb.size(), 48u);
+    EXPECT_EQ(rgb[45], 15);
+    EXPECT_EQ(rgb[47], 15);
+    // Padding of another colour, in a list of 32, with alpha: the same.
+    write_file(dir + "/grey.pal", pal_of(32, 16, "85 85 85 255"));
+    r = zqconv(dir, {"--palette", "grey.pal", "grey.gpl"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("entries 16 to 31 are all 85 85 85"), std::string::npos) << r.err;
+    // Not padding: a 17th colour of its own, or entries past the 16th that differ.
+    for (const std::string &bytes : {pal_of(17, 16, "0 0 0"), pal_of(256, 17, "0 0 0")}) {
+        write_file(dir + "/more.pal", bytes);
+        r = zqconv(dir, {"--palette", "more.pal", "more.rgb"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("a palette holds at most 16 (--first-16 takes the first 16)"), std::string::npos) << r.err;
+    }
+    // Alpha below 255 is dropped, and said.
+    write_file(dir + "/see.gpl", "GIMP Palette\nChannels: RGBA\n255 0 0 255\n0 255 0 128\n0 0 255 0\n");
+    r = zqconv(dir, {"--palette", "see.gpl", "see.hex"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "zqconv: see.gpl: alpha dropped (2 of its 3 colours are not fully opaque)\n");
+    EXPECT_EQ(read_file(dir + "/see.hex"), "ff0000\n00ff00\n0000ff\n");
 }
 
 TEST(PaletteInterchange, APaletteGoesIntoAPictureInPlaceChangingBytes3To50Only) {
