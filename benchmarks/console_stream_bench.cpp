@@ -58,7 +58,7 @@ const std::string &stream_bytes(void) {
 
 void BM_con_feed_long_stream(benchmark::State &state) {
     const std::string &s = stream_bytes();
-    text_plane tp;
+    text_plane tp{};
     text_reset(&tp);
     for (auto _ : state) {
         con_feed(&tp, reinterpret_cast<const uint8_t *>(s.data()), s.size());

@@ -43,7 +43,7 @@ BENCHMARK(BM_level_key_platform_work);
 void BM_con_feed_text(benchmark::State &state) {
     std::string s;
     for (int i = 0; i < 40; i++) s += "Palette \x90\xb6\x90\xac tool \x81\xa0 line\r\n";
-    text_plane tp;
+    text_plane tp{};
     text_reset(&tp);
     for (auto _ : state) con_feed(&tp, reinterpret_cast<const uint8_t *>(s.data()), s.size());
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(s.size()));

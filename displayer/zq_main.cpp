@@ -58,7 +58,7 @@ static int show_in_shared_screen(const char *shm) {
         std::fprintf(stderr, "zq.exe: the shared screen \"%s\" is missing or not a morventa screen\n", shm);
         return 3;
     }
-    zq_draw(picture, gfx);
+    zq_draw(picture, pc98.gfx);
     screen_release();
     return 0;
 }
@@ -74,7 +74,7 @@ static int show_standalone(void) {
                      grapherrormsg(result));
         return 4;
     }
-    zq_draw(picture, gfx);
+    zq_draw(picture, pc98.gfx);
     if (std::strcmp(active_frontend()->name, "headless") != 0) getch();
     return 0;
 }

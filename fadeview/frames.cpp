@@ -140,17 +140,19 @@ void fv_draw_image(const zq_picture *pic, gfx_block *g) {
     }
     for (int y = 0; y < SCREEN_H; y++)
         for (int x = 0; x < SCREEN_W; x++) g->pixels[y][x] = static_cast<uint8_t>(x / STRIP_BAR_W);
-    __atomic_add_fetch(&g->serial, 1, __ATOMIC_RELEASE);
+    touch(g);
 }
 
 void fv_set_registers(gfx_block *g, const uint8_t levels[FV_ENTRIES][3]) {
     std::memcpy(g->regs, levels, sizeof g->regs);
-    __atomic_add_fetch(&g->serial, 1, __ATOMIC_RELEASE);
+    touch(g);
 }
 
-gfx_block *fv_screen(void) {
-    text_reset(&text);
-    return gfx;
+screen *fv_screen(void) {
+    static gfx_block block;
+    static screen own;
+    own = screen_own(&block);
+    return &own;
 }
 
 std::string fv_dir_of(const std::string &path) {

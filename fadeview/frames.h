@@ -11,6 +11,7 @@
 #include "fadeview/script_reader.h"
 
 struct gfx_block;
+struct screen;
 
 struct fv_pictures {
     std::vector<std::unique_ptr<zq_picture>> by_index;  // per script picture; null when unreadable
@@ -55,9 +56,9 @@ void fv_draw_image(const zq_picture *pic, gfx_block *g);
 // Sets the 16 registers and bumps the serial.
 void fv_set_registers(gfx_block *g, const uint8_t levels[FV_ENTRIES][3]);
 
-// The plane and registers that fadeview composes from, made the running
-// screen's (gfx) with an empty text plane. Call once before composing.
-gfx_block *fv_screen(void);
+// fadeview's own screen, its block blank and its text plane empty, which
+// the frames are drawn into and composed from. Call once before composing.
+screen *fv_screen(void);
 
 // Directory part of a path ("." when it has none).
 std::string fv_dir_of(const std::string &path);

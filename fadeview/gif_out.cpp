@@ -208,7 +208,7 @@ const image_info &image_of(encoder *e, const fv_pictures &p, const fv_frame &fr)
     auto it = e->images.find(id);
     if (it != e->images.end()) return it->second;
     image_info &im = e->images[id];
-    gfx_block *g = fv_screen();
+    gfx_block *g = fv_screen()->gfx;
     fv_draw_image(fv_frame_picture(p, fr), g);
     im.plane.assign(&g->pixels[0][0], &g->pixels[0][0] + SCREEN_W * SCREEN_H);
     for (auto &b : im.box) b[0] = SCREEN_W, b[1] = SCREEN_H, b[2] = 0, b[3] = 0;

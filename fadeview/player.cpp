@@ -48,7 +48,8 @@ struct player {
     SDL_Window *win;
     SDL_Renderer *ren;
     SDL_Texture *tex;
-    gfx_block *g;
+    screen *own;               // fadeview's screen, drawn into and composed
+    gfx_block *g;              // its graphics block
     int drawn_image;           // image in the plane (fv_frame_image), -3 none
     int pos;                   // frame shown
     int view_first, view_end;  // frames that play: all, or the --transition
@@ -188,7 +189,7 @@ void draw_frame(player &pl, int pos) {
     void *pixels;
     int pitch;
     if (SDL_LockTexture(pl.tex, nullptr, &pixels, &pitch) == 0) {
-        compose_xrgb32(static_cast<uint32_t *>(pixels), pitch / 4);
+        compose_xrgb32(*pl.own, static_cast<uint32_t *>(pixels), pitch / 4);
         SDL_UnlockTexture(pl.tex);
     }
     int ow, oh;
@@ -499,7 +500,8 @@ int fv_play_window(const fv_player_options &o, fv_script *s, fv_pictures *p) {
     pl.opt = &o;
     pl.s = s;
     pl.p = p;
-    pl.g = fv_screen();
+    pl.own = fv_screen();
+    pl.g = pl.own->gfx;
     pl.drawn_image = -3;
     pl.prepared = -1;
     pl.looping = o.loop;

@@ -111,8 +111,9 @@ bool fv_write_sheet(const std::string &path, const fv_script &s, const fv_pictur
     c.rgb.resize(static_cast<size_t>(c.w) * c.h * 3);
     for (size_t i = 0; i < c.rgb.size(); i += 3) std::memcpy(&c.rgb[i], BACKGROUND, 3);
 
-    gfx_block *g = fv_screen();
-    std::vector<uint8_t> screen(static_cast<size_t>(SCREEN_W) * SCREEN_H * 3);
+    screen *own = fv_screen();
+    gfx_block *g = own->gfx;
+    std::vector<uint8_t> composed(static_cast<size_t>(SCREEN_W) * SCREEN_H * 3);
     int drawn = -3;  // image in the plane
     int y = SHEET_MARGIN;
     for (int t : shown) {
@@ -132,10 +133,10 @@ bool fv_write_sheet(const std::string &path, const fv_script &s, const fv_pictur
             uint8_t levels[FV_ENTRIES][3];
             fv_frame_levels(f, pic, levels);
             fv_set_registers(g, levels);
-            compose_rgb24(screen.data());
+            compose_rgb24(*own, composed.data());
             int col = i % l.cols, row = i / l.cols;
             draw_tile(c, SHEET_MARGIN + col * (SHEET_TILE_W + SHEET_GAP), y + row * (SHEET_TILE_H + SHEET_GAP),
-                      screen.data());
+                      composed.data());
         }
         int rows = rows_for(tr.frame_count, l.cols);
         y += rows * SHEET_TILE_H + (rows - 1) * SHEET_GAP + SHEET_MARGIN;

@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
 
     std::memset(dest, GUARD, sizeof dest);
-    text_reset(&text);
+    text_reset(&pc98.text);
     con_goto(START_ROW, START_COL);
     expected e = model(keys, n);
     fuzz_keys::feed(keys, n, 2);
@@ -129,11 +129,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (size_t i = static_cast<size_t>(maxlen) + 1; i < DEST_SIZE; i++) FUZZ_CHECK(dest[i] == GUARD);
     }
 
-    fuzz_check_text_plane(text);
+    fuzz_check_text_plane(pc98.text);
     text_reset(&echo_plane);
     feed_text_mode(&echo_plane, "\x1b[" + std::to_string(START_ROW) + ";" + std::to_string(START_COL) + "H");
     feed_text_mode(&echo_plane, e.echo);
-    FUZZ_CHECK(std::memcmp(text.cell, echo_plane.cell, sizeof text.cell) == 0);
-    FUZZ_CHECK(text.row == echo_plane.row && text.col == echo_plane.col);
+    FUZZ_CHECK(std::memcmp(pc98.text.cell, echo_plane.cell, sizeof pc98.text.cell) == 0);
+    FUZZ_CHECK(pc98.text.row == echo_plane.row && pc98.text.col == echo_plane.col);
     return 0;
 }

@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     size_t n = size - 1;
     for (size_t i = 0; i < n; i++) keys[i] = data[1 + i] == KEY_CTRL_C ? 1 : data[1 + i];
 
-    text_reset(&text);
+    text_reset(&pc98.text);
     con_goto(START_ROW, START_COL);
     expected e = model(keys, n, maxlen);
     fuzz_keys::feed(keys, n, 1);
@@ -89,16 +89,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     FUZZ_CHECK(got == e.value);
     FUZZ_CHECK(fuzz_keys::consumed() == e.consumed);
-    fuzz_check_text_plane(text);
+    fuzz_check_text_plane(pc98.text);
     // The echo: the field's text where the field starts, blanks everywhere
     // else (removed characters included), the cursor just after the text.
     int col0 = START_COL - 1, len = static_cast<int>(e.text.size());
     for (int r = 0; r < TEXT_ROWS; r++)
         for (int c = 0; c < TEXT_COLS; c++) {
             bool in_text = r == START_ROW - 1 && c >= col0 && c < col0 + len;
-            FUZZ_CHECK(text.cell[r][c].code == (in_text ? static_cast<uint8_t>(e.text[c - col0]) : ' '));
+            FUZZ_CHECK(pc98.text.cell[r][c].code == (in_text ? static_cast<uint8_t>(e.text[c - col0]) : ' '));
         }
-    FUZZ_CHECK(text.row == START_ROW - 1);
-    FUZZ_CHECK(text.col == col0 + len);
+    FUZZ_CHECK(pc98.text.row == START_ROW - 1);
+    FUZZ_CHECK(pc98.text.col == col0 + len);
     return 0;
 }

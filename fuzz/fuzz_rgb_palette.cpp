@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             size_t at = static_cast<size_t>(3 * k + c);
             int want = at < size ? data[at] : 0;
             FUZZ_CHECK(*levels[c] == want);
-            FUZZ_CHECK(gfx->regs[k][c] == (want > 15 ? 15 : want));
+            FUZZ_CHECK(pc98.gfx->regs[k][c] == (want > 15 ? 15 : want));
         }
     }
     FUZZ_CHECK(fuzz_read_file("in.rgb") == std::string(reinterpret_cast<const char *>(data), size));

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string old_path = getenv("PATH") ? getenv("PATH") : "";
     setenv("PATH", "/nonexistent-morventa-fuzz", 1);
     fuzz_enter_work_dir();
-    text_reset(&text);
+    text_reset(&pc98.text);
     const std::string before(reinterpret_cast<const char *>(data), size);
     fuzz_write_file("PIC.zq", data, size);
 
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             size_t at = 3 + static_cast<size_t>(3 * k + c);
             int want = at < size ? data[at] : 0;
             FUZZ_CHECK(levels[c] == want);
-            FUZZ_CHECK(gfx->regs[k][c] == (want > 15 ? 15 : want));
+            FUZZ_CHECK(pc98.gfx->regs[k][c] == (want > 15 ? 15 : want));
         }
     }
     FUZZ_CHECK(fuzz_read_file("PIC.zq") == before);
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (size_t i = 0; i < 3 && i < size; i++) FUZZ_CHECK(after[i] == before[i]);
     FUZZ_CHECK(std::memcmp(after.data() + 3, saved, 48) == 0);
     for (size_t i = HEAD; i < size; i++) FUZZ_CHECK(after[i] == before[i]);
-    fuzz_check_text_plane(text);
+    fuzz_check_text_plane(pc98.text);
 
     // A save into a file that is not there creates none.
     std::strcpy(zq_name, "GONE.zq");

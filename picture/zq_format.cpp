@@ -83,5 +83,5 @@ void zq_draw(const zq_picture &pic, gfx_block *g) {
             uint8_t v = pic.palette[i][c];
             g->regs[i][c] = v > REG_LEVEL_MAX ? REG_LEVEL_MAX : v;
         }
-    __atomic_add_fetch(&g->serial, 1, __ATOMIC_RELEASE);
+    touch(g);
 }

@@ -104,12 +104,10 @@ int main(int argc, char **argv) {
     }
 
     // The picture on a screen of our own with a blank text plane, composed.
-    gfx = &screen_block;
-    zq_draw(pic, gfx);
-    for (auto &row : text.cell)
-        for (auto &cell : row) cell = {0x20, 37, CELL_SINGLE};
+    screen own = screen_own(&screen_block);
+    zq_draw(pic, own.gfx);
     std::vector<uint8_t> rgb((size_t)SCREEN_W * SCREEN_H * 3);
-    compose_rgb24(rgb.data());
+    compose_rgb24(own, rgb.data());
 
     // The middle square of the picture's own area.
     int side = pic.width < pic.height ? pic.width : pic.height;

@@ -40,9 +40,6 @@ inline uint8_t reg_of(int d) {
 
 inline int level(int v) { return v < 0 ? 0 : v > REG_LEVEL_MAX ? REG_LEVEL_MAX : v; }
 
-// Frontends see the change by the serial.
-void changed(void) { gfx->serial++; }
-
 // floor(a / b) for b > 0.
 inline int64_t floor_div(__int128 a, __int128 b) {
     __int128 q = a / b;
@@ -58,7 +55,7 @@ bool draw_line(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint8_t v) {
     int64_t dx = x1 - x0, dy = y1 - y0;
     auto plot = [&](int64_t x, int64_t y) {
         if (x < 0 || x >= SCREEN_W || y < 0 || y >= SCREEN_H) return;
-        gfx->pixels[y][x] = v;
+        pc98.gfx->pixels[y][x] = v;
         any = true;
     };
     if (dx == 0 && dy == 0) {
@@ -116,7 +113,7 @@ bool fill_polygon(int n, const int *p, uint8_t v) {
             double a = std::max(std::round(xs[k]), 0.0);
             double b = std::min(std::round(xs[k + 1]), static_cast<double>(SCREEN_W - 1));
             if (a > b) continue;
-            memset(&gfx->pixels[y][static_cast<int>(a)], v, static_cast<size_t>(b - a) + 1);
+            memset(&pc98.gfx->pixels[y][static_cast<int>(a)], v, static_cast<size_t>(b - a) + 1);
             any = true;
         }
     }
@@ -149,8 +146,8 @@ void initgraph(int *driver, int *mode, const char *) {
     }
     screen_init();
     // A graphics start clears the plane and sets the default colours.
-    memset(gfx->pixels, 0, sizeof gfx->pixels);
-    screen_default_registers(gfx);
+    memset(pc98.gfx->pixels, 0, sizeof pc98.gfx->pixels);
+    screen_default_registers(pc98.gfx);
     draw_colour = DEFAULT_COLOUR;
     fill_pattern = SOLID_FILL;
     fill_colour = DEFAULT_COLOUR;
@@ -162,7 +159,7 @@ void initgraph(int *driver, int *mode, const char *) {
         graphics_state_set(GRAPHICS_OPEN);
         if (driver) *driver = PC98_DRIVER_NUMBER;
         if (mode) *mode = 0;
-        changed();
+        touch(pc98.gfx);
     } else {
         graphics_state_set(GRAPHICS_FAILED);
         if (driver) *driver = code;
@@ -198,14 +195,14 @@ void closegraph(void) {
 
 void setrgbpalette(int colour, int red, int green, int blue) {
     if (colour < 0 || colour >= REG_COUNT) return;
-    uint8_t *reg = gfx->regs[reg_of(colour)];
+    uint8_t *reg = pc98.gfx->regs[reg_of(colour)];
     uint8_t r = static_cast<uint8_t>(level(red)), g = static_cast<uint8_t>(level(green)),
             b = static_cast<uint8_t>(level(blue));
     if (reg[0] == r && reg[1] == g && reg[2] == b) return;
     reg[0] = r;
     reg[1] = g;
     reg[2] = b;
-    changed();
+    touch(pc98.gfx);
 }
 
 int getcolor(void) { return draw_colour; }
@@ -221,12 +218,12 @@ void fillpoly(int numpoints, const int *points) {
     uint8_t fill = reg_of(fill_pattern == EMPTY_FILL ? 0 : fill_colour);
     bool any = numpoints >= 3 && fill_polygon(numpoints, points, fill);
     any |= draw_lines(numpoints, points, true, reg_of(draw_colour));
-    if (any) changed();
+    if (any) touch(pc98.gfx);
 }
 
 void drawpoly(int numpoints, const int *points) {
     if (numpoints <= 0 || !points) return;
-    if (draw_lines(numpoints, points, false, reg_of(draw_colour))) changed();
+    if (draw_lines(numpoints, points, false, reg_of(draw_colour))) touch(pc98.gfx);
 }
 
 unsigned imagesize(int x1, int y1, int x2, int y2) {
@@ -253,7 +250,7 @@ void getimage(int x1, int y1, int x2, int y2, void *image) {
         if (y < 0 || y >= SCREEN_H) continue;
         int from = static_cast<int>(std::clamp<int64_t>(-static_cast<int64_t>(x1), 0, w));
         int to = static_cast<int>(std::clamp<int64_t>(SCREEN_W - static_cast<int64_t>(x1), 0, w));
-        const uint8_t *src = gfx->pixels[y];
+        const uint8_t *src = pc98.gfx->pixels[y];
         for (int c = from; c < to; c++) {
             uint8_t v = src[x1 + c];
             uint8_t bit = static_cast<uint8_t>(0x80 >> (c & 7));
@@ -276,7 +273,7 @@ void putimage(int x, int y, const void *image, int op) {
     for (int r = 0; r < h; r++, row += PLANES * bpr) {
         int64_t ty = static_cast<int64_t>(y) + r;
         if (ty < 0 || ty >= SCREEN_H) continue;
-        uint8_t *dst = gfx->pixels[ty];
+        uint8_t *dst = pc98.gfx->pixels[ty];
         for (int c = from; c < to; c++) {
             uint8_t bit = static_cast<uint8_t>(0x80 >> (c & 7));
             uint8_t v = 0;
@@ -297,5 +294,5 @@ void putimage(int x, int y, const void *image, int op) {
             }
         }
     }
-    if (any) changed();
+    if (any) touch(pc98.gfx);
 }

@@ -24,7 +24,7 @@ size_t key_head;
 
 void emit(const uint8_t *bytes, size_t n) {
     console_log_append(reinterpret_cast<const char *>(bytes), n);
-    con_feed(&text, bytes, n);
+    con_feed(&pc98.text, bytes, n);
     if (graphics_state() == GRAPHICS_FAILED) terminal_echo(bytes, n);
 }
 

@@ -78,14 +78,14 @@ const frontend *active_frontend(void) {
 
 frontend_serials frontend_screen_serials(void) {
     // The displayer bumps the block's serial from its own process.
-    return {__atomic_load_n(&gfx->serial, __ATOMIC_ACQUIRE), text_serial};
+    return {__atomic_load_n(&pc98.gfx->serial, __ATOMIC_ACQUIRE), __atomic_load_n(&pc98.text.serial, __ATOMIC_ACQUIRE)};
 }
 
-void frontend_compose(uint32_t *out, int pitch) { compose_xrgb32(out, pitch); }
+void frontend_compose(uint32_t *out, int pitch) { compose_xrgb32(pc98, out, pitch); }
 
 void frontend_cursor(int *row, int *col) {
-    *row = text.row;
-    *col = text.col;
+    *row = pc98.text.row;
+    *col = pc98.text.col;
 }
 
 int frontend_glyph(uint32_t code_point, uint16_t rows[FRONTEND_CELL_H]) {

@@ -15,15 +15,13 @@
 namespace {
 
 constexpr uint8_t BLANK = 0x20;
-constexpr int ATTR_FIRST = 30, ATTR_LAST = 37, ATTR_DEFAULT = 37;
-constexpr int ATTR_COUNT = ATTR_LAST - ATTR_FIRST + 1;
 // A pixel row is first laid out as colour numbers: 0..15 the registers,
 // TEXT_COLOUR + a (a = attribute index 0..7) a glyph pixel; then each number
 // is looked up in a 32-entry table of the frame's colours.
 constexpr int TEXT_COLOUR = REG_COUNT;
 constexpr int COLOUR_COUNT = 32;
 
-int attr_index(int attr) { return (attr < ATTR_FIRST || attr > ATTR_LAST ? ATTR_DEFAULT : attr) - ATTR_FIRST; }
+int attr_index(int attr) { return (attr < ATTR_FIRST || attr > ATTR_LAST ? ATTR_WHITE : attr) - ATTR_FIRST; }
 
 struct frame_colours {
     alignas(16) uint8_t red[COLOUR_COUNT], green[COLOUR_COUNT], blue[COLOUR_COUNT];
@@ -33,7 +31,7 @@ struct frame_colours {
 // Register levels as 8-bit channels: v shows as 17 v, a level above 15 as 15.
 uint8_t level_channel(uint8_t v) { return (uint8_t)(17 * (v > REG_LEVEL_MAX ? REG_LEVEL_MAX : v)); }
 
-void frame_colours_build(frame_colours *fc) {
+void frame_colours_build(const gfx_block *gfx, frame_colours *fc) {
     memset(fc, 0, sizeof *fc);
     for (int i = 0; i < REG_COUNT; i++) {
         fc->red[i] = gfx ? level_channel(gfx->regs[i][0]) : 0;
@@ -143,7 +141,7 @@ void register_numbers(const uint8_t *__restrict src, uint8_t *__restrict out) {
 
 // The colour numbers of pixel row y: the graphics plane's registers (0..15),
 // then glyph row i of the text row's pieces over them.
-void colour_row(int y, const glyph_piece *pieces, int n, int i, uint8_t out[SCREEN_W]) {
+void colour_row(const gfx_block *gfx, int y, const glyph_piece *pieces, int n, int i, uint8_t out[SCREEN_W]) {
     if (gfx) {
         register_numbers(gfx->pixels[y], out);
     } else {
@@ -193,23 +191,24 @@ void xrgb_row(const uint8_t *src, uint32_t *dst, const frame_colours &fc) {
     for (int x = 0; x < SCREEN_W; x++) dst[x] = fc.xrgb[src[x] & (WIDE ? 31 : 15)];
 }
 
-// Composes the running screen row by row: put_row(y, numbers, from_plane)
+// Composes a screen row by row: put_row(y, numbers, from_plane)
 // writes pixel row y out. A row without glyph pixels is handed over straight
 // from the graphics plane (from_plane: only its register bits count); any
 // other row as colour numbers 0..31.
 template <typename PutRow>
-void compose_rows(PutRow put_row) {
+void compose_rows(const screen &s, PutRow put_row) {
+    const gfx_block *gfx = s.gfx;
     glyph_piece pieces[TEXT_COLS];
     uint8_t line[SCREEN_W];
     for (int r = 0; r < TEXT_ROWS; r++) {
         unsigned used;
-        int n = text_row_pieces(text.cell[r], pieces, &used);
+        int n = text_row_pieces(s.text.cell[r], pieces, &used);
         for (int i = 0; i < CELL_H; i++) {
             int y = r * CELL_H + i;
             if (!(used >> i & 1) && gfx) {
                 put_row(y, gfx->pixels[y], true);
             } else {
-                colour_row(y, pieces, n, i, line);
+                colour_row(gfx, y, pieces, n, i, line);
                 put_row(y, line, false);
             }
         }
@@ -224,12 +223,12 @@ uint32_t attr_rgb(int attr) {
     return (bits & 1 ? 0xff0000u : 0) | (bits & 2 ? 0x00ff00u : 0) | (bits & 4 ? 0x0000ffu : 0);
 }
 
-void compose_rgb24(uint8_t *out) {
+void compose_rgb24(const screen &s, uint8_t *out) {
     if (!out) return;
     frame_colours fc;
-    frame_colours_build(&fc);
+    frame_colours_build(s.gfx, &fc);
     const size_t row_bytes = (size_t)SCREEN_W * 3;
-    compose_rows([&](int y, const uint8_t *colours, bool from_plane) {
+    compose_rows(s, [&](int y, const uint8_t *colours, bool from_plane) {
         uint8_t *row = out + (size_t)y * row_bytes;
         if (from_plane) {
             rgb_row<false>(colours, row, fc);
@@ -239,13 +238,13 @@ void compose_rgb24(uint8_t *out) {
     });
 }
 
-void compose_xrgb32(uint32_t *out, int pitch) {
+void compose_xrgb32(const screen &s, uint32_t *out, int pitch) {
     if (!out) return;
     if (pitch == 0) pitch = SCREEN_W;
     if (pitch < SCREEN_W) return;
     frame_colours fc;
-    frame_colours_build(&fc);
-    compose_rows([&](int y, const uint8_t *colours, bool from_plane) {
+    frame_colours_build(s.gfx, &fc);
+    compose_rows(s, [&](int y, const uint8_t *colours, bool from_plane) {
         uint32_t *row = out + (size_t)y * pitch;
         if (from_plane) {
             xrgb_row<false>(colours, row, fc);

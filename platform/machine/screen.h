@@ -14,6 +14,11 @@ constexpr int TEXT_COLS = 80;
 constexpr int TEXT_ROWS = 25;
 constexpr int CELL_W = 8;       // pixels per text column
 constexpr int CELL_H = 16;      // pixels per text row
+// Text attributes: ESC [ 30..37 m, bit 0 red, bit 1 green, bit 2 blue.
+constexpr uint8_t ATTR_FIRST = 30;  // black
+constexpr uint8_t ATTR_LAST = 37;   // white
+constexpr uint8_t ATTR_WHITE = 37;  // at start and after ESC [ 0 m; a cell's attribute out of range shows as it
+constexpr int ATTR_COUNT = ATTR_LAST - ATTR_FIRST + 1;
 
 // The graphics plane and registers. It lives in a shared-memory segment, so
 // that the displayer, a child process, draws straight into the running screen.
@@ -25,7 +30,7 @@ struct gfx_block {
     uint32_t magic;                       // GFX_MAGIC
     uint32_t version;                     // GFX_VERSION
     uint32_t width, height;               // SCREEN_W, SCREEN_H
-    uint32_t serial;                      // bumped by every change of pixels or registers
+    uint32_t serial;                      // bumped (touch) by every change of pixels or registers
     uint8_t regs[REG_COUNT][3];           // register levels red, green, blue, 0..15
     uint8_t pixels[SCREEN_H][SCREEN_W];   // register number 0..15 per pixel
 };
@@ -47,11 +52,34 @@ struct text_plane {
     int row, col;       // cursor, 0-based
     uint8_t attr;       // attribute for the next characters (37 white at start)
     con_parser parser;  // interpreter state between writes
+    uint32_t serial;    // bumped (touch) by every change of the plane
 };
 
-extern gfx_block *gfx;        // the running screen's graphics plane and registers
-extern text_plane text;       // the running screen's text plane
-extern uint32_t text_serial;  // bumped by every change of the text plane
+// A blank plane: every cell a blank in attribute 37, cursor home.
+constexpr text_plane text_plane_blank() {
+    text_plane tp{};
+    for (auto &row : tp.cell)
+        for (text_cell &c : row) c = {0x20, ATTR_WHITE, CELL_SINGLE};
+    tp.attr = ATTR_WHITE;
+    return tp;
+}
+
+// One emulated screen: what the console writes and the composition reads.
+struct screen {
+    gfx_block *gfx;   // graphics plane and registers (the running screen's: in the shared segment)
+    text_plane text;  // text plane, in our own memory
+};
+
+// The running program's screen: the display calls draw into it, the console
+// writes it, the frontends and the dumps compose it. Tools and tests that
+// compose pictures of their own make their own screen (screen_own).
+extern screen pc98;
+
+// A change of a block or a plane is told by bumping its serial, with
+// release order: a reader that loads the serial with acquire order sees the
+// change (the displayer bumps the block's from its own process).
+inline void touch(gfx_block *g) { __atomic_add_fetch(&g->serial, 1, __ATOMIC_RELEASE); }
+inline void touch(text_plane *tp) { __atomic_add_fetch(&tp->serial, 1, __ATOMIC_RELEASE); }
 
 // Maps the graphics block, in shared memory when the host allows it (else in
 // our own memory). Returns 0 on success. Idempotent.
@@ -62,13 +90,18 @@ void screen_release(void);
 const char *screen_shm_name(void);
 // Maps the existing block named name (a child drawing into its parent's
 // screen): checks magic, version, width and height. 0 on success, -1 (and
-// gfx unchanged) otherwise. screen_release unmaps it without removing the name.
+// pc98.gfx unchanged) otherwise. screen_release unmaps it without removing the name.
 int screen_attach_shm(const char *name);
 // The registers at graphics start: the machine's 16 default colours.
 void screen_default_registers(gfx_block *g);
+// A screen of one's own over block: the block blank (header set, pixels
+// and registers 0), the text plane blank.
+screen screen_own(gfx_block *block);
 
 // The text plane (text_plane.cpp).
-void text_reset(text_plane *tp);  // all cells blank in attribute 37, cursor home
+// All cells blank in attribute 37, cursor home, the parser in ground; the
+// serial goes on (bumped).
+void text_reset(text_plane *tp);
 // Interprets console bytes: text (Shift-JIS), ESC *, ESC [ r ; c H, ESC [ n m,
 // ESC [ 0 K, ESC [ n D, BS, CR, LF. Anything else is consumed harmlessly.
 void con_feed(text_plane *tp, const uint8_t *bytes, size_t n);

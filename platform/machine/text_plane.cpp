@@ -10,17 +10,6 @@
 namespace {
 
 constexpr uint8_t BLANK = 0x20;
-constexpr uint8_t ATTR_WHITE = 37;
-constexpr uint8_t ATTR_FIRST = 30;
-constexpr uint8_t ATTR_LAST = 37;
-
-constexpr text_plane blank_text() {
-    text_plane tp{};
-    for (auto &row : tp.cell)
-        for (text_cell &c : row) c = {BLANK, ATTR_WHITE, CELL_SINGLE};
-    tp.attr = ATTR_WHITE;
-    return tp;
-}
 
 inline void blank_cell(text_cell &c, uint8_t attr) { c = {BLANK, attr, CELL_SINGLE}; }
 
@@ -139,11 +128,12 @@ struct plane_receiver {
 
 }  // namespace
 
-text_plane text = blank_text();
-uint32_t text_serial;
-
 void text_reset(text_plane *tp) {
-    if (tp) *tp = blank_text();
+    if (!tp) return;
+    uint32_t serial = tp->serial;
+    *tp = text_plane_blank();
+    tp->serial = serial;
+    touch(tp);
 }
 
 void con_feed(text_plane *tp, const uint8_t *bytes, size_t n) {
@@ -152,5 +142,5 @@ void con_feed(text_plane *tp, const uint8_t *bytes, size_t n) {
     tp->col = clamp(tp->col, 0, TEXT_COLS - 1);
     plane_receiver rx{tp};
     con_parse(tp->parser, bytes, n, rx);
-    text_serial++;
+    touch(tp);
 }

@@ -68,7 +68,7 @@ bool write_whole_file(const std::string &path, const std::string &bytes) {
 
 // The non-empty text rows, as UTF-8, on standard output.
 void show_text_left(void) {
-    std::string dump = text_dump_utf8(text);
+    std::string dump = text_dump_utf8(pc98.text);
     std::string out;
     size_t start = 0;
     while (start < dump.size()) {
@@ -212,11 +212,11 @@ void platform_start(void) {
 void platform_write_dumps(void) {
     if (!screenshot_path.empty()) {
         std::vector<uint8_t> rgb(static_cast<size_t>(SCREEN_W) * SCREEN_H * 3);
-        compose_rgb24(rgb.data());
+        compose_rgb24(pc98, rgb.data());
         if (!write_png_rgb(screenshot_path.c_str(), rgb.data(), SCREEN_W, SCREEN_H))
             warn_cannot_write(screenshot_path.c_str());
     }
-    if (!text_dump_path.empty() && !write_whole_file(text_dump_path, text_dump_utf8(text)))
+    if (!text_dump_path.empty() && !write_whole_file(text_dump_path, text_dump_utf8(pc98.text)))
         warn_cannot_write(text_dump_path.c_str());
     console_log_flush();
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 struct frontend;
+struct gfx_block;
 
 // The graphics screen's phase, set by initgraph and closegraph.
 enum graphics_phase : uint8_t {
@@ -74,6 +75,10 @@ extern volatile sig_atomic_t key_wait_active;
 extern void (*volatile signal_wake)(void);
 // When a signal is recorded: the exit work, then death by that signal.
 void platform_end_if_signalled(void);
+
+// The graphics block in our own memory: the running screen's before a
+// shared segment is mapped and when none can be (machine/screen.cpp).
+extern gfx_block screen_private;
 
 // Removes the shared-memory name only; async-signal-safe.
 void screen_unlink_name(void);

@@ -17,19 +17,12 @@
 namespace {
 
 gfx_block test_block;
+screen scr;  // the tests' own screen, over test_block
 
 // Each test composes its own graphics block and a blank text plane.
 class Compose : public ::testing::Test {
 protected:
-    gfx_block *saved = nullptr;
-    void SetUp() override {
-        saved = gfx;
-        gfx = &test_block;
-        test_block = gfx_block{};
-        for (auto &row : text.cell)
-            for (auto &c : row) c = {0x20, 37, CELL_SINGLE};
-    }
-    void TearDown() override { gfx = saved; }
+    void SetUp() override { scr = screen_own(&test_block); }
 
     static void fill(uint8_t reg) {
         for (auto &row : test_block.pixels)
@@ -42,7 +35,7 @@ protected:
     }
     static std::vector<uint8_t> rgb24() {
         std::vector<uint8_t> out((size_t)SCREEN_W * SCREEN_H * 3, 0xaa);
-        compose_rgb24(out.data());
+        compose_rgb24(scr, out.data());
         return out;
     }
     static uint32_t at(const std::vector<uint8_t> &img, int x, int y) {
@@ -66,7 +59,7 @@ TEST_F(Compose, EveryPixelShowsItsRegisterAtSeventeenTimesTheLevel) {
     test_block.pixels[399][639] = 0xf3;  // register 3, last pixel of the frame
     const int pitch = SCREEN_W + 13;
     std::vector<uint32_t> x32((size_t)pitch * SCREEN_H, 0xdeadbeef);
-    compose_xrgb32(x32.data(), pitch);
+    compose_xrgb32(scr, x32.data(), pitch);
     std::vector<uint8_t> img = rgb24();
     int bad = 0;
     for (int y = 0; y < SCREEN_H; y++)
@@ -93,15 +86,15 @@ TEST_F(Compose, BothPixelFormatsGiveTheSameFrame) {
         for (int c = 0; c < TEXT_COLS; c++) {
             uint8_t attr = (uint8_t)(30 + rng() % 8);
             if (rng() % 4 == 0 && c + 1 < TEXT_COLS) {
-                text.cell[r][c] = {(uint8_t)(0x88 + rng() % 8), attr, CELL_LEAD};
-                text.cell[r][++c] = {(uint8_t)(0x9f + rng() % 90), attr, CELL_TRAIL};
+                scr.text.cell[r][c] = {(uint8_t)(0x88 + rng() % 8), attr, CELL_LEAD};
+                scr.text.cell[r][++c] = {(uint8_t)(0x9f + rng() % 90), attr, CELL_TRAIL};
             } else {
-                text.cell[r][c] = {(uint8_t)(0x21 + rng() % 94), attr, CELL_SINGLE};
+                scr.text.cell[r][c] = {(uint8_t)(0x21 + rng() % 94), attr, CELL_SINGLE};
             }
         }
     std::vector<uint8_t> frame = rgb24();
     std::vector<uint32_t> x32((size_t)SCREEN_W * SCREEN_H, 0);
-    compose_xrgb32(x32.data(), 0);
+    compose_xrgb32(scr, x32.data(), 0);
     int bad = 0;
     for (int y = 0; y < SCREEN_H; y++)
         for (int x = 0; x < SCREEN_W; x++) bad += at(frame, x, y) != x32[(size_t)y * SCREEN_W + x];
@@ -161,9 +154,9 @@ TEST(Glyphs, CodesTheFontsLackShowABox) {
 TEST_F(Compose, GlyphTakesItsAttributeColourOverTheGraphics) {
     set_reg(2, 1, 2, 3);
     fill(2);
-    text.cell[3][5] = {'A', 31, CELL_SINGLE};
-    text.cell[3][6] = {0x20, 34, CELL_SINGLE};  // blank in blue: draws nothing
-    text.cell[0][0] = {0x20, 30, CELL_SINGLE};
+    scr.text.cell[3][5] = {'A', 31, CELL_SINGLE};
+    scr.text.cell[3][6] = {0x20, 34, CELL_SINGLE};  // blank in blue: draws nothing
+    scr.text.cell[0][0] = {0x20, 30, CELL_SINGLE};
     std::vector<uint8_t> img = rgb24();
     const uint32_t ground = rgb_of_levels(1, 2, 3);
     const uint8_t *g = glyph_single('A');
@@ -181,9 +174,9 @@ TEST_F(Compose, GlyphTakesItsAttributeColourOverTheGraphics) {
 
 TEST_F(Compose, DoubleByteSquareSpansTwoColumnsInTheLeadsColour) {
     fill(0);  // black ground
-    text.cell[24][78] = {0x81, 33, CELL_LEAD};   // □ in the last two columns
-    text.cell[24][79] = {0xa0, 32, CELL_TRAIL};  // the trail's attribute does not count
-    text.cell[10][0] = {0x40, 37, CELL_TRAIL};   // a trail without its lead draws nothing
+    scr.text.cell[24][78] = {0x81, 33, CELL_LEAD};   // □ in the last two columns
+    scr.text.cell[24][79] = {0xa0, 32, CELL_TRAIL};  // the trail's attribute does not count
+    scr.text.cell[10][0] = {0x40, 37, CELL_TRAIL};   // a trail without its lead draws nothing
     std::vector<uint8_t> img = rgb24();
     const int x0 = 78 * 8, y0 = 24 * 16;
     for (int x = x0; x < x0 + 16; x++) {
@@ -199,9 +192,9 @@ TEST_F(Compose, DoubleByteSquareSpansTwoColumnsInTheLeadsColour) {
 
 TEST_F(Compose, MissingCodesDrawBoxes) {
     fill(0);
-    text.cell[1][0] = {0xf0, 32, CELL_LEAD};  // a pair no font has: the 16-wide box
-    text.cell[1][1] = {0x40, 32, CELL_TRAIL};
-    text.cell[1][79] = {0x88, 36, CELL_LEAD};  // a lead with no trail: the 8-wide box
+    scr.text.cell[1][0] = {0xf0, 32, CELL_LEAD};  // a pair no font has: the 16-wide box
+    scr.text.cell[1][1] = {0x40, 32, CELL_TRAIL};
+    scr.text.cell[1][79] = {0x88, 36, CELL_LEAD};  // a lead with no trail: the 8-wide box
     std::vector<uint8_t> img = rgb24();
     const uint16_t *box2 = glyph_double_box();
     const uint8_t *box1 = glyph_single_box();
@@ -220,10 +213,10 @@ void put_text(int r, int c, const std::string &s, uint8_t attr = 37) {
         uint8_t b = (uint8_t)s[i];
         bool lead = (b >= 0x81 && b <= 0x9f) || (b >= 0xe0 && b <= 0xfc);
         if (lead && i + 1 < s.size()) {
-            text.cell[r][c] = {b, attr, CELL_LEAD};
-            text.cell[r][++c] = {(uint8_t)s[++i], attr, CELL_TRAIL};
+            scr.text.cell[r][c] = {b, attr, CELL_LEAD};
+            scr.text.cell[r][++c] = {(uint8_t)s[++i], attr, CELL_TRAIL};
         } else {
-            text.cell[r][c] = {b, attr, CELL_SINGLE};
+            scr.text.cell[r][c] = {b, attr, CELL_SINGLE};
         }
     }
 }
@@ -233,9 +226,9 @@ TEST_F(Compose, TextDumpIsTwentyFiveUtf8Lines) {
     put_text(0, 20, "\xb1\xb2\xb3");            // ｱｲｳ
     put_text(2, 2, "\x8a\xbf\x8e\x9a \x81\xa0 ");  // 漢字 □ (trailing blank)
     put_text(4, 76, "ab\x88\x9f");            // 亜 in the last two columns
-    text.cell[6][3] = {0x40, 37, CELL_TRAIL};  // a trail without its lead: a blank
-    text.cell[6][5] = {'x', 37, CELL_SINGLE};
-    text.cell[8][79] = {0x88, 37, CELL_LEAD};  // a lead without its trail
+    scr.text.cell[6][3] = {0x40, 37, CELL_TRAIL};  // a trail without its lead: a blank
+    scr.text.cell[6][5] = {'x', 37, CELL_SINGLE};
+    scr.text.cell[8][79] = {0x88, 37, CELL_LEAD};  // a lead without its trail
     std::string want = "Palette 0           \xef\xbd\xb1\xef\xbd\xb2\xef\xbd\xb3\n"
                        "\n"
                        "  \xe6\xbc\xa2\xe5\xad\x97 \xe2\x96\xa1\n"
@@ -246,7 +239,7 @@ TEST_F(Compose, TextDumpIsTwentyFiveUtf8Lines) {
                        "\n" +
                        std::string(79, ' ') + "\xef\xbf\xbd\n";
     for (int r = 9; r < TEXT_ROWS; r++) want += "\n";
-    EXPECT_EQ(text_dump_utf8(text), want);
+    EXPECT_EQ(text_dump_utf8(scr.text), want);
 }
 
 bool is_box(const uint8_t *g) { return std::equal(g, g + 16, glyph_single_box()); }
@@ -259,22 +252,18 @@ TEST(Fonts, MissingFontsWarnOnceAndStillCompose) {
     std::string real = std::string(FONT_DIR_DEFAULT) + "/" + FONT_SINGLE_FILE;
     ASSERT_EQ(symlink(real.c_str(), (half + "/" + FONT_SINGLE_FILE).c_str()), 0);
     const struct { std::string dir; bool single_missing; } cases[] = {{empty, true}, {half, false}};
-    gfx_block *saved = gfx;
-    gfx = &test_block;
-    test_block = gfx_block{};
-    for (auto &row : text.cell)
-        for (auto &c : row) c = {0x20, 37, CELL_SINGLE};
-    text.cell[0][0] = {'A', 37, CELL_SINGLE};
-    text.cell[0][2] = {0x81, 37, CELL_LEAD};
-    text.cell[0][3] = {0xa0, 37, CELL_TRAIL};
+    scr = screen_own(&test_block);
+    scr.text.cell[0][0] = {'A', 37, CELL_SINGLE};
+    scr.text.cell[0][2] = {0x81, 37, CELL_LEAD};
+    scr.text.cell[0][3] = {0xa0, 37, CELL_TRAIL};
     std::vector<uint8_t> out((size_t)SCREEN_W * SCREEN_H * 3);
     for (auto &c : cases) {
         SCOPED_TRACE(c.dir);
         font_reset();
         setenv(FONT_DIR_ENV, c.dir.c_str(), 1);
         testing::internal::CaptureStderr();
-        compose_rgb24(out.data());
-        compose_rgb24(out.data());
+        compose_rgb24(scr, out.data());
+        compose_rgb24(scr, out.data());
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_NE(err.find(c.dir + "/" + FONT_DOUBLE_FILE), std::string::npos) << err;
@@ -288,9 +277,6 @@ TEST(Fonts, MissingFontsWarnOnceAndStillCompose) {
     }
     unsetenv(FONT_DIR_ENV);
     font_reset();
-    for (auto &row : text.cell)
-        for (auto &c : row) c = {0x20, 37, CELL_SINGLE};
-    gfx = saved;
     EXPECT_EQ(glyph_single(0x7e)[0], 0xff);  // the real fonts are back
     EXPECT_FALSE(is_box(glyph_double(0x81, 0xa0)));
 }

@@ -42,13 +42,13 @@ void push_keys(const std::string &keys) {
 // Text of a row (1-based) as its cell bytes, trailing blanks removed.
 std::string row_text(int row) {
     std::string s;
-    for (int c = 0; c < TEXT_COLS; c++) s += static_cast<char>(text.cell[row - 1][c].code);
+    for (int c = 0; c < TEXT_COLS; c++) s += static_cast<char>(pc98.text.cell[row - 1][c].code);
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }
 
 void start_field() {
-    text_reset(&text);
+    text_reset(&pc98.text);
     con_goto(PROMPT_ROW, 1);
     con_printf("%s", PROMPT);
 }
@@ -77,8 +77,8 @@ TEST_P(NumberField, ResultAndScreen) {
     EXPECT_EQ(input_number(c.maxlen), c.result);
     expect_keys_used_up();
     EXPECT_EQ(row_text(PROMPT_ROW), std::string(PROMPT) + c.row);
-    EXPECT_EQ(text.row, PROMPT_ROW - 1);
-    EXPECT_EQ(text.col + 1, c.cursor_col);
+    EXPECT_EQ(pc98.text.row, PROMPT_ROW - 1);
+    EXPECT_EQ(pc98.text.col + 1, c.cursor_col);
 }
 
 const int F = FIELD_COL;
@@ -116,7 +116,7 @@ TEST(NumberField, BackspaceBlanksTheCellAndKeepsTheCellAfterIt) {
     push_keys("123\b\b\r");
     EXPECT_EQ(input_number(5), 1);
     EXPECT_EQ(row_text(PROMPT_ROW), std::string(PROMPT) + "1");
-    EXPECT_EQ(text.col + 1, FIELD_COL + 1);
+    EXPECT_EQ(pc98.text.col + 1, FIELD_COL + 1);
 }
 
 struct line_case {
@@ -153,8 +153,8 @@ TEST_P(LineField, ResultStoredBytesAndScreen) {
         EXPECT_EQ(row_text(PROMPT_ROW), std::string(PROMPT) + *c.row);
     }
     if (c.cursor_col) {
-        EXPECT_EQ(text.row, PROMPT_ROW - 1);
-        EXPECT_EQ(text.col + 1, c.cursor_col);
+        EXPECT_EQ(pc98.text.row, PROMPT_ROW - 1);
+        EXPECT_EQ(pc98.text.col + 1, c.cursor_col);
     }
 }
 
@@ -194,11 +194,11 @@ TEST(LineField, BackspaceOverPairBlanksBothCells) {
     char dest[80];
     EXPECT_EQ(input_line(dest, 79), 2);
     EXPECT_STREQ(dest, "ab");
-    const text_cell *row = text.cell[PROMPT_ROW - 1];
+    const text_cell *row = pc98.text.cell[PROMPT_ROW - 1];
     EXPECT_EQ(row[FIELD_COL + 1].code, ' ');  // the pair's two cells
     EXPECT_EQ(row[FIELD_COL + 2].code, ' ');
     EXPECT_EQ(row[FIELD_COL + 1].kind, CELL_SINGLE);
-    EXPECT_EQ(text.col + 1, FIELD_COL + 2);   // on the first of them
+    EXPECT_EQ(pc98.text.col + 1, FIELD_COL + 2);   // on the first of them
 }
 
 TEST(LineField, KeysPastTheFullLineAreNotEchoed) {
@@ -211,7 +211,7 @@ TEST(LineField, KeysPastTheFullLineAreNotEchoed) {
         char dest[301];
         input_line(dest, 300);
         int pos = FIELD_COL - 1 + static_cast<int>(keys.size());  // 0-based, counted from the prompt row
-        EXPECT_EQ(text.col, pos % TEXT_COLS);
+        EXPECT_EQ(pc98.text.col, pos % TEXT_COLS);
         expect_keys_used_up();
     }
 }
@@ -239,22 +239,22 @@ TEST(Fields, CtrlCEndsTheProgramAtOnce) {
 }
 
 TEST(ConsoleOperations, MoveColourEraseAndClear) {
-    text_reset(&text);
+    text_reset(&pc98.text);
     con_goto(5, 10);
-    EXPECT_EQ(text.row, 4);
-    EXPECT_EQ(text.col, 9);
+    EXPECT_EQ(pc98.text.row, 4);
+    EXPECT_EQ(pc98.text.col, 9);
     con_set_attr(33);
     con_printf("abcd");
-    EXPECT_EQ(text.cell[4][9].attr, 33);
+    EXPECT_EQ(pc98.text.cell[4][9].attr, 33);
     con_left(3);
-    EXPECT_EQ(text.col, 10);
+    EXPECT_EQ(pc98.text.col, 10);
     con_erase_eol();
     EXPECT_EQ(row_text(5), std::string(9, ' ') + "a");
     con_set_attr(37);
     con_clear();
     EXPECT_EQ(row_text(5), "");
-    EXPECT_EQ(text.row, 0);
-    EXPECT_EQ(text.col, 0);
+    EXPECT_EQ(pc98.text.row, 0);
+    EXPECT_EQ(pc98.text.col, 0);
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ protected:
         reset_core_state();
         snprintf(out_name, NAME_SIZE, "out.mml");
         for (int y = 0; y < SCREEN_H; y++)
-            for (int x = 0; x < SCREEN_W; x++) gfx->pixels[y][x] = picture_pixel(x, y);
-        text_reset(&text);
+            for (int x = 0; x < SCREEN_W; x++) pc98.gfx->pixels[y][x] = picture_pixel(x, y);
+        text_reset(&pc98.text);
         draw_menu_bar(MENU_ROW_BOTTOM);
     }
     void TearDown() override { EXPECT_EQ(chdir(old_cwd.c_str()), 0); }
@@ -44,7 +44,7 @@ protected:
     static bool picture_rows(int top) {
         for (int y = top; y < top + 48; y++)
             for (int x = 0; x < SCREEN_W; x++)
-                if (gfx->pixels[y][x] != picture_pixel(x, y)) return false;
+                if (pc98.gfx->pixels[y][x] != picture_pixel(x, y)) return false;
         return true;
     }
     // What the strip file holds, put back at the current bar row.
@@ -86,7 +86,7 @@ TEST_F(Editor, SlotsWrapAndSelectThroughSlotMap) {
     EXPECT_EQ(sel_slot, 2);
     EXPECT_EQ(cur_palette[4].red, 1);  // slot 2 is palette entry 4
     EXPECT_EQ(cur_palette[2].red, 0);
-    EXPECT_EQ(gfx->regs[4][0], 1);     // and its swatch shows it at once
+    EXPECT_EQ(pc98.gfx->regs[4][0], 1);     // and its swatch shows it at once
     run(std::string(13, '6') + "8q");
     EXPECT_EQ(cur_palette[11].green, 1);  // slot 13 is entry 11
     run("49q");
@@ -100,18 +100,18 @@ TEST_F(Editor, ReadoutShowsTheSelectedSlotInYellow) {
     cur_palette[2] = entry(15, 0, 10);  // slot 4
     run("6666q");
     EXPECT_EQ(row_text(24), "000000000000F0A" + std::string(33, '0'));
-    for (int c = 0; c < 48; c++) EXPECT_EQ(text.cell[23][c].attr, c >= 12 && c < 15 ? 33 : 37) << c;
+    for (int c = 0; c < 48; c++) EXPECT_EQ(pc98.text.cell[23][c].attr, c >= 12 && c < 15 ? 33 : 37) << c;
 }
 
 TEST_F(Editor, EveryKeyRefreshesTheDisplayQuitIncluded) {
     cur_palette[3] = entry(1, 2, 3);
     for (const char *k : {"q", "Q", "\x1b", "0q", "A\x03\x80\xFFq"}) {
         SCOPED_TRACE(k);
-        memset(gfx->regs, 9, sizeof gfx->regs);
+        memset(pc98.gfx->regs, 9, sizeof pc98.gfx->regs);
         run(k);
-        EXPECT_EQ(gfx->regs[3][0], 1);
-        EXPECT_EQ(gfx->regs[3][2], 3);
-        EXPECT_EQ(gfx->regs[0][0], 0);
+        EXPECT_EQ(pc98.gfx->regs[3][0], 1);
+        EXPECT_EQ(pc98.gfx->regs[3][2], 3);
+        EXPECT_EQ(pc98.gfx->regs[0][0], 0);
     }
 }
 
@@ -277,8 +277,8 @@ TEST_F(Editor, HelpScreenAtItsWait) {
         bool ok = row_text(1).empty() && row_text(20).empty() && row_text(21) == "  -- Hit Return Key --";
         for (int i = 0; i < 18; i++) ok = ok && row_text(i + 2) == sjis(lines[i]);
         for (int r = 22; r <= 25; r++) ok = ok && row_text(r).empty();
-        ok = ok && text.row == 21 && text.col == 0;
-        for (int i = 0; i < REG_COUNT; i++) ok = ok && !gfx->regs[i][0] && !gfx->regs[i][1] && !gfx->regs[i][2];
+        ok = ok && pc98.text.row == 21 && pc98.text.col == 0;
+        for (int i = 0; i < REG_COUNT; i++) ok = ok && !pc98.gfx->regs[i][0] && !pc98.gfx->regs[i][1] && !pc98.gfx->regs[i][2];
         return ok && cur_palette[15].blue == 15;  // the palette itself is kept
     };
     EXPECT_EQ(run_to_wait([] { keys("?"); run_editor(); }, at_wait), 0);
@@ -287,7 +287,7 @@ TEST_F(Editor, HelpScreenAtItsWait) {
 TEST_F(Editor, HelpScreenGivesBackBarAndColours) {
     cur_palette[5] = entry(9, 9, 9);
     run("?\rq");
-    EXPECT_EQ(gfx->regs[5][0], 9);
+    EXPECT_EQ(pc98.gfx->regs[5][0], 9);
     EXPECT_EQ(row_text(23).substr(0, 2), "\x81\xA0");  // the bar's header is back
     EXPECT_TRUE(strip_holds_picture());
 
@@ -296,10 +296,10 @@ TEST_F(Editor, HelpScreenGivesBackBarAndColours) {
     cur_palette[1] = entry(0, 0, 1);
     cur_palette[0] = entry(0, 0, 0);
     draw_menu_bar(MENU_ROW_BOTTOM);
-    ASSERT_EQ(gfx->pixels[399][639], 0);
+    ASSERT_EQ(pc98.gfx->pixels[399][639], 0);
     run("777?\rq");
-    EXPECT_EQ(gfx->pixels[399][639], 1);
-    EXPECT_EQ(gfx->pixels[352][0], 1);
+    EXPECT_EQ(pc98.gfx->pixels[399][639], 1);
+    EXPECT_EQ(pc98.gfx->pixels[352][0], 1);
 }
 
 // After M and Escape the picture name is empty: the save cannot open a file

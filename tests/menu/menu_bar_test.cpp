@@ -47,13 +47,13 @@ uint8_t pattern_at(int x, int y) { return static_cast<uint8_t>((x * 7 + y * 3 + 
 
 void paint_pattern() {
     for (int y = 0; y < SCREEN_H; y++)
-        for (int x = 0; x < SCREEN_W; x++) gfx->pixels[y][x] = pattern_at(x, y);
+        for (int x = 0; x < SCREEN_W; x++) pc98.gfx->pixels[y][x] = pattern_at(x, y);
 }
 
 int pattern_differences() {
     int n = 0;
     for (int y = 0; y < SCREEN_H; y++)
-        for (int x = 0; x < SCREEN_W; x++) n += gfx->pixels[y][x] != pattern_at(x, y);
+        for (int x = 0; x < SCREEN_W; x++) n += pc98.gfx->pixels[y][x] != pattern_at(x, y);
     return n;
 }
 
@@ -75,14 +75,14 @@ std::string digits_of(int e) {
 
 std::string row_codes(int row, int from_col, int to_col) {
     std::string s;
-    for (int c = from_col; c <= to_col; c++) s += static_cast<char>(text.cell[row - 1][c - 1].code);
+    for (int c = from_col; c <= to_col; c++) s += static_cast<char>(pc98.text.cell[row - 1][c - 1].code);
     return s;
 }
 
 bool regs_show(int reg, int e) {
-    return gfx->regs[reg][0] == level_shown(cur_palette[e].red) &&
-           gfx->regs[reg][1] == level_shown(cur_palette[e].green) &&
-           gfx->regs[reg][2] == level_shown(cur_palette[e].blue);
+    return pc98.gfx->regs[reg][0] == level_shown(cur_palette[e].red) &&
+           pc98.gfx->regs[reg][1] == level_shown(cur_palette[e].green) &&
+           pc98.gfx->regs[reg][2] == level_shown(cur_palette[e].blue);
 }
 
 class MenuBarAtRow : public ::testing::TestWithParam<int> {};
@@ -92,7 +92,7 @@ TEST_P(MenuBarAtRow, PaintsBandSwatchesHeaderAndDigitsAndSavesTheStrip) {
     const int top = 16 * (row - 1), bottom = 16 * row + 31;
     paint_pattern();
     distinct_palette();
-    text_reset(&text);
+    text_reset(&pc98.text);
     con_goto(10, 5);
     con_printf("left over");
     std::vector<uint8_t> before(imagesize(0, top, 639, bottom));
@@ -112,15 +112,15 @@ TEST_P(MenuBarAtRow, PaintsBandSwatchesHeaderAndDigitsAndSavesTheStrip) {
                 int j = x / 24;
                 if (j < PALETTE_SIZE && y >= top + 1 && y <= top + 14 && x % 24 >= 2 && x % 24 <= 13) want = slot_map[j];
             }
-            if (gfx->pixels[y][x] != want && wrong++ < 5)
-                ADD_FAILURE() << "pixel " << x << "," << y << " is " << int(gfx->pixels[y][x]) << ", not " << want;
+            if (pc98.gfx->pixels[y][x] != want && wrong++ < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << " is " << int(pc98.gfx->pixels[y][x]) << ", not " << want;
         }
     EXPECT_EQ(wrong, 0);
     for (int j = 0; j < PALETTE_SIZE; j++) EXPECT_TRUE(regs_show(slot_map[j], slot_map[j])) << "swatch " << j;
 
     // Header: slot j's square in columns 3j + 1 and 3j + 2, the letters from 49.
     for (int j = 0; j < PALETTE_SIZE; j++) {
-        const text_cell *c = &text.cell[row - 1][3 * j];
+        const text_cell *c = &pc98.text.cell[row - 1][3 * j];
         EXPECT_EQ(c[0].code, 0x81);
         EXPECT_EQ(c[0].kind, CELL_LEAD);
         EXPECT_EQ(c[1].code, 0xA0);
@@ -130,10 +130,10 @@ TEST_P(MenuBarAtRow, PaintsBandSwatchesHeaderAndDigitsAndSavesTheStrip) {
     std::string digits;
     for (int j = 0; j < PALETTE_SIZE; j++) digits += digits_of(slot_map[j]);
     EXPECT_EQ(row_codes(row + 1, 1, 48), digits);
-    for (int c = 0; c < 48; c++) EXPECT_EQ(text.cell[row][c].attr, 37);
+    for (int c = 0; c < 48; c++) EXPECT_EQ(pc98.text.cell[row][c].attr, 37);
     EXPECT_EQ(row_codes(10, 1, 80), std::string(80, ' ')) << "the text screen was cleared";
-    EXPECT_EQ(text.row, row);  // 0-based: text row row + 1
-    EXPECT_EQ(text.col, 48);
+    EXPECT_EQ(pc98.text.row, row);  // 0-based: text row row + 1
+    EXPECT_EQ(pc98.text.col, 48);
 
     std::string strip = read_file(STRIP_FILE);
     EXPECT_EQ(strip.size(), 6u + 4 * 48 * 80);
@@ -291,18 +291,18 @@ TEST(MenuBar, BandTakesTheDarkestEntrysColour) {
         for (int i = 0; i < PALETTE_SIZE; i++) set_entry(i, c.levels[i][0], c.levels[i][1], c.levels[i][2]);
         paint_pattern();
         draw_menu_bar(MENU_ROW_BOTTOM);
-        EXPECT_EQ(gfx->pixels[399][639], c.darkest) << c.what;
-        EXPECT_EQ(gfx->pixels[352][0], c.darkest) << c.what;
+        EXPECT_EQ(pc98.gfx->pixels[399][639], c.darkest) << c.what;
+        EXPECT_EQ(pc98.gfx->pixels[352][0], c.darkest) << c.what;
         EXPECT_TRUE(regs_show(c.darkest, c.darkest)) << c.what;
         // The swatch of the slot that shows the darkest entry has the band's colour.
         int slot = slot_map[c.darkest];
-        EXPECT_EQ(gfx->pixels[360][24 * slot + 5], c.darkest) << c.what;
+        EXPECT_EQ(pc98.gfx->pixels[360][24 * slot + 5], c.darkest) << c.what;
     }
     // The band keeps its register: raising that entry brightens it at once.
     set_entry(7, 15, 15, 15);
     apply_palette();
-    EXPECT_EQ(gfx->pixels[399][639], 7);
-    EXPECT_EQ(gfx->regs[7][0], 15);
+    EXPECT_EQ(pc98.gfx->pixels[399][639], 7);
+    EXPECT_EQ(pc98.gfx->regs[7][0], 15);
 }
 
 TEST(MenuBar, ReadoutHighlightsTheSelectedSlotAndErasesTheRest) {
@@ -318,10 +318,10 @@ TEST(MenuBar, ReadoutHighlightsTheSelectedSlotAndErasesTheRest) {
         EXPECT_EQ(row_codes(row + 1, 13, 15), "F0A");
         EXPECT_EQ(row_codes(row + 1, 19, 21), "FF3");
         for (int c = 1; c <= 48; c++)
-            EXPECT_EQ(text.cell[row][c - 1].attr, c >= 13 && c <= 15 ? 33 : 37) << "column " << c;
+            EXPECT_EQ(pc98.text.cell[row][c - 1].attr, c >= 13 && c <= 15 ? 33 : 37) << "column " << c;
         EXPECT_EQ(row_codes(row + 1, 49, 80), std::string(32, ' '));
-        EXPECT_EQ(text.col, 48);
-        EXPECT_EQ(text.attr, 37);
+        EXPECT_EQ(pc98.text.col, 48);
+        EXPECT_EQ(pc98.text.attr, 37);
     }
     sel_slot = 0;
 }
@@ -338,7 +338,7 @@ TEST(MenuBar, FillBoxFillsOrOutlinesAndKeepsTheDrawingColour) {
             if (y >= 20 && y <= 29 && x >= 10 && x <= 19) want = slot_map[2];
             bool border = (y == 20 || y == 29) ? x >= 30 && x <= 39 : y > 20 && y < 29 && (x == 30 || x == 39);
             if (border) want = slot_map[3];
-            ASSERT_EQ(gfx->pixels[y][x], want) << x << "," << y;
+            ASSERT_EQ(pc98.gfx->pixels[y][x], want) << x << "," << y;
         }
 }
 

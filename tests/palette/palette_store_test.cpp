@@ -36,14 +36,14 @@ void start_display() {
         ASSERT_EQ(graphresult(), grOk);
         started = true;
     }
-    memset(gfx->regs, 9, sizeof gfx->regs);
+    memset(pc98.gfx->regs, 9, sizeof pc98.gfx->regs);
     for (int i = 0; i < PALETTE_SIZE; i++) cur_palette[i] = org_palette[i] = PaletteEntry{0, 0, 0};
 }
 
 void expect_reg(int r, int red, int green, int blue) {
-    EXPECT_EQ(gfx->regs[r][0], red) << "register " << r;
-    EXPECT_EQ(gfx->regs[r][1], green) << "register " << r;
-    EXPECT_EQ(gfx->regs[r][2], blue) << "register " << r;
+    EXPECT_EQ(pc98.gfx->regs[r][0], red) << "register " << r;
+    EXPECT_EQ(pc98.gfx->regs[r][1], green) << "register " << r;
+    EXPECT_EQ(pc98.gfx->regs[r][2], blue) << "register " << r;
 }
 }  // namespace
 
@@ -74,9 +74,9 @@ TEST(ApplyPalette, EntryNGoesOutAsDrawingColourSlotMapNInPaletteOrder) {
     cur_palette[8] = {1, 2, 3};
     cur_palette[13] = {4, 5, 6};
     cur_palette[5] = {200, 16, 15};  // above 15: shown as 15
-    uint32_t serial = gfx->serial;
+    uint32_t serial = pc98.gfx->serial;
     apply_palette();
-    EXPECT_EQ(gfx->serial - serial, uint32_t(REG_COUNT));  // every register changed, each once
+    EXPECT_EQ(pc98.gfx->serial - serial, uint32_t(REG_COUNT));  // every register changed, each once
     // Entry 2 red: the third call, drawing colour 4, register 2.
     EXPECT_EQ(slot_map[4], 2);
     expect_reg(2, 15, 0, 0);
@@ -89,9 +89,9 @@ TEST(ApplyPalette, EntryNGoesOutAsDrawingColourSlotMapNInPaletteOrder) {
 TEST(StoreOriginal, CopiesTheCurrentPaletteAndSendsNothing) {
     start_display();
     for (int i = 0; i < PALETTE_SIZE; i++) cur_palette[i] = {int16_t(i), int16_t(15 - i), int16_t(i / 2)};
-    uint32_t serial = gfx->serial;
+    uint32_t serial = pc98.gfx->serial;
     store_original();
-    EXPECT_EQ(gfx->serial, serial);
+    EXPECT_EQ(pc98.gfx->serial, serial);
     cur_palette[3].red = 9;  // a later edit leaves the stored palette alone
     for (int i = 0; i < PALETTE_SIZE; i++) {
         EXPECT_EQ(org_palette[i].red, i) << i;

@@ -81,8 +81,8 @@ TEST(LoadZqPalette, ShowsThePictureOrLeavesTheScreenWhenItCannot) {
     char name[NAME_SIZE] = "SHOWN.ZQ";
     ASSERT_EQ(load_zq_palette(name), 0);
     EXPECT_TRUE(last_load_showed_picture());
-    EXPECT_EQ(std::memcmp(gfx->pixels, pic->pixels, sizeof gfx->pixels), 0) << "the displayer drew into our screen";
-    for (int i = 0; i < 16; i++) EXPECT_EQ(gfx->regs[i][1], i);
+    EXPECT_EQ(std::memcmp(pc98.gfx->pixels, pic->pixels, sizeof pc98.gfx->pixels), 0) << "the displayer drew into our screen";
+    for (int i = 0; i < 16; i++) EXPECT_EQ(pc98.gfx->regs[i][1], i);
 
     // The palette block of a file the displayer refuses is still read.
     std::string bad = "XYZ" + std::string(48, '\x05') + "not a picture body";
@@ -91,7 +91,7 @@ TEST(LoadZqPalette, ShowsThePictureOrLeavesTheScreenWhenItCannot) {
     EXPECT_EQ(load_zq_palette(name), 0);
     EXPECT_FALSE(last_load_showed_picture());
     EXPECT_EQ(cur_palette[15].blue, 5);
-    EXPECT_EQ(std::memcmp(gfx->pixels, pic->pixels, sizeof gfx->pixels), 0) << "nothing drawn";
+    EXPECT_EQ(std::memcmp(pc98.gfx->pixels, pic->pixels, sizeof pc98.gfx->pixels), 0) << "nothing drawn";
 
     // A file that does not exist: the new name stays, the palette does not change.
     std::string held = palette_bytes();
@@ -140,7 +140,7 @@ TEST(PaletteFiles, ReadInBinaryModeWithShortFilesGivingZero) {
     ASSERT_EQ(load_zq_palette(name), 0);
     EXPECT_EQ(palette_bytes(), block);
     EXPECT_EQ(cur_palette[1].green, 200) << "held as read";
-    EXPECT_EQ(gfx->regs[1][1], 15) << "shown as 15";
+    EXPECT_EQ(pc98.gfx->regs[1][1], 15) << "shown as 15";
 
     write_file("long.rgb", block + "more bytes that are not read");
     clear_palette();

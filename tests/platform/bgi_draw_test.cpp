@@ -20,21 +20,21 @@ const int SLOT[16] = {0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15};
 class Draw : public ::testing::Test {
 protected:
     void SetUp() override {
-        memset(gfx->pixels, 0, sizeof gfx->pixels);
+        memset(pc98.gfx->pixels, 0, sizeof pc98.gfx->pixels);
         setcolor(15);
         setfillstyle(SOLID_FILL, 15);
     }
     // How many pixels of the plane hold v.
     static int count(uint8_t v) {
         int n = 0;
-        for (auto &row : gfx->pixels)
+        for (auto &row : pc98.gfx->pixels)
             for (uint8_t p : row) n += p == v;
         return n;
     }
     static bool box_is(int x1, int y1, int x2, int y2, uint8_t v) {
         for (int y = y1; y <= y2; y++)
             for (int x = x1; x <= x2; x++)
-                if (gfx->pixels[y][x] != v) return false;
+                if (pc98.gfx->pixels[y][x] != v) return false;
         return true;
     }
     static void box(int x1, int y1, int x2, int y2, int colour) {  // as the menu bar paints one
@@ -45,38 +45,38 @@ protected:
     }
     static void pattern() {
         for (int y = 0; y < SCREEN_H; y++)
-            for (int x = 0; x < SCREEN_W; x++) gfx->pixels[y][x] = static_cast<uint8_t>((x * 7 + y * 3 + x / 5) & 15);
+            for (int x = 0; x < SCREEN_W; x++) pc98.gfx->pixels[y][x] = static_cast<uint8_t>((x * 7 + y * 3 + x / 5) & 15);
     }
 };
 
 TEST_F(Draw, SetRgbPaletteSetsTheRegisterOfTheDrawingColour) {
     for (int d = 0; d < 16; d++) {
-        memset(gfx->regs, 0, sizeof gfx->regs);
+        memset(pc98.gfx->regs, 0, sizeof pc98.gfx->regs);
         setrgbpalette(d, 15, 7, 3);
         for (int r = 0; r < 16; r++) {
             bool set = r == SLOT[d];
-            EXPECT_EQ(gfx->regs[r][0], set ? 15 : 0) << "colour " << d << " register " << r;
-            EXPECT_EQ(gfx->regs[r][1], set ? 7 : 0);
-            EXPECT_EQ(gfx->regs[r][2], set ? 3 : 0);
+            EXPECT_EQ(pc98.gfx->regs[r][0], set ? 15 : 0) << "colour " << d << " register " << r;
+            EXPECT_EQ(pc98.gfx->regs[r][1], set ? 7 : 0);
+            EXPECT_EQ(pc98.gfx->regs[r][2], set ? 3 : 0);
         }
     }
 }
 
 TEST_F(Draw, SetRgbPaletteLimitsLevelsAndIgnoresOtherColours) {
-    memset(gfx->regs, 0, sizeof gfx->regs);
+    memset(pc98.gfx->regs, 0, sizeof pc98.gfx->regs);
     setrgbpalette(4, 200, -3, 16);
-    EXPECT_EQ(gfx->regs[2][0], 15);
-    EXPECT_EQ(gfx->regs[2][1], 0);
-    EXPECT_EQ(gfx->regs[2][2], 15);
+    EXPECT_EQ(pc98.gfx->regs[2][0], 15);
+    EXPECT_EQ(pc98.gfx->regs[2][1], 0);
+    EXPECT_EQ(pc98.gfx->regs[2][2], 15);
     uint8_t before[16][3];
-    memcpy(before, gfx->regs, sizeof before);
-    uint32_t serial = gfx->serial;
+    memcpy(before, pc98.gfx->regs, sizeof before);
+    uint32_t serial = pc98.gfx->serial;
     for (int bad : {-1, 16, 255, INT_MIN}) setrgbpalette(bad, 9, 9, 9);
-    EXPECT_EQ(memcmp(before, gfx->regs, sizeof before), 0);
+    EXPECT_EQ(memcmp(before, pc98.gfx->regs, sizeof before), 0);
     setrgbpalette(4, 15, 0, 15);  // the values it already holds
-    EXPECT_EQ(gfx->serial, serial);
+    EXPECT_EQ(pc98.gfx->serial, serial);
     setrgbpalette(4, 14, 0, 15);
-    EXPECT_NE(gfx->serial, serial);
+    EXPECT_NE(pc98.gfx->serial, serial);
 }
 
 TEST_F(Draw, FillpolyBoxCoversEveryPixelInclusiveInTheColoursRegister) {
@@ -102,12 +102,12 @@ TEST_F(Draw, FillpolyFillsInFillColourAndBordersInDrawingColour) {
     fillpoly(4, pts);
     EXPECT_TRUE(box_is(11, 21, 18, 28, SLOT[2]));
     for (int i = 10; i <= 19; i++) {
-        EXPECT_EQ(gfx->pixels[20][i], SLOT[4]);
-        EXPECT_EQ(gfx->pixels[29][i], SLOT[4]);
+        EXPECT_EQ(pc98.gfx->pixels[20][i], SLOT[4]);
+        EXPECT_EQ(pc98.gfx->pixels[29][i], SLOT[4]);
     }
     for (int i = 20; i <= 29; i++) {
-        EXPECT_EQ(gfx->pixels[i][10], SLOT[4]);
-        EXPECT_EQ(gfx->pixels[i][19], SLOT[4]);
+        EXPECT_EQ(pc98.gfx->pixels[i][10], SLOT[4]);
+        EXPECT_EQ(pc98.gfx->pixels[i][19], SLOT[4]);
     }
     EXPECT_EQ(count(0), SCREEN_W * SCREEN_H - 100);
 }
@@ -127,13 +127,13 @@ TEST_F(Draw, DrawpolyDrawsTheClosedBorderOnly) {
     drawpoly(5, pts);
     EXPECT_EQ(count(SLOT[6]), 2 * 11 + 2 * 4);
     EXPECT_TRUE(box_is(11, 11, 19, 14, 0));
-    EXPECT_EQ(gfx->pixels[10][10], SLOT[6]);
-    EXPECT_EQ(gfx->pixels[15][20], SLOT[6]);
+    EXPECT_EQ(pc98.gfx->pixels[10][10], SLOT[6]);
+    EXPECT_EQ(pc98.gfx->pixels[15][20], SLOT[6]);
     // An open polyline is not closed: the last corner does not join the first.
-    memset(gfx->pixels, 0, sizeof gfx->pixels);
+    memset(pc98.gfx->pixels, 0, sizeof pc98.gfx->pixels);
     drawpoly(4, pts);
     EXPECT_EQ(count(SLOT[6]), 11 + 5 + 10);
-    EXPECT_EQ(gfx->pixels[12][10], 0);
+    EXPECT_EQ(pc98.gfx->pixels[12][10], 0);
 }
 
 TEST_F(Draw, LinesJoinTheirEndsAlongTheLongerAxis) {
@@ -141,13 +141,13 @@ TEST_F(Draw, LinesJoinTheirEndsAlongTheLongerAxis) {
     setcolor(1);
     drawpoly(2, diag);
     EXPECT_EQ(count(1), 9);
-    EXPECT_EQ(gfx->pixels[0][0], 1);
-    EXPECT_EQ(gfx->pixels[4][8], 1);
+    EXPECT_EQ(pc98.gfx->pixels[0][0], 1);
+    EXPECT_EQ(pc98.gfx->pixels[4][8], 1);
     int steep[4] = {100, 300, 97, 310};
     drawpoly(2, steep);
     EXPECT_EQ(count(1), 9 + 11);
-    EXPECT_EQ(gfx->pixels[300][100], 1);
-    EXPECT_EQ(gfx->pixels[310][97], 1);
+    EXPECT_EQ(pc98.gfx->pixels[300][100], 1);
+    EXPECT_EQ(pc98.gfx->pixels[310][97], 1);
 }
 
 TEST_F(Draw, DrawingIsClippedToThePlane) {
@@ -162,7 +162,7 @@ TEST_F(Draw, DrawingIsClippedToThePlane) {
     // Corners at the ends of int: the whole plane, quickly.
     box(INT_MIN, INT_MIN, INT_MAX, INT_MAX, 9);
     EXPECT_EQ(count(9), SCREEN_W * SCREEN_H);
-    memset(gfx->pixels, 0, sizeof gfx->pixels);
+    memset(pc98.gfx->pixels, 0, sizeof pc98.gfx->pixels);
     int wild[8] = {INT_MIN, 0, INT_MAX, 399, INT_MAX, INT_MIN, 0, INT_MAX};
     fillpoly(4, wild);  // no overflow, nothing out of the plane
     drawpoly(4, wild);
@@ -209,10 +209,10 @@ struct fenced {
 };
 
 TEST_F(Draw, GetimageWritesTheHeadAndPlanes) {
-    gfx->pixels[0][0] = 0xF;
-    gfx->pixels[0][1] = 0x1;
-    gfx->pixels[0][9] = 0x8;
-    gfx->pixels[1][0] = 0x6;
+    pc98.gfx->pixels[0][0] = 0xF;
+    pc98.gfx->pixels[0][1] = 0x1;
+    pc98.gfx->pixels[0][9] = 0x8;
+    pc98.gfx->pixels[1][0] = 0x6;
     fenced img(imagesize(0, 0, 9, 1));
     getimage(0, 0, 9, 1, img.data);
     const uint8_t want[] = {9, 0, 1, 0, 0, 0,
@@ -228,7 +228,7 @@ TEST_F(Draw, StripRoundTripAtBottomAndTopLeavesOtherPixelsAlone) {
     for (int top : {352, 0}) {
         SCOPED_TRACE(top);
         pattern();
-        std::vector<uint8_t> before(&gfx->pixels[0][0], &gfx->pixels[0][0] + sizeof gfx->pixels);
+        std::vector<uint8_t> before(&pc98.gfx->pixels[0][0], &pc98.gfx->pixels[0][0] + sizeof pc98.gfx->pixels);
         static uint8_t strip[16000];
         unsigned n = imagesize(0, top, 639, top + 47);
         getimage(0, top, 639, top + 47, strip);
@@ -240,7 +240,7 @@ TEST_F(Draw, StripRoundTripAtBottomAndTopLeavesOtherPixelsAlone) {
         memset(back, 0xEE, sizeof back);
         memcpy(back, strip, n);
         putimage(0, top, back, COPY_PUT);
-        EXPECT_EQ(memcmp(before.data(), gfx->pixels, sizeof gfx->pixels), 0);
+        EXPECT_EQ(memcmp(before.data(), pc98.gfx->pixels, sizeof pc98.gfx->pixels), 0);
     }
 }
 
@@ -248,12 +248,12 @@ TEST_F(Draw, PutimageElsewhereChangesOnlyItsRectangle) {
     pattern();
     static uint8_t strip[16000];
     getimage(0, 352, 639, 399, strip);
-    memset(gfx->pixels, 0, sizeof gfx->pixels);
+    memset(pc98.gfx->pixels, 0, sizeof pc98.gfx->pixels);
     putimage(0, 100, strip, COPY_PUT);
     for (int y = 0; y < SCREEN_H; y++)
         for (int x = 0; x < SCREEN_W; x++) {
             uint8_t want = (y >= 100 && y < 148) ? static_cast<uint8_t>((x * 7 + (y + 252) * 3 + x / 5) & 15) : 0;
-            ASSERT_EQ(gfx->pixels[y][x], want) << x << "," << y;
+            ASSERT_EQ(pc98.gfx->pixels[y][x], want) << x << "," << y;
         }
 }
 
@@ -261,24 +261,24 @@ TEST_F(Draw, ImagesAreClippedAtEveryEdge) {
     pattern();
     fenced img(imagesize(0, 0, 15, 3));
     getimage(0, 0, 15, 3, img.data);
-    memset(gfx->pixels, 0, sizeof gfx->pixels);
+    memset(pc98.gfx->pixels, 0, sizeof pc98.gfx->pixels);
     putimage(632, 398, img.data, COPY_PUT);  // 8 x 2 of it on the plane
     putimage(-8, -2, img.data, COPY_PUT);    // its lower right 8 x 2
     int set = 0;
-    for (auto &row : gfx->pixels)
+    for (auto &row : pc98.gfx->pixels)
         for (uint8_t p : row) set += p != 0;
     EXPECT_LE(set, 32);
     for (int y = 0; y < 2; y++)
         for (int x = 0; x < 8; x++) {
-            EXPECT_EQ(gfx->pixels[398 + y][632 + x], (x * 7 + y * 3 + x / 5) & 15);
-            EXPECT_EQ(gfx->pixels[y][x], ((x + 8) * 7 + (y + 2) * 3 + (x + 8) / 5) & 15);
+            EXPECT_EQ(pc98.gfx->pixels[398 + y][632 + x], (x * 7 + y * 3 + x / 5) & 15);
+            EXPECT_EQ(pc98.gfx->pixels[y][x], ((x + 8) * 7 + (y + 2) * 3 + (x + 8) / 5) & 15);
         }
     putimage(INT_MAX, INT_MIN, img.data, COPY_PUT);  // wholly off the plane
     putimage(INT_MIN, INT_MAX, img.data, COPY_PUT);
 
     // Off-plane pixels read as 0, and exactly imagesize bytes are written.
-    memset(gfx->pixels, 0, sizeof gfx->pixels);
-    gfx->pixels[0][0] = 5;
+    memset(pc98.gfx->pixels, 0, sizeof pc98.gfx->pixels);
+    pc98.gfx->pixels[0][0] = 5;
     fenced part(imagesize(-4, -4, 3, 3));
     getimage(-4, -4, 3, 3, part.data);
     EXPECT_EQ(part.data[6 + 4 * 4 + 0], 0x08);  // row 4, plane 0: pixel (0, 0) is the fifth
@@ -303,7 +303,7 @@ TEST_F(Draw, PutimageReadsNoMoreThanTheHeadSaysAndRefusesAbsurdHeads) {
     };
     for (const head_case &c : cases) {
         SCOPED_TRACE(c.title);
-        memset(gfx->pixels, 0, sizeof gfx->pixels);
+        memset(pc98.gfx->pixels, 0, sizeof pc98.gfx->pixels);
         uint64_t need = 6 + 4ull * (c.h1 + 1) * ((c.w1 + 1 + 7) / 8);
         size_t n = need <= 16000 ? need : 16000;  // what a caller's 16000-byte buffer holds
         fenced img(n);
@@ -314,7 +314,7 @@ TEST_F(Draw, PutimageReadsNoMoreThanTheHeadSaysAndRefusesAbsurdHeads) {
         img.data[3] = static_cast<uint8_t>(c.h1 >> 8);
         img.data[4] = img.data[5] = 0;
         putimage(0, 0, img.data, COPY_PUT);
-        EXPECT_EQ(gfx->pixels[0][0], c.draws ? 15 : 0);
+        EXPECT_EQ(pc98.gfx->pixels[0][0], c.draws ? 15 : 0);
     }
 }
 

@@ -196,8 +196,8 @@ TEST(ConsoleFeed, ResetGivesBlankWhitePlane) {
     EXPECT_EQ(tp.col, 0);
     EXPECT_EQ(tp.attr, 37);
     // The running screen's plane starts the same way, before any reset.
-    EXPECT_EQ(text.cell[24][79].code, ' ');
-    EXPECT_EQ(text.attr, 37);
+    EXPECT_EQ(pc98.text.cell[24][79].code, ' ');
+    EXPECT_EQ(pc98.text.attr, 37);
 }
 
 // Random streams rich in leads, escapes and line controls: the plane keeps
@@ -344,11 +344,11 @@ TEST(TerminalEcho, TextWithoutSequencesAndHostLineEnds) {
 }
 
 TEST(ConsoleFeed, FeedBumpsTextSerial) {
-    text_plane tp;
+    text_plane tp{};
     text_reset(&tp);
-    uint32_t before = text_serial;
+    uint32_t before = tp.serial;
     feed(tp, "x");
-    EXPECT_NE(text_serial, before);
+    EXPECT_NE(tp.serial, before);
 }
 
 }  // namespace

@@ -65,14 +65,14 @@ TEST(GraphicsStart, HeadlessStartsOnSharedMemoryAndCloses) {
         CHILD_CHECK(name[0] == '/');
         CHILD_CHECK(getenv(GFX_SHM_ENV) && strcmp(getenv(GFX_SHM_ENV), name) == 0);
         CHILD_CHECK(file_exists(std::string("/dev/shm") + name));
-        CHILD_CHECK(gfx->magic == GFX_MAGIC && gfx->width == SCREEN_W && gfx->height == SCREEN_H);
+        CHILD_CHECK(pc98.gfx->magic == GFX_MAGIC && pc98.gfx->width == SCREEN_W && pc98.gfx->height == SCREEN_H);
         write_file(dir + "/shm", name);
         closegraph();
         screen_release();
         CHILD_CHECK(!file_exists(std::string("/dev/shm") + read_file(dir + "/shm")));
         CHILD_CHECK(getenv(GFX_SHM_ENV) == nullptr);
         screen_release();  // twice is harmless
-        gfx->pixels[0][0] = 1;  // the block stays usable in our own memory
+        pc98.gfx->pixels[0][0] = 1;  // the block stays usable in our own memory
     });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");  // graphics closed: no text left for the terminal
@@ -326,8 +326,8 @@ TEST(SharedScreen, AChildAttachesToTheRunningScreen) {
     child_spec spec;
     spec.body = [] {
         screen_init();
-        gfx->pixels[5][7] = 11;
-        gfx->regs[3][1] = 9;
+        pc98.gfx->pixels[5][7] = 11;
+        pc98.gfx->regs[3][1] = 9;
         const char *n = screen_shm_name();
         ssize_t w = write(1, n, strlen(n) + 1);
         char c;
@@ -343,13 +343,13 @@ TEST(SharedScreen, AChildAttachesToTheRunningScreen) {
     EXPECT_TRUE(shm_exists(name));
     EXPECT_EQ(screen_attach_shm("/morventa-no-such-segment"), -1);
     EXPECT_EQ(screen_attach_shm(name.c_str()), 0);
-    EXPECT_EQ(gfx->pixels[5][7], 11);
-    EXPECT_EQ(gfx->regs[3][1], 9);
-    gfx->magic = 0;  // a block that is not ours any more is refused
+    EXPECT_EQ(pc98.gfx->pixels[5][7], 11);
+    EXPECT_EQ(pc98.gfx->regs[3][1], 9);
+    pc98.gfx->magic = 0;  // a block that is not ours any more is refused
     screen_release();
     EXPECT_TRUE(shm_exists(name));  // an attached process leaves the name alone
     EXPECT_EQ(screen_attach_shm(name.c_str()), -1);
-    gfx->magic = GFX_MAGIC;
+    pc98.gfx->magic = GFX_MAGIC;
     EXPECT_EQ(finish_child(owner).status, 0);
     EXPECT_FALSE(shm_exists(name));  // its owner removed it at its end
 }
@@ -359,17 +359,17 @@ TEST(SharedScreen, ASegmentCutShortMovesToPrivateMemoryKeepingWhatItStillHeld) {
         start_headless();
         std::string name = screen_shm_name();
         CHILD_CHECK(name[0] == '/');
-        gfx_block *before = gfx;
-        gfx->pixels[0][0] = 5;
-        gfx->regs[2][0] = 12;
-        gfx->pixels[SCREEN_H - 1][SCREEN_W - 1] = 7;
+        gfx_block *before = pc98.gfx;
+        pc98.gfx->pixels[0][0] = 5;
+        pc98.gfx->regs[2][0] = 12;
+        pc98.gfx->pixels[SCREEN_H - 1][SCREEN_W - 1] = 7;
         // Another process cuts the segment to 100 000 bytes: rows 0 to
         // about 156 are still backed, the last rows are not.
         CHILD_CHECK(truncate(("/dev/shm" + name).c_str(), 100000) == 0);
         screen_check_segment();
-        CHILD_CHECK(gfx == before);  // the same address, now private memory
-        CHILD_CHECK(gfx->pixels[0][0] == 5 && gfx->regs[2][0] == 12);
-        gfx->pixels[SCREEN_H - 1][SCREEN_W - 1] = 3;  // no SIGBUS
+        CHILD_CHECK(pc98.gfx == before);  // the same address, now private memory
+        CHILD_CHECK(pc98.gfx->pixels[0][0] == 5 && pc98.gfx->regs[2][0] == 12);
+        pc98.gfx->pixels[SCREEN_H - 1][SCREEN_W - 1] = 3;  // no SIGBUS
         CHILD_CHECK(!file_exists("/dev/shm" + name));
         CHILD_CHECK(getenv(GFX_SHM_ENV) && *getenv(GFX_SHM_ENV) == 0);  // a displayer is told: none
         CHILD_CHECK(screen_shm_name()[0] == 0);
@@ -381,10 +381,10 @@ TEST(SharedScreen, ASegmentCutShortMovesToPrivateMemoryKeepingWhatItStillHeld) {
     r = run_child([] {
         start_headless();
         std::string name = screen_shm_name();
-        gfx->pixels[0][1] = 6;
+        pc98.gfx->pixels[0][1] = 6;
         CHILD_CHECK(truncate(("/dev/shm" + name).c_str(), 4096) == 0);
-        gfx->pixels[SCREEN_H - 1][0] = 9;
-        CHILD_CHECK(gfx->pixels[SCREEN_H - 1][0] == 9 && gfx->pixels[0][1] == 6);
+        pc98.gfx->pixels[SCREEN_H - 1][0] = 9;
+        CHILD_CHECK(pc98.gfx->pixels[SCREEN_H - 1][0] == 9 && pc98.gfx->pixels[0][1] == 6);
         screen_check_segment();
         CHILD_CHECK(!file_exists("/dev/shm" + name));
         CHILD_CHECK(getenv(GFX_SHM_ENV) && *getenv(GFX_SHM_ENV) == 0);

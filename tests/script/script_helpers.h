@@ -44,7 +44,7 @@ inline std::string sjis(const char8_t *utf8) { return sjis(reinterpret_cast<cons
 // Text row r (1-based) of the screen, trailing blanks removed.
 inline std::string row_text(int r) {
     std::string s;
-    for (int c = 0; c < TEXT_COLS; c++) s += static_cast<char>(text.cell[r - 1][c].code);
+    for (int c = 0; c < TEXT_COLS; c++) s += static_cast<char>(pc98.text.cell[r - 1][c].code);
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }

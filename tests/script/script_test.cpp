@@ -105,7 +105,7 @@ TEST_F(Snapshot, FieldIsGreenRedBlueByPaletteNumber) {
 
 TEST_F(Snapshot, PromptOnTheClearedReadoutRow) {
     // The screen at the comment field: the prompt alone on row 24.
-    for (int c = 0; c < TEXT_COLS; c++) text.cell[23][c].code = 'x';
+    for (int c = 0; c < TEXT_COLS; c++) pc98.text.cell[23][c].code = 'x';
     EXPECT_EQ(run_to_wait([&] { write_snapshot(path.c_str()); },
                           [&] { return row_text(24) == PROMPT_COMMENT; }),
               0);

@@ -68,13 +68,13 @@ std::string read_to_tab(void) {
 }
 
 void paint(int reg, int r, int g, int b) {
-    text_reset(&text);
-    ++text_serial;
-    std::memset(gfx->pixels, reg, sizeof gfx->pixels);
-    gfx->regs[reg][0] = static_cast<uint8_t>(r);
-    gfx->regs[reg][1] = static_cast<uint8_t>(g);
-    gfx->regs[reg][2] = static_cast<uint8_t>(b);
-    ++gfx->serial;
+    text_reset(&pc98.text);
+    touch(&pc98.text);
+    std::memset(pc98.gfx->pixels, reg, sizeof pc98.gfx->pixels);
+    pc98.gfx->regs[reg][0] = static_cast<uint8_t>(r);
+    pc98.gfx->regs[reg][1] = static_cast<uint8_t>(g);
+    pc98.gfx->regs[reg][2] = static_cast<uint8_t>(b);
+    touch(pc98.gfx);
 }
 
 unsigned long our_window(void) { return wait_window(display, "test_window", 5000); }
@@ -142,16 +142,16 @@ TEST(WindowFrontend, ChangesShowInTheNextFrameAndOnlyChangesArePresented) {
     EXPECT_EQ(x_tool(display, "/usr/bin/xdotool", {"getwindowname", std::to_string(win)}),
               "test_window - \xe7\xb5\xb5.zq\n");
 
-    gfx->regs[3][1] = 15;  // a register change, serial bumped: shown
-    ++gfx->serial;
+    pc98.gfx->regs[3][1] = 15;  // a register change, serial bumped: shown
+    touch(pc98.gfx);
     read_to_tab();
     EXPECT_TRUE(shows(win, 320, 200, 0xffff00));
 
-    gfx->regs[3][2] = 15;  // changed behind the screen's back: not presented
+    pc98.gfx->regs[3][2] = 15;  // changed behind the screen's back: not presented
     read_to_tab();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(shows(win, 320, 200, 0xffff00, 0));
-    ++gfx->serial;
+    touch(pc98.gfx);
     read_to_tab();
     EXPECT_TRUE(shows(win, 320, 200, 0xffffff));
 }
@@ -159,8 +159,8 @@ TEST(WindowFrontend, ChangesShowInTheNextFrameAndOnlyChangesArePresented) {
 TEST(WindowFrontend, CompositionIsDrawnAtTheTextCursorUntilCommitted) {
     NEED_WINDOW();
     paint(1, 0, 0, 15);
-    text.row = 10;
-    text.col = 4;
+    pc98.text.row = 10;
+    pc98.text.col = 4;
     const int ux = 4 * CELL_W + 3, uy = 10 * CELL_H + CELL_H - 1;  // the composition's underline
     window_frontend.text_input(true);
     read_to_tab();

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The emulated screen's graphics block: in POSIX shared memory (or static
 // memory when the host has none), shared with the displayer, and what keeps
-// it valid when another process shrinks the segment. The text plane is in
-// text_plane.cpp.
+// it valid when another process shrinks the segment. The block in our own
+// memory and the running screen are in ../screen.cpp.
 #include "platform/machine/screen.h"
 
 #include <dirent.h>
@@ -26,16 +26,7 @@
 
 namespace {
 
-constexpr gfx_block blank_gfx() {
-    gfx_block g{};
-    g.magic = GFX_MAGIC;
-    g.version = GFX_VERSION;
-    g.width = SCREEN_W;
-    g.height = SCREEN_H;
-    return g;
-}
-
-gfx_block local_gfx = blank_gfx();  // the block when no shared memory is mapped
+gfx_block &local_gfx = screen_private;  // the block when no shared memory is mapped
 constexpr int SHM_NAME_SIZE = 64;
 char shm_name[SHM_NAME_SIZE];       // our segment's name, "" when none
 gfx_block *mapped;                  // the mapping, null when none
@@ -108,22 +99,8 @@ long this_thread(void) { return static_cast<long>(syscall(SYS_gettid)); }
 
 }  // namespace
 
-gfx_block *gfx = &local_gfx;
-
-void screen_default_registers(gfx_block *g) {
-    // Register bits: 0 blue, 1 red, 2 green, 3 bright. Dark colours at level
-    // 7, bright ones at 15, register 8 a grey.
-    for (int n = 0; n < REG_COUNT; n++) {
-        int level = (n & 8) ? REG_LEVEL_MAX : 7;
-        g->regs[n][0] = (n & 2) ? level : 0;
-        g->regs[n][1] = (n & 4) ? level : 0;
-        g->regs[n][2] = (n & 1) ? level : 0;
-    }
-    g->regs[8][0] = g->regs[8][1] = g->regs[8][2] = 4;
-}
-
 int screen_init(void) {
-    if (mapped || gfx != &local_gfx) return 0;
+    if (mapped || pc98.gfx != &local_gfx) return 0;
     sweep_stale_segments();
     for (int attempt = 0; attempt < 8; attempt++) {
         uint32_t r = 0;
@@ -156,7 +133,7 @@ int screen_init(void) {
         mapped = g;
         owner = true;
         owner_pid = getpid();
-        gfx = g;
+        pc98.gfx = g;
         setenv(GFX_SHM_ENV, shm_name, 1);
         // Every process that made a segment removes it at its end (in the
         // exit work), also one that never called platform_start.
@@ -187,7 +164,7 @@ int screen_attach_shm(const char *name) {
     snprintf(shm_name, sizeof shm_name, "%s", name);
     mapped = g;
     owner = false;
-    gfx = g;
+    pc98.gfx = g;
     return 0;
 }
 
@@ -206,7 +183,7 @@ void screen_check_segment(void) {
             if (!detached && !move_to_private(backed)) {
                 // No private memory at that address: the copy in local_gfx
                 // becomes the screen.
-                gfx = &local_gfx;
+                pc98.gfx = &local_gfx;
                 munmap(mapped, sizeof(gfx_block));
                 mapped = nullptr;
                 detached = 1;
@@ -265,7 +242,7 @@ void screen_release(void) {
     // The exit work releases the block last: nothing composes from it after
     // this, so the picture is not kept. gfx points at our own memory again.
     if (mapped) {
-        gfx = &local_gfx;
+        pc98.gfx = &local_gfx;
         munmap(mapped, sizeof(gfx_block));
         mapped = nullptr;
     }
