@@ -30,7 +30,7 @@ std::vector<std::string> expected_files(void) {
     std::vector<std::string> files = {
         "bin/morventa", "bin/morventa-open", "bin/zq.exe", "bin/zqconv", "bin/fadeview", "share/morventa/sample.zq",
         "share/applications/morventa.desktop", "share/metainfo/io.github.morventa.morventa.metainfo.xml",
-        "share/mime/packages/morventa.xml",
+        "share/mime/packages/morventa.xml", "share/locale/en/LC_MESSAGES/morventa.mo",
         "share/doc/morventa/copyright", "share/doc/morventa/NOTICES", MV_WINDOW_MODULE_FILE, MV_FADEVIEW_MODULE_FILE,
     };
     for (const char *size : {"16x16", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"})
@@ -64,6 +64,17 @@ TEST(Install, DestdirInstallRunsHeadlessOnTheInstalledSample) {
     EXPECT_FALSE(read_file(work + "/shot.png").empty());
     EXPECT_EQ(read_file(work + "/shot.png"), read_file(ref + "/shot.png"));
     EXPECT_EQ(read_file(work + "/out.mml"), read_file(ref + "/out.mml"));
+
+    // The installed morventa finds its English catalogue in share/locale.
+    run_result en = run_program(root + "/bin/morventa", {}, "", work,
+                                {"PATH=/nonexistent", "LC_ALL=", "LANG=en_US.UTF-8", "MORVENTA_TEXT_DUMP=en.txt"});
+    EXPECT_EQ(en.status, 0) << en.err;
+    EXPECT_NE(read_file(work + "/en.txt").find("Palette maker for Vek Ver2.03"), std::string::npos);
+
+    // The metainfo names every program of the package.
+    std::string meta = read_file(root + "/share/metainfo/io.github.morventa.morventa.metainfo.xml");
+    for (const char *prog : {"morventa", "morventa-open", "zq.exe", "zqconv", "fadeview"})
+        EXPECT_NE(meta.find(std::string("<binary>") + prog + "</binary>"), std::string::npos) << prog;
 
     // The installed morventa finds its window module in the library folder
     // (here no display answers it: the graphics start fails as without one).
@@ -146,10 +157,11 @@ TEST(Package, DebHoldsTheFilesAndDeclaresItsDependencies) {
     }
     bool has_fadeview = contents.out.find(" ./usr/bin/fadeview\n") != std::string::npos;
 
-    run_result fields = run_program("/usr/bin/dpkg-deb", {"-f", deb, "Package", "Depends", "Recommends"}, "", out);
+    run_result fields = run_program("/usr/bin/dpkg-deb", {"-f", deb, "Package", "Depends", "Recommends", "Description"},
+                                    "", out);
     ASSERT_EQ(fields.status, 0) << fields.err;
     std::vector<std::string> wanted = {"Package: morventa", "libsdl2-2.0-0", "libpng16-16", "libfreetype6",
-                                       "libimagequant0", "Recommends: xfonts-shinonome, xfonts-unifont"};
+                                       "libimagequant0", "Recommends: xfonts-shinonome, xfonts-unifont", "zqconv", "fadeview"};
     EXPECT_TRUE(has_fadeview);
     for (const std::string &w : wanted) EXPECT_NE(fields.out.find(w), std::string::npos) << w << "\n" << fields.out;
 
@@ -158,6 +170,13 @@ TEST(Package, DebHoldsTheFilesAndDeclaresItsDependencies) {
                                                         "initial-upload-closes-no-bugs", deb},
                                    "", out, {}, 300);
         EXPECT_EQ(l.status, 0) << l.out << l.err;
+        // Built with the distribution's hardening flags: not even an informational tag.
+        run_result info = run_program("/usr/bin/lintian", {"-I", "--tags",
+                                                           "hardening-no-bindnow,hardening-no-fortify-functions,"
+                                                           "hardening-no-pie,hardening-no-relro",
+                                                           deb},
+                                      "", out, {}, 300);
+        EXPECT_EQ(info.out.find("hardening-"), std::string::npos) << info.out;
     }
 }
 
