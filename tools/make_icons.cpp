@@ -1,39 +1,70 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// make_icons: the application icons, made from a ZQ picture (the sample) by
-// the project's own decoder and composition: the picture is drawn on the
-// emulated screen, composed, its middle square cut out and averaged down to
-// each size, and written as OUTDIR/NxN/apps/NAME.png (the hicolor layout).
-// Each icon is written to a temporary file beside it and renamed into place.
+// make_icons: the application icons, drawn for each size rather than
+// scaled: a 4 x 4 grid of palette swatches on a dark ground, one swatch
+// framed in the editor's selection yellow from 32 pixels on. Every swatch
+// and gap is a whole number of pixels, so the 16 and 24 pixel icons stay
+// sharp. Writes OUTDIR/NxN/apps/NAME.png (the hicolor layout) and
+// OUTDIR/scalable/apps/NAME.svg, the same drawing at 256 units; each file is
+// written to a temporary file beside it and renamed into place.
 #include <getopt.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
-#include "picture/zq_format.h"
-#include "platform/machine/compose.h"
 #include "platform/machine/png_out.h"
-#include "platform/machine/screen.h"
 
 namespace {
 
 constexpr int SIZES[] = {16, 24, 32, 48, 64, 128, 256};
+constexpr int GRID = 4;               // swatches per row and column
+constexpr int SVG_SIZE = 256;         // the SVG's drawing units
+constexpr int SELECTED = 2 * GRID + 1;  // the framed swatch: row 2, column 1
+constexpr int FRAME_FROM = 32;        // the smallest size with the frame
 constexpr const char PROGRAM[] = "make_icons";
 
+struct rgb4 {
+    int r, g, b;  // levels 0..15, as the PC-98 sets them; shown as 17 v
+};
+// Row by row: warm, green to blue, violet to pink, greys and brown.
+constexpr rgb4 SWATCHES[GRID * GRID] = {
+    {15, 0, 0}, {15, 8, 0},  {15, 15, 0}, {8, 15, 0}, {0, 12, 0},   {0, 15, 10}, {0, 13, 15}, {0, 6, 15},
+    {5, 0, 15}, {11, 0, 15}, {15, 0, 12}, {15, 7, 10}, {15, 15, 15}, {10, 10, 10}, {5, 5, 5},  {9, 5, 2},
+};
+constexpr rgb4 GROUND = {2, 2, 3};
+constexpr rgb4 SELECTION = {15, 15, 0};  // the editor's yellow (attribute 33)
+
 const char USAGE[] =
-    "Usage: make_icons [--name NAME] PICTURE.zq OUTDIR\n"
+    "Usage: make_icons [--name NAME] OUTDIR\n"
     "Writes OUTDIR/NxN/apps/NAME.png (NAME default morventa) for N in\n"
-    "16 24 32 48 64 128 256, from the middle square of the picture.\n"
+    "16 24 32 48 64 128 256, and OUTDIR/scalable/apps/NAME.svg.\n"
     "  -n, --name NAME  the icon's name\n"
     "      --help       show this help and exit\n"
     "      --version    show the version and exit\n";
 
-gfx_block screen_block;
-uint8_t file_bytes[ZQ_MAX_FILE_SIZE + 1];
+// Where the swatches lie at one size, in pixels.
+struct layout {
+    int border;  // dark ground left of and above the grid (right and below: the same, or one more)
+    int gap;     // dark ground between swatches
+    int swatch;  // side of a swatch
+};
+
+layout layout_for(int size) {
+    layout l;
+    int least_border = size <= 24 ? 0 : size / 16;
+    l.gap = size / 32 > 1 ? size / 32 : 1;
+    l.swatch = (size - 2 * least_border - (GRID - 1) * l.gap) / GRID;
+    // What the whole swatches leave goes around them, the odd pixel right and below.
+    l.border = (size - GRID * l.swatch - (GRID - 1) * l.gap) / 2;
+    return l;
+}
+
+int swatch_at(const layout &l, int i) { return l.border + i * (l.swatch + l.gap); }
 
 bool make_dirs(const std::string &path) {
     for (size_t at = 1; at <= path.size(); ++at) {
@@ -44,22 +75,64 @@ bool make_dirs(const std::string &path) {
     return true;
 }
 
-// The square of side `side` at (x0, y0) of the composed screen, averaged down to size x size.
-std::vector<uint8_t> scale_down(const std::vector<uint8_t> &rgb, int x0, int y0, int side, int size) {
-    std::vector<uint8_t> out((size_t)size * size * 3);
-    for (int oy = 0; oy < size; oy++)
-        for (int ox = 0; ox < size; ox++) {
-            int ya = y0 + oy * side / size, yb = y0 + (oy + 1) * side / size;
-            int xa = x0 + ox * side / size, xb = x0 + (ox + 1) * side / size;
-            if (yb <= ya) yb = ya + 1;  // a picture smaller than the icon: nearest pixel
-            if (xb <= xa) xb = xa + 1;
-            unsigned long sum[3] = {0, 0, 0}, n = 0;
-            for (int y = ya; y < yb; y++)
-                for (int x = xa; x < xb; x++, n++)
-                    for (int c = 0; c < 3; c++) sum[c] += rgb[((size_t)y * SCREEN_W + x) * 3 + c];
-            for (int c = 0; c < 3; c++) out[((size_t)oy * size + ox) * 3 + c] = (uint8_t)((sum[c] + n / 2) / n);
+void fill(std::vector<uint8_t> &px, int size, int x0, int y0, int w, int h, rgb4 c) {
+    for (int y = y0; y < y0 + h && y < size; y++)
+        for (int x = x0; x < x0 + w && x < size; x++) {
+            uint8_t *p = &px[(static_cast<size_t>(y) * size + x) * 3];
+            p[0] = static_cast<uint8_t>(17 * c.r);
+            p[1] = static_cast<uint8_t>(17 * c.g);
+            p[2] = static_cast<uint8_t>(17 * c.b);
         }
-    return out;
+}
+
+std::vector<uint8_t> draw(int size) {
+    std::vector<uint8_t> px(static_cast<size_t>(size) * size * 3);
+    fill(px, size, 0, 0, size, size, GROUND);
+    layout l = layout_for(size);
+    if (size >= FRAME_FROM) {
+        int x = swatch_at(l, SELECTED % GRID), y = swatch_at(l, SELECTED / GRID);
+        fill(px, size, x - l.gap, y - l.gap, l.swatch + 2 * l.gap, l.swatch + 2 * l.gap, SELECTION);
+    }
+    for (int k = 0; k < GRID * GRID; k++)
+        fill(px, size, swatch_at(l, k % GRID), swatch_at(l, k / GRID), l.swatch, l.swatch, SWATCHES[k]);
+    return px;
+}
+
+std::string hex(rgb4 c) {
+    char buf[8];
+    snprintf(buf, sizeof buf, "#%02x%02x%02x", 17 * c.r, 17 * c.g, 17 * c.b);
+    return buf;
+}
+
+std::string svg(void) {
+    layout l = layout_for(SVG_SIZE);
+    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 256 256\">\n";
+    s += "  <rect width=\"256\" height=\"256\" fill=\"" + hex(GROUND) + "\"/>\n";
+    auto rect = [&](int x, int y, int side, rgb4 c) {
+        s += "  <rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" + std::to_string(side) +
+             "\" height=\"" + std::to_string(side) + "\" fill=\"" + hex(c) + "\"/>\n";
+    };
+    rect(swatch_at(l, SELECTED % GRID) - l.gap, swatch_at(l, SELECTED / GRID) - l.gap, l.swatch + 2 * l.gap, SELECTION);
+    for (int k = 0; k < GRID * GRID; k++) rect(swatch_at(l, k % GRID), swatch_at(l, k / GRID), l.swatch, SWATCHES[k]);
+    return s + "</svg>\n";
+}
+
+bool write_text(const char *path, const std::string &text) {
+    FILE *f = fopen(path, "wb");
+    if (!f) return false;
+    bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
+    return fclose(f) == 0 && ok;
+}
+
+bool put(const std::string &dir, const std::string &file, bool (*write)(const char *, const void *), const void *what) {
+    std::string path = dir + "/" + file, tmp = dir + "/." + file + ".tmp";
+    if (!make_dirs(dir) || !write(tmp.c_str(), what) || rename(tmp.c_str(), path.c_str()) != 0) {
+        fprintf(stderr, "%s: cannot write %s: %s\n", PROGRAM, path.c_str(), strerror(errno));
+        unlink(tmp.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -80,48 +153,27 @@ int main(int argc, char **argv) {
         default: fputs(USAGE, stderr); return 2;
         }
     }
-    if (argc - optind != 2 || name.empty() || name.find('/') != std::string::npos) {
+    if (argc - optind != 1 || name.empty() || name.find('/') != std::string::npos) {
         fputs(USAGE, stderr);
         return 2;
     }
-    const char *picture_path = argv[optind];
-    std::string out_dir = argv[optind + 1];
-
-    FILE *f = fopen(picture_path, "rb");
-    if (!f) {
-        fprintf(stderr, "%s: %s: %s\n", PROGRAM, picture_path, strerror(errno));
-        return 1;
-    }
-    size_t n = fread(file_bytes, 1, sizeof file_bytes, f);
-    bool read_failed = ferror(f) != 0;
-    fclose(f);
-    zq_picture pic;
-    std::string error;
-    if (read_failed || n > ZQ_MAX_FILE_SIZE || !zq_decode(file_bytes, n, &pic, &error)) {
-        fprintf(stderr, "%s: %s: %s\n", PROGRAM, picture_path,
-                read_failed ? "cannot read the file" : n > ZQ_MAX_FILE_SIZE ? "not a ZQ picture" : error.c_str());
-        return 1;
-    }
-
-    // The picture on a screen of our own with a blank text plane, composed.
-    screen own = screen_own(&screen_block);
-    zq_draw(pic, own.gfx);
-    std::vector<uint8_t> rgb((size_t)SCREEN_W * SCREEN_H * 3);
-    compose_rgb24(own, rgb.data());
-
-    // The middle square of the picture's own area.
-    int side = pic.width < pic.height ? pic.width : pic.height;
-    int x0 = (pic.width - side) / 2, y0 = (pic.height - side) / 2;
+    std::string out_dir = argv[optind];
     for (int size : SIZES) {
+        struct png_job {
+            std::vector<uint8_t> px;
+            int size;
+        } job{draw(size), size};
+        auto write_png = [](const char *path, const void *what) {
+            auto *j = static_cast<const png_job *>(what);
+            return write_png_rgb(path, j->px.data(), j->size, j->size);
+        };
         std::string dir = out_dir + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
-        std::string path = dir + "/" + name + ".png", tmp = dir + "/." + name + ".png.tmp";
-        std::vector<uint8_t> icon = scale_down(rgb, x0, y0, side, size);
-        if (!make_dirs(dir) || !write_png_rgb(tmp.c_str(), icon.data(), size, size) ||
-            rename(tmp.c_str(), path.c_str()) != 0) {
-            fprintf(stderr, "%s: cannot write %s: %s\n", PROGRAM, path.c_str(), strerror(errno));
-            unlink(tmp.c_str());
-            return 1;
-        }
+        if (!put(dir, name + ".png", write_png, &job)) return 1;
     }
+    std::string text = svg();
+    auto write_svg = [](const char *path, const void *what) {
+        return write_text(path, *static_cast<const std::string *>(what));
+    };
+    if (!put(out_dir + "/scalable/apps", name + ".svg", write_svg, &text)) return 1;
     return 0;
 }

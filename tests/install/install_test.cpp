@@ -35,6 +35,7 @@ std::vector<std::string> expected_files(void) {
     };
     for (const char *size : {"16x16", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"})
         files.push_back(std::string("share/icons/hicolor/") + size + "/apps/morventa.png");
+    files.push_back("share/icons/hicolor/scalable/apps/morventa.svg");
     for (const std::string &page : man_pages()) files.push_back("share/man/man1/" + page + ".gz");
     return files;
 }
