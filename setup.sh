@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what morventa needs on Debian 12, builds it, and either opens the
-# editor on the sample picture (run) or runs every test (test).
+# editor on the sample picture (run) or runs every test (test); windows
+# cross-builds the Windows zip.
 set -euo pipefail
 cd "$(dirname "$0")"
 what=${1:-run}
@@ -13,6 +14,11 @@ if [ "$what" = test ]; then
              dpkg-dev lintian desktop-file-utils appstream
              shared-mime-info libglib2.0-bin libxml2-utils strace
              gifsicle imagemagick python3-pil)
+fi
+
+if [ "$what" = windows ] || [ "$what" = test-windows ]; then
+  PACKAGES+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 dpkg-dev zip)
+  [ "$what" = test-windows ] && PACKAGES+=(xvfb xauth xdotool)
 fi
 
 missing=()
@@ -59,8 +65,11 @@ case "$what" in
       exit 1
     fi
     ;;
+  windows)
+    bash windows/build.sh build-windows
+    ;;
   *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|windows" >&2
     exit 2
     ;;
 esac

@@ -29,6 +29,7 @@
 #include "fadeview/describe.h"
 #include "platform/machine/compose.h"
 #include "platform/machine/screen.h"
+#include "platform/process/file_stamp.h"
 #include "platform/frontends/window/window_input.h"
 #include "platform/frontends/window/window_video.h"
 
@@ -70,7 +71,7 @@ struct player {
     int watch_count;
     bool reread_due;
     clock_type::time_point reread_at, next_poll;
-    struct stat last_stat;
+    file_stamp last_stamp;
     std::set<std::string> told;  // warnings already printed
     // FADEVIEW_STEP_LOG
     std::vector<double> late_ms, work_ms;  // per step: due to presented; the presenting itself
@@ -362,7 +363,7 @@ void watch_start(player &pl) {
             }
         }
     }
-    if (stat(pl.opt->script_path.c_str(), &pl.last_stat) != 0) std::memset(&pl.last_stat, 0, sizeof pl.last_stat);
+    file_stamp_of(pl.opt->script_path.c_str(), &pl.last_stamp);
     pl.next_poll = clock_type::now() + std::chrono::milliseconds(POLL_EVERY_MS);
 }
 
@@ -389,11 +390,10 @@ void watch_check(player &pl) {
         }
     } else if (now >= pl.next_poll) {
         pl.next_poll = now + std::chrono::milliseconds(POLL_EVERY_MS);
-        struct stat st;
-        if (stat(pl.opt->script_path.c_str(), &st) != 0) std::memset(&st, 0, sizeof st);
-        if (st.st_size != pl.last_stat.st_size || st.st_ino != pl.last_stat.st_ino ||
-            st.st_mtim.tv_sec != pl.last_stat.st_mtim.tv_sec || st.st_mtim.tv_nsec != pl.last_stat.st_mtim.tv_nsec) {
-            pl.last_stat = st;
+        file_stamp st;
+        file_stamp_of(pl.opt->script_path.c_str(), &st);
+        if (!same_stamp(st, pl.last_stamp)) {
+            pl.last_stamp = st;
             pl.reread_due = true;
             pl.reread_at = now;
         }

@@ -87,8 +87,12 @@ FT_Face open_face(const std::string &path, int width, int *ascent) {
 void open_fonts_locked() {
     if (fonts_opened) return;
     fonts_opened = true;
+    static std::string default_dir;
     const char *dir = getenv(FONT_DIR_ENV);
-    if (!dir || !*dir) dir = FONT_DIR_DEFAULT;
+    if (!dir || !*dir) {
+        default_dir = font_dir_default();
+        dir = default_dir.c_str();
+    }
     font_base = dir;
     if (font_base.back() != '/') font_base += '/';
     std::string path_single = font_base + FONT_SINGLE_FILE, path_double = font_base + FONT_DOUBLE_FILE;

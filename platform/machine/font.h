@@ -3,11 +3,15 @@
 #pragma once
 #include <cstdint>
 
+#include <string>
+
 // Font files, looked for in MORVENTA_FONT_DIR when set (and not empty), else
-// in FONT_DIR_DEFAULT. A missing file gives boxes in place of its glyphs and
-// a warning on standard error, one line per run at most.
+// in the host's folder (font_dir_default: FONT_DIR_DEFAULT on POSIX, the
+// program's own folder on Windows). A missing file gives boxes in place of
+// its glyphs and a warning on standard error, one line per run at most.
 constexpr const char FONT_DIR_ENV[] = "MORVENTA_FONT_DIR";
 constexpr const char FONT_DIR_DEFAULT[] = "/usr/share/fonts/X11/misc";
+std::string font_dir_default(void);
 constexpr const char FONT_SINGLE_FILE[] = "shnm8x16r.pcf.gz";  // JIS X 0201, 8 x 16
 constexpr const char FONT_DOUBLE_FILE[] = "shnmk16.pcf.gz";    // JIS X 0208, 16 x 16
 // For the double-byte codes the 16 x 16 face lacks, by Unicode code point.

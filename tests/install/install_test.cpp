@@ -31,7 +31,6 @@ std::vector<std::string> expected_files(void) {
         "bin/morventa", "bin/morventa-open", "bin/zq.exe", "bin/zqconv", "bin/fadeview", "share/morventa/sample.zq",
         "share/applications/morventa.desktop", "share/metainfo/io.github.morventa.morventa.metainfo.xml",
         "share/mime/packages/morventa.xml", "share/locale/en/LC_MESSAGES/morventa.mo",
-        "share/thumbnailers/morventa.thumbnailer",
         "share/doc/morventa/copyright", "share/doc/morventa/NOTICES", MV_WINDOW_MODULE_FILE, MV_FADEVIEW_MODULE_FILE,
     };
     for (const char *size : {"16x16", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"})

@@ -1,0 +1,222 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// spawnlp on Windows: the program looked for beside our executable and in
+// absolute PATH entries, started by CreateProcess with no shell, only the
+// standard handles inherited, in a job that ends it with us on every way
+// out, and waited for within a bound.
+#include "platform/dos/dos.h"
+
+#include <windows.h>
+#include <io.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/dos/sjis.h"
+#include "platform/process/platform_internal.h"
+#include "platform/win32/wide.h"
+
+namespace {
+
+constexpr int KILLED_STATUS = 128 + 9;         // what POSIX reports for a child killed at the bound
+constexpr long CHILD_TIMEOUT_DEFAULT = 30;     // seconds
+constexpr long CHILD_TIMEOUT_MAX = 24 * 3600;  // seconds
+
+HANDLE job;            // every child's job: closing it (our end) ends them
+HANDLE running;        // the child being waited for, null when none
+
+bool is_program(const std::string &path) {
+    DWORD a = GetFileAttributesW(utf8_to_wide(path.c_str()).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool is_absolute(const std::string &d) {
+    return (d.size() >= 3 && d[1] == ':' && (d[2] == '\\' || d[2] == '/')) ||
+           (d.size() >= 2 && (d[0] == '\\' || d[0] == '/') && (d[1] == '\\' || d[1] == '/'));
+}
+
+// The program to run, "" when none is found. Only the executable's own
+// folder and absolute PATH entries are searched: a program planted in the
+// current folder, or in one that a relative PATH entry names, never runs.
+std::string find_program(const char *dos_name) {
+    std::string spelled = host_spelling(dos_name);
+    if (spelled.empty()) return "";
+    if (spelled.find('/') != std::string::npos || spelled.find('\\') != std::string::npos)
+        return host_path(dos_name);
+    std::vector<std::string> dirs;
+    std::string own = program_folder_utf8();
+    if (!own.empty()) dirs.push_back(own);
+    if (const char *env = getenv("PATH")) {
+        std::string all = env;
+        size_t i = 0;
+        while (i <= all.size()) {
+            size_t j = all.find(';', i);
+            if (j == std::string::npos) j = all.size();
+            std::string d = all.substr(i, j - i);
+            if (d.size() >= 2 && d.front() == '"' && d.back() == '"') d = d.substr(1, d.size() - 2);
+            if (is_absolute(d)) dirs.push_back(d);
+            i = j + 1;
+        }
+    }
+    for (const std::string &d : dirs) {
+        std::string e = host_entry(d, spelled);
+        if (e.empty()) continue;
+        std::string cand = (d.back() == '/' || d.back() == '\\') ? d + e : d + "\\" + e;
+        if (is_program(cand)) return cand;
+    }
+    return "";
+}
+
+// One argument quoted as the C runtime's command-line parser reads it back.
+void append_quoted(std::wstring &cmd, const std::wstring &arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        cmd += arg;
+        return;
+    }
+    cmd += L'"';
+    for (size_t i = 0;; ++i) {
+        size_t slashes = 0;
+        while (i < arg.size() && arg[i] == L'\\') {
+            ++i;
+            ++slashes;
+        }
+        if (i == arg.size()) {
+            cmd.append(slashes * 2, L'\\');
+            break;
+        }
+        if (arg[i] == L'"') {
+            cmd.append(slashes * 2 + 1, L'\\');
+        } else {
+            cmd.append(slashes, L'\\');
+        }
+        cmd += arg[i];
+    }
+    cmd += L'"';
+}
+
+long child_timeout_ms() {
+    long seconds = CHILD_TIMEOUT_DEFAULT;
+    if (const char *v = getenv("MORVENTA_DISPLAYER_TIMEOUT")) {
+        char *end = nullptr;
+        errno = 0;
+        long n = strtol(v, &end, 10);
+        if (errno == 0 && end != v && *end == 0 && n >= 1 && n <= CHILD_TIMEOUT_MAX) seconds = n;
+    }
+    return seconds * 1000;
+}
+
+HANDLE the_job(void) {
+    if (!job) {
+        job = CreateJobObjectW(nullptr, nullptr);
+        if (job) {
+            JOBOBJECT_EXTENDED_LIMIT_INFORMATION li{};
+            li.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+            SetInformationJobObject(job, JobObjectExtendedLimitInformation, &li, sizeof li);
+        }
+    }
+    return job;
+}
+
+}  // namespace
+
+volatile sig_atomic_t running_child;
+
+void end_running_child(void) {
+    if (running_child && running) TerminateProcess(running, KILLED_STATUS);
+}
+
+int spawnlp(int mode, const char *path, const char *arg0, ...) {
+    std::vector<std::string> args;
+    if (arg0) {
+        args.push_back(sjis_to_host(arg0, strlen(arg0)));
+        va_list ap;
+        va_start(ap, arg0);
+        while (const char *a = va_arg(ap, const char *)) args.push_back(sjis_to_host(a, strlen(a)));
+        va_end(ap);
+    }
+    if (mode != P_WAIT || !path || !arg0) {
+        errno = EINVAL;
+        return -1;
+    }
+    std::string prog = find_program(path);
+    if (prog.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    std::wstring cmd;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i) cmd += L' ';
+        append_quoted(cmd, utf8_to_wide(args[i].c_str()));
+    }
+
+    // The child inherits our three standard handles and nothing else.
+    HANDLE std_handles[3];
+    HANDLE inherit[3];
+    DWORD n_inherit = 0;
+    HANDLE self = GetCurrentProcess();
+    for (int fd = 0; fd < 3; ++fd) {
+        std_handles[fd] = nullptr;
+        HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+        if (h == INVALID_HANDLE_VALUE || h == nullptr) continue;
+        HANDLE d = nullptr;
+        if (DuplicateHandle(self, h, self, &d, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+            std_handles[fd] = d;
+            inherit[n_inherit++] = d;
+        }
+    }
+    auto close_std = [&]() {
+        for (HANDLE h : std_handles)
+            if (h) CloseHandle(h);
+    };
+    SIZE_T attr_size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &attr_size);
+    std::vector<char> attr_buf(attr_size);
+    auto *attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attr_buf.data());
+    bool have_list = InitializeProcThreadAttributeList(attrs, 1, 0, &attr_size) &&
+                     (n_inherit == 0 || UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherit,
+                                                                  n_inherit * sizeof(HANDLE), nullptr, nullptr));
+    STARTUPINFOEXW si{};
+    si.StartupInfo.cb = sizeof si;
+    si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    si.StartupInfo.hStdInput = std_handles[0];
+    si.StartupInfo.hStdOutput = std_handles[1];
+    si.StartupInfo.hStdError = std_handles[2];
+    si.lpAttributeList = have_list ? attrs : nullptr;
+
+    screen_check_segment();
+    fflush(nullptr);  // the child sees everything written so far
+    PROCESS_INFORMATION pi{};
+    std::wstring wprog = utf8_to_wide(prog.c_str());
+    DWORD flags = CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | (have_list ? EXTENDED_STARTUPINFO_PRESENT : 0);
+    BOOL ok = have_list && CreateProcessW(wprog.c_str(), cmd.data(), nullptr, nullptr, n_inherit > 0, flags,
+                                          nullptr, nullptr, &si.StartupInfo, &pi);
+    DWORD err = ok ? 0 : GetLastError();
+    if (have_list) DeleteProcThreadAttributeList(attrs);
+    close_std();
+    if (!ok) {
+        errno = win32_errno(err);
+        return -1;
+    }
+    if (HANDLE j = the_job()) AssignProcessToJobObject(j, pi.hProcess);
+    running = pi.hProcess;
+    running_child = 1;
+    ResumeThread(pi.hThread);
+    CloseHandle(pi.hThread);
+    DWORD w = WaitForSingleObject(pi.hProcess, static_cast<DWORD>(child_timeout_ms()));
+    bool killed = w != WAIT_OBJECT_0;
+    if (killed) {
+        TerminateProcess(pi.hProcess, KILLED_STATUS);
+        WaitForSingleObject(pi.hProcess, INFINITE);
+    }
+    running_child = 0;
+    running = nullptr;
+    DWORD code = 0;
+    bool have = GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    if (killed) return KILLED_STATUS;
+    return have ? static_cast<int>(code) : -1;
+}

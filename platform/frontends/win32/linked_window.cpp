@@ -1,0 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Linked into morventa and zq.exe on Windows: the window frontend's entry.
+#include "platform/frontends/win32/linked_entries.h"
+
+struct frontend;
+extern "C" const frontend *morventa_window_frontend_v1(void);
+
+static const bool given = (win32_linked.window_frontend = reinterpret_cast<void *>(morventa_window_frontend_v1), true);

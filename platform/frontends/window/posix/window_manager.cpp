@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Whether a window manager runs on the window's X11 display (fullscreen
+// without one is done by the window itself).
+#include "platform/frontends/window/window_host.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <dlfcn.h>
+
+// True unless the window is on X11 and no window manager runs there: an
+// EWMH window manager names its check window in the root's
+// _NET_SUPPORTING_WM_CHECK. Xlib is the one SDL has loaded already.
+bool window_manager_present(SDL_Window *win) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    void *xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xlib) return true;
+    auto intern = reinterpret_cast<Atom (*)(Display *, const char *, Bool)>(dlsym(xlib, "XInternAtom"));
+    auto root_of = reinterpret_cast<Window (*)(Display *)>(dlsym(xlib, "XDefaultRootWindow"));
+    auto get_prop = reinterpret_cast<int (*)(Display *, Window, Atom, long, long, Bool, Atom, Atom *, int *,
+                                             unsigned long *, unsigned long *, unsigned char **)>(
+        dlsym(xlib, "XGetWindowProperty"));
+    auto x_free = reinterpret_cast<int (*)(void *)>(dlsym(xlib, "XFree"));
+    bool present = true;
+    if (intern && root_of && get_prop && x_free) {
+        Display *d = info.info.x11.display;
+        Atom check = intern(d, "_NET_SUPPORTING_WM_CHECK", True);
+        present = false;
+        if (check != None) {
+            Atom type;
+            int format;
+            unsigned long count, after;
+            unsigned char *data = nullptr;
+            if (get_prop(d, root_of(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+                    Success &&
+                data) {
+                present = type == XA_WINDOW && count == 1;
+                x_free(data);
+            }
+        }
+    }
+    dlclose(xlib);
+    return present;
+}
+

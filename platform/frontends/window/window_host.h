@@ -1,0 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the window asks of the host's window system.
+#pragma once
+#include <SDL.h>
+
+// True unless the window's display has no window manager to carry out a
+// fullscreen request (X11 without one).
+bool window_manager_present(SDL_Window *win);

@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The Windows build's libraries, cross-compiled static from Debian 12's own
+# source packages at pinned versions: SDL2, libpng, FreeType, giflib and
+# libimagequant (zlib is Debian's MinGW build). The sources come through a
+# private apt configuration kept in the build folder (the system's apt
+# sources are left as they are); apt checks them against the archive's
+# signed index. Each library is built once into DEPS/prefix and reused by
+# later runs while its version stays the same.
+#   windows/deps.sh DEPS [JOBS]
+set -euo pipefail
+deps=$(realpath -m "$1")
+jobs=${2:-$(nproc 2>/dev/null || echo 2)}
+here=$(cd "$(dirname "$0")/.." && pwd)
+toolchain=$here/cmake/mingw-w64.cmake
+sysroot=/usr/x86_64-w64-mingw32
+cc=x86_64-w64-mingw32-gcc-posix
+ar=x86_64-w64-mingw32-gcc-ar-posix
+
+# Source package, version, and the folder dpkg-source unpacks it into.
+PINNED=(
+  "libsdl2 2.26.5+dfsg-1 libsdl2-2.26.5+dfsg"
+  "libpng1.6 1.6.39-2+deb12u5 libpng1.6-1.6.39"
+  "freetype 2.12.1+dfsg-5+deb12u4 freetype-2.12.1+dfsg"
+  "giflib 5.2.1-2.5+deb12u1 giflib-5.2.1"
+  "libimagequant 2.17.0-1 libimagequant-2.17.0"
+)
+
+prefix=$deps/prefix
+src=$deps/src
+apt=$deps/apt
+mkdir -p "$prefix" "$src"
+
+stamp() { echo "$prefix/.built-$1-$2"; }
+
+need=()
+for entry in "${PINNED[@]}"; do
+  read -r pkg ver dir <<<"$entry"
+  [ -e "$(stamp "$pkg" "$ver")" ] || need+=("$entry")
+done
+if [ ${#need[@]} -eq 0 ]; then
+  echo "windows: libraries reused from $prefix"
+  exit 0
+fi
+
+# The private apt configuration: the same archive as the system's, source
+# entries only, with its own lists and cache.
+fetch_sources() {
+  mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial"
+  cat >"$apt/sources.list" <<'EOF'
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm-updates main
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian-security bookworm-security main
+EOF
+  cat >"$apt/apt.conf" <<EOF
+Dir::Etc::SourceList "$apt/sources.list";
+Dir::Etc::SourceParts "$apt/sources.list.d";
+Dir::State::Lists "$apt/lists";
+Dir::Cache "$apt/cache";
+Dir::Cache::pkgcache "";
+Dir::Cache::srcpkgcache "";
+APT::Sandbox::User "$(id -un)";
+EOF
+  mkdir -p "$apt/sources.list.d"
+  export APT_CONFIG=$apt/apt.conf
+  [ -n "$(ls "$apt/lists" 2>/dev/null | grep Sources)" ] || apt-get -q update >/dev/null
+  local want=()
+  for entry in "${need[@]}"; do
+    read -r pkg ver dir <<<"$entry"
+    [ -d "$src/$dir" ] && [ -e "$src/$dir/.fetched-$ver" ] && continue
+    rm -rf "${src:?}/$dir"
+    want+=("$pkg=$ver")
+  done
+  if [ ${#want[@]} -gt 0 ]; then
+    (cd "$src" && apt-get -q source "${want[@]}" >/dev/null)
+    for entry in "${need[@]}"; do
+      read -r pkg ver dir <<<"$entry"
+      touch "$src/$dir/.fetched-$ver"
+    done
+  fi
+}
+fetch_sources
+
+zlib_args=(-DZLIB_LIBRARY="$sysroot/lib/libz.a" -DZLIB_INCLUDE_DIR="$sysroot/include")
+cmake_build() {  # cmake_build DIR [options...]
+  local dir=$1; shift
+  rm -rf "$dir/_build"
+  cmake -S "$dir" -B "$dir/_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DMV_DEPS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DBUILD_SHARED_LIBS=OFF "$@" >"$dir/_build.log" 2>&1 || { tail -30 "$dir/_build.log"; return 1; }
+  cmake --build "$dir/_build" -j "$jobs" >>"$dir/_build.log" 2>&1 || { tail -30 "$dir/_build.log"; return 1; }
+  cmake --install "$dir/_build" >>"$dir/_build.log" 2>&1
+}
+
+build_one() {  # build_one PACKAGE DIR
+  local d=$src/$2
+  case $1 in
+    libsdl2)
+      cmake_build "$d" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=OFF ;;
+    libpng1.6)
+      cmake_build "$d" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF "${zlib_args[@]}" ;;
+    freetype)
+      cmake_build "$d" -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+        -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON "${zlib_args[@]}" ;;
+    giflib)
+      # Its Makefile has no cross support: the library's objects only.
+      local objs=()
+      mkdir -p "$d/_build"
+      for f in dgif_lib egif_lib gifalloc gif_err gif_font gif_hash openbsd-reallocarray quantize; do
+        $cc -std=gnu99 -O2 -c "$d/$f.c" -o "$d/_build/$f.o"
+        objs+=("$d/_build/$f.o")
+      done
+      rm -f "$d/_build/libgif.a"
+      $ar rcs "$d/_build/libgif.a" "${objs[@]}"
+      mkdir -p "$prefix/lib" "$prefix/include"
+      cp "$d/_build/libgif.a" "$prefix/lib/"
+      cp "$d/gif_lib.h" "$prefix/include/" ;;
+    libimagequant)
+      # Without OpenMP, which would bring its DLL along.
+      cmake_build "$d" -DLIB_INSTALL_DIR=lib -DCMAKE_DISABLE_FIND_PACKAGE_OpenMP=ON ;;
+  esac
+}
+
+# SDL's pkg-config file asks for a GUI program with SDL's own main; ours are
+# console programs with their own. libimagequant's DLL is left out, so that
+# the static library is the one found.
+mend_prefix() {
+  local pc=$prefix/lib/pkgconfig/sdl2.pc
+  if [ -e "$pc" ]; then
+    sed -i -e 's/^Libs: .*/Libs: -L${libdir} -lSDL2 -lm -luser32 -lgdi32 -lwinmm -limm32 -lole32 -loleaut32 -lversion -luuid -ladvapi32 -lsetupapi -lshell32 -ldinput8/' \
+      -e 's/^Cflags: .*/Cflags: -I${includedir} -I${includedir}\/SDL2 -DSDL_MAIN_HANDLED/' "$pc"
+  fi
+  rm -f "$prefix/lib/libimagequant.dll.a" "$prefix/bin/libimagequant.dll"
+}
+
+for entry in "${need[@]}"; do
+  read -r pkg ver dir <<<"$entry"
+  start=$SECONDS
+  build_one "$pkg" "$dir"
+  touch "$(stamp "$pkg" "$ver")"
+  echo "windows: built $pkg $ver ($((SECONDS - start)) s)"
+done
+mend_prefix
