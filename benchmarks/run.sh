@@ -187,6 +187,24 @@ row "fadeview --version, median of $(( runs * 4 ))" "$(awk -v v="$t_version" 'BE
 row "  against /bin/true ($(awk -v v="$t_true" 'BEGIN { printf "%.1f ms", v / 1000 }'))" "$ratio x" "<= $FADEVIEW_START_GOAL x" "$(verdict "$ratio" "$FADEVIEW_START_GOAL" max)"
 row "fadeview -o, 16-frame fade to GIF (whole run), median" "$(awk -v v="$t_gif" 'BEGIN { printf "%.1f ms", v / 1000 }')"
 
+# ---- zqconv --fit on a large photograph ----
+# An 8.3-megapixel PNG (3840 x 2160, plasma hues with noise, made with
+# ImageMagick) quantized and fitted: the largest peak memory of the runs
+# and the median wall time.
+FIT_MEM_GOAL_KIB=16384
+if command -v convert >/dev/null 2>&1 && [ -x /usr/bin/time ]; then
+  convert -size 960x540 -seed 1 plasma:fractal -resize 400% -seed 2 -attenuate 0.3 +noise Uniform -depth 8 big.png
+  for _ in $(seq "$runs"); do
+    /usr/bin/time -f '%M %e' -o fit.out "$build/zqconv" --quantize --fit big.png big.zq >/dev/null 2>&1 || true
+    tail -1 fit.out
+  done >fit.runs
+  kib=$(cut -d' ' -f1 fit.runs | sort -n | tail -1)
+  row "zqconv --quantize --fit, 3840 x 2160 PNG: peak memory" "$(awk -v v="$kib" 'BEGIN { printf "%.1f MiB", v / 1024 }')" "<= 16 MiB" "$(verdict "$kib" "$FIT_MEM_GOAL_KIB" max)"
+  row "  wall time, median of $runs" "$(cut -d' ' -f2 fit.runs | median) s"
+else
+  row "zqconv --quantize --fit, 3840 x 2160 PNG: peak memory" "not measured" "<= 16 MiB" "(no ImageMagick or GNU time)"
+fi
+
 # ---- peak memory ----
 # GNU time's maximum resident set size: the program's own, or its displayer
 # child's if larger. The largest of the runs is reported.

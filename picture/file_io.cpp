@@ -22,25 +22,24 @@ bool same_file(const char *a, const char *b) {
     return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-bool read_whole_file(const char *path, size_t max_bytes, std::vector<uint8_t> *bytes,
-                     std::string *error) {
+int open_regular_file(const char *path, size_t max_bytes, uint64_t *size, std::string *error) {
     // O_NONBLOCK: a FIFO or device at the name must not stop the open; it is
     // refused below by its type.
     int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         *error = with_errno("cannot open it", errno);
-        return false;
+        return -1;
     }
     struct stat st;
     if (fstat(fd, &st) != 0) {
         *error = with_errno("cannot read it", errno);
         close(fd);
-        return false;
+        return -1;
     }
     if (!S_ISREG(st.st_mode)) {
         *error = S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "it is not a regular file";
         close(fd);
-        return false;
+        return -1;
     }
     if (static_cast<unsigned long long>(st.st_size) > max_bytes) {
         char line[120];
@@ -48,10 +47,19 @@ bool read_whole_file(const char *path, size_t max_bytes, std::vector<uint8_t> *b
                       static_cast<long long>(st.st_size), max_bytes);
         *error = line;
         close(fd);
-        return false;
+        return -1;
     }
+    *size = static_cast<uint64_t>(st.st_size);
+    return fd;
+}
+
+bool read_whole_file(const char *path, size_t max_bytes, std::vector<uint8_t> *bytes,
+                     std::string *error) {
+    uint64_t size = 0;
+    int fd = open_regular_file(path, max_bytes, &size, error);
+    if (fd < 0) return false;
     bytes->clear();
-    bytes->resize(static_cast<size_t>(st.st_size) + 1);
+    bytes->resize(static_cast<size_t>(size) + 1);
     size_t got = 0;
     for (;;) {
         if (got == bytes->size()) {

@@ -14,6 +14,11 @@
 // and inode compared), whatever their spelling.
 bool same_file(const char *a, const char *b);
 
+// Opens path for reading: a descriptor, with the file's length in *size, or
+// -1 with one line in *error when it cannot be opened, is not a regular file
+// or is longer than max_bytes.
+int open_regular_file(const char *path, size_t max_bytes, uint64_t *size, std::string *error);
+
 // Reads the whole of path into *bytes. Fails (false, one line in *error,
 // no line end) when it cannot be opened, is not a regular file, cannot be
 // read, or is longer than max_bytes.

@@ -7,9 +7,11 @@
 #include "picture/png_import.h"
 
 #include <png.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdarg>
 #include <cstdio>
@@ -19,8 +21,9 @@
 
 #include "picture/quantize.h"
 
-// A picture larger than 640 x 400 that is to be fitted is decoded whole, 4
-// bytes a pixel: at most this many pixels (a 24-megapixel photograph fits).
+// A picture larger than 640 x 400 that is to be fitted is read row by row
+// into the sums of its output pixels: at most this many pixels (a
+// 24-megapixel photograph fits).
 constexpr uint64_t FIT_MAX_PIXELS = 32u << 20;
 
 const char *png_import_code_name(png_import_code code) {
@@ -50,6 +53,33 @@ static bool refuse(png_import_result *r, png_import_code code, const char *fmt, 
     r->code = code;
     r->message = line;
     return false;
+}
+
+// ---- where the bytes come from ----
+
+// A PNG in memory, or in a file read in blocks (so a large file costs no
+// more memory than a small one).
+struct png_source {
+    const uint8_t *data;  // the whole file, or null
+    uint64_t n;           // its length
+    int fd;               // read with pread when data is null
+};
+
+// len bytes at offset at; false when they are not all there.
+static bool read_at(const png_source &src, uint64_t at, void *out, size_t len) {
+    if (at > src.n || len > src.n - at) return false;
+    if (src.data) {
+        std::memcpy(out, src.data + at, len);
+        return true;
+    }
+    uint8_t *o = static_cast<uint8_t *>(out);
+    while (len > 0) {
+        ssize_t r = pread(src.fd, o, len, static_cast<off_t>(at));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        o += r, at += static_cast<uint64_t>(r), len -= static_cast<size_t>(r);
+    }
+    return true;
 }
 
 static uint32_t be32(const uint8_t *p) {
@@ -94,10 +124,15 @@ static uint64_t image_data_size(const ihdr_fields &h) {
 
 // Checks the signature, IHDR first, and the image data's length; leaves
 // everything else to libpng.
-static bool walk_chunks(const uint8_t *d, size_t n, ihdr_fields *h, png_import_result *r) {
-    if (n < 8 || png_sig_cmp(d, 0, 8) != 0) return refuse(r, PNG_IMPORT_NOT_PNG, "not a PNG file");
-    if (n < 8 + 8 + 13 || be32(d + 8) != 13 || std::memcmp(d + 12, "IHDR", 4) != 0)
+static bool walk_chunks(const png_source &src, ihdr_fields *h, png_import_result *r) {
+    uint8_t head[8 + 8 + 13];
+    const uint64_t n = src.n;
+    if (n < 8 || !read_at(src, 0, head, 8) || png_sig_cmp(head, 0, 8) != 0)
+        return refuse(r, PNG_IMPORT_NOT_PNG, "not a PNG file");
+    if (n < sizeof head || !read_at(src, 0, head, sizeof head) || be32(head + 8) != 13 ||
+        std::memcmp(head + 12, "IHDR", 4) != 0)
         return refuse(r, PNG_IMPORT_CORRUPT, "not a valid PNG file (its first chunk is not IHDR)");
+    const uint8_t *d = head;
     h->width = be32(d + 16);
     h->height = be32(d + 20);
     h->bit_depth = d[24];
@@ -109,39 +144,53 @@ static bool walk_chunks(const uint8_t *d, size_t n, ihdr_fields *h, png_import_r
     z_stream z;
     std::memset(&z, 0, sizeof z);
     if (inflateInit(&z) != Z_OK) return refuse(r, PNG_IMPORT_NO_MEMORY, "out of memory");
-    static uint8_t sink[1 << 16];
+    constexpr size_t BLOCK = 1 << 16;
+    std::unique_ptr<uint8_t[]> sink(new uint8_t[BLOCK]), in(src.data ? nullptr : new uint8_t[BLOCK]);
     bool ended = false, broken = false, extra = false;
-    size_t at = 8;
-    while (!broken && !extra && at + 12 <= n) {
-        const uint32_t len = be32(d + at);
+    uint64_t at = 8;
+    uint8_t chunk[8];
+    while (!broken && !extra && at + 12 <= n && read_at(src, at, chunk, 8)) {
+        const uint32_t len = be32(chunk);
         if (len > 0x7FFFFFFFu || len > n - at - 12) break;
-        const uint8_t *type = d + at + 4;
+        const uint8_t *type = chunk + 4;
         if (std::memcmp(type, "IEND", 4) == 0) break;
         if (std::memcmp(type, "IDAT", 4) == 0 && len > 0) {
             if (ended) {
                 extra = true;
                 break;
             }
-            z.next_in = const_cast<Bytef *>(d + at + 8);
-            z.avail_in = len;
-            while (z.avail_in > 0) {
-                z.next_out = sink;
-                z.avail_out = sizeof sink;
-                int ret = inflate(&z, Z_NO_FLUSH);
-                if (z.total_out > want) {
-                    extra = true;
-                    break;
+            for (uint64_t done = 0; done < len && !ended && !extra && !broken;) {
+                const size_t take = static_cast<size_t>(std::min<uint64_t>(BLOCK, len - done));
+                if (src.data) {
+                    z.next_in = const_cast<Bytef *>(src.data + at + 8 + done);
+                } else {
+                    if (!read_at(src, at + 8 + done, in.get(), take)) {
+                        broken = true;
+                        break;
+                    }
+                    z.next_in = in.get();
                 }
-                if (ret == Z_STREAM_END) {
-                    ended = true;
-                    extra = z.avail_in > 0;
-                    break;
+                z.avail_in = static_cast<uInt>(take);
+                done += take;
+                while (z.avail_in > 0) {
+                    z.next_out = sink.get();
+                    z.avail_out = BLOCK;
+                    int ret = inflate(&z, Z_NO_FLUSH);
+                    if (z.total_out > want) {
+                        extra = true;
+                        break;
+                    }
+                    if (ret == Z_STREAM_END) {
+                        ended = true;
+                        extra = z.avail_in > 0 || done < len;
+                        break;
+                    }
+                    if (ret != Z_OK && ret != Z_BUF_ERROR) {
+                        broken = true;  // libpng names the fault
+                        break;
+                    }
+                    if (ret == Z_BUF_ERROR && z.avail_out != 0) break;
                 }
-                if (ret != Z_OK && ret != Z_BUF_ERROR) {
-                    broken = true;  // libpng names the fault
-                    break;
-                }
-                if (ret == Z_BUF_ERROR && z.avail_out != 0) break;
             }
         }
         at += 12 + len;
@@ -158,9 +207,12 @@ struct png_failure {
     char message[200];
 };
 
-struct memory_source {
-    const uint8_t *data;
-    size_t n, at;
+// libpng's reads, from a source through a block buffer.
+struct source_reader {
+    const png_source *src;
+    uint64_t at;                    // the next byte libpng takes
+    std::vector<uint8_t> block;     // file bytes from block_at on
+    uint64_t block_at;
 };
 
 static void on_png_error(png_structp png, png_const_charp msg) {
@@ -171,15 +223,31 @@ static void on_png_error(png_structp png, png_const_charp msg) {
 
 static void on_png_warning(png_structp, png_const_charp) {}
 
-static void read_from_memory(png_structp png, png_bytep out, png_size_t len) {
-    memory_source *s = static_cast<memory_source *>(png_get_io_ptr(png));
-    if (len > s->n - s->at) png_error(png, "the file ends inside a chunk");
-    std::memcpy(out, s->data + s->at, len);
-    s->at += len;
+static void read_from_source(png_structp png, png_bytep out, png_size_t len) {
+    source_reader *s = static_cast<source_reader *>(png_get_io_ptr(png));
+    const png_source &src = *s->src;
+    if (s->at > src.n || len > src.n - s->at) png_error(png, "the file ends inside a chunk");
+    if (src.data) {
+        std::memcpy(out, src.data + s->at, len);
+        s->at += len;
+        return;
+    }
+    while (len > 0) {
+        if (s->at < s->block_at || s->at >= s->block_at + s->block.size()) {
+            s->block_at = s->at;
+            s->block.resize(static_cast<size_t>(std::min<uint64_t>(1 << 16, src.n - s->at)));
+            if (!read_at(src, s->block_at, s->block.data(), s->block.size())) png_error(png, "the file cannot be read");
+        }
+        const size_t off = static_cast<size_t>(s->at - s->block_at);
+        const size_t k = std::min(len, s->block.size() - off);
+        std::memcpy(out, s->block.data() + off, k);
+        out += k, s->at += k, len -= k;
+    }
 }
 
-// The decoded rows of a PNG: at its own depth (one byte per sample below 16
-// bits after unpacking, two big-endian at 16), or as 8-bit RGBA.
+// The decoded rows of a PNG at its own depth (one byte per sample below 16
+// bits after unpacking, two big-endian at 16); or, fitted, the picture
+// scaled down as opaque 8-bit RGBA.
 struct png_pixels {
     png_uint_32 width = 0, height = 0;
     int bit_depth = 0, colour_type = 0, channels = 0;
@@ -190,12 +258,42 @@ struct png_pixels {
     uint8_t palette_alpha[256];  // 255 where tRNS gives nothing
     bool has_key = false;        // grey or RGB tRNS colour
     png_color_16 key;
+    // Fitting: the source's size, and the sums of each output pixel's block.
+    png_uint_32 source_width = 0, source_height = 0;
+    std::vector<uint32_t> sums;
+    std::vector<uint8_t> row;
 };
 
-enum decode_form { AS_STORED, AS_RGBA8 };
+// A picture to be scaled down while it is read: each output pixel is the
+// mean of its factor x factor block, laid over background first.
+struct fit_request {
+    int factor;
+    uint8_t background[3];
+};
 
-static bool decode(const uint8_t *d, size_t n, decode_form form, png_pixels *p, png_import_result *r) {
-    memory_source src{d, n, 0};
+static inline uint8_t over(unsigned c, unsigned a, unsigned bg) {
+    return static_cast<uint8_t>(a == 255 ? c : (c * a + bg * (255 - a) + 127) / 255);
+}
+
+// Adds one row of 8-bit RGBA source pixels (cols of them, the first at
+// column x0 and each step columns on, all in source row y) to the sums.
+static void add_row(png_pixels *p, const fit_request &fit, const uint8_t *row, uint32_t cols, uint32_t x0,
+                    uint32_t step, uint32_t y) {
+    const uint32_t f = static_cast<uint32_t>(fit.factor);
+    const uint32_t ow = (p->source_width + f - 1) / f;
+    uint32_t *line = p->sums.data() + static_cast<size_t>(y / f) * ow * 3;
+    for (uint32_t i = 0, x = x0; i < cols; i++, x += step) {
+        const uint8_t *px = row + 4 * static_cast<size_t>(i);
+        uint32_t *sum = line + static_cast<size_t>(x / f) * 3;
+        for (int c = 0; c < 3; c++) sum[c] += over(px[c], px[3], fit.background[c]);
+    }
+}
+
+// Reads the PNG: whole at its own depth, or (fit given) row by row through
+// libpng's 8-bit RGBA transforms into the block sums, so that memory does
+// not grow with the picture.
+static bool decode(const png_source &src, const fit_request *fit, png_pixels *p, png_import_result *r) {
+    source_reader reader{&src, 0, {}, 0};
     png_failure failure{};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -218,7 +316,7 @@ static bool decode(const uint8_t *d, size_t n, decode_form form, png_pixels *p, 
         png_destroy_read_struct(&png, &info, nullptr);
         return refuse(r, PNG_IMPORT_CORRUPT, "not a valid PNG file (%s)", failure.message);
     }
-    png_set_read_fn(png, &src, read_from_memory);
+    png_set_read_fn(png, &reader, read_from_source);
     png_read_info(png, info);
     int interlace;
     png_get_IHDR(png, info, &p->width, &p->height, &p->bit_depth, &p->colour_type, &interlace,
@@ -245,24 +343,67 @@ static bool decode(const uint8_t *d, size_t n, decode_form form, png_pixels *p, 
             p->key = *trans_colour;
         }
     }
-    if (form == AS_RGBA8) {
-        png_set_expand(png);  // palette to RGB, grey below 8 bits to 8, tRNS to alpha
-        png_set_scale_16(png);
-        png_set_gray_to_rgb(png);
-        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-    } else if (p->bit_depth < 8) {
-        png_set_packing(png);
+    if (!fit) {
+        if (p->bit_depth < 8) png_set_packing(png);
+        png_set_interlace_handling(png);
+        png_read_update_info(png, info);
+        p->channels = png_get_channels(png, info);
+        p->row_bytes = png_get_rowbytes(png, info);
+        p->data.assign(p->row_bytes * p->height, 0);
+        rows.resize(p->height);
+        for (png_uint_32 y = 0; y < p->height; y++) rows[y] = p->data.data() + y * p->row_bytes;
+        png_read_image(png, rows.data());
+        png_read_end(png, nullptr);
+        png_destroy_read_struct(&png, &info, nullptr);
+        return true;
     }
-    png_set_interlace_handling(png);
+
+    png_set_expand(png);  // palette to RGB, grey below 8 bits to 8, tRNS to alpha
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    // No interlace handling: an interlaced picture comes pass by pass, each
+    // row holding that pass's pixels only, which add to the sums as well.
     png_read_update_info(png, info);
-    p->channels = png_get_channels(png, info);
-    p->row_bytes = png_get_rowbytes(png, info);
-    p->data.assign(p->row_bytes * p->height, 0);
-    rows.resize(p->height);
-    for (png_uint_32 y = 0; y < p->height; y++) rows[y] = p->data.data() + y * p->row_bytes;
-    png_read_image(png, rows.data());
+    const uint32_t w = p->width, h = p->height, f = static_cast<uint32_t>(fit->factor);
+    const uint32_t ow = (w + f - 1) / f, oh = (h + f - 1) / f;
+    p->source_width = w;
+    p->source_height = h;
+    p->sums.assign(static_cast<size_t>(ow) * oh * 3, 0);
+    p->row.assign(static_cast<size_t>(w) * 4, 0);
+    const int passes = interlace == PNG_INTERLACE_NONE ? 1 : 7;
+    for (int pass = 0; pass < passes; pass++) {
+        const uint32_t cols = passes == 1 ? w : PNG_PASS_COLS(w, pass);
+        const uint32_t count = passes == 1 ? h : PNG_PASS_ROWS(h, pass);
+        if (cols == 0 || count == 0) continue;
+        for (uint32_t i = 0; i < count; i++) {
+            png_read_row(png, p->row.data(), nullptr);
+            if (passes == 1) add_row(p, *fit, p->row.data(), cols, 0, 1, i);
+            else
+                add_row(p, *fit, p->row.data(), cols, PNG_PASS_START_COL(pass), PNG_PASS_COL_OFFSET(pass),
+                        PNG_PASS_START_ROW(pass) + i * PNG_PASS_ROW_OFFSET(pass));
+        }
+    }
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
+
+    // The means (blocks at the right and bottom edges may be smaller).
+    p->data.assign(static_cast<size_t>(ow) * oh * 4, 255);
+    for (uint32_t oy = 0; oy < oh; oy++)
+        for (uint32_t ox = 0; ox < ow; ox++) {
+            const uint32_t cells = (std::min(h, oy * f + f) - oy * f) * (std::min(w, ox * f + f) - ox * f);
+            const uint32_t *sum = p->sums.data() + (static_cast<size_t>(oy) * ow + ox) * 3;
+            uint8_t *px = p->data.data() + (static_cast<size_t>(oy) * ow + ox) * 4;
+            for (int c = 0; c < 3; c++) px[c] = static_cast<uint8_t>((sum[c] + cells / 2) / cells);
+        }
+    std::vector<uint32_t>().swap(p->sums);
+    std::vector<uint8_t>().swap(p->row);
+    p->width = ow;
+    p->height = oh;
+    p->bit_depth = 8;
+    p->colour_type = PNG_COLOR_TYPE_RGB_ALPHA;
+    p->channels = 4;
+    p->row_bytes = static_cast<size_t>(ow) * 4;
     return true;
 }
 
@@ -358,58 +499,62 @@ static bool convert_exact(const png_pixels &p, zq_picture *pic, png_import_resul
 
 // ---- the quantizing path ----
 
-// RGBA to opaque RGBA over the background, in place.
-static void composite(std::vector<uint8_t> *rgba, const uint8_t background[3]) {
-    for (size_t i = 0; i + 3 < rgba->size(); i += 4) {
-        uint8_t *px = rgba->data() + i;
-        unsigned a = px[3];
-        if (a == 255) continue;
-        for (int c = 0; c < 3; c++) px[c] = static_cast<uint8_t>((px[c] * a + background[c] * (255 - a) + 127) / 255);
-        px[3] = 255;
-    }
+// 16 bits to 8, as libpng's png_set_scale_16 does.
+static inline uint8_t scale_16(const uint8_t *s) {
+    int v = s[0];
+    v += ((static_cast<int>(s[1]) - v + 128) * 65535) >> 24;
+    return static_cast<uint8_t>(v);
 }
 
-// Scales w x h down by the whole factor f: each pixel is the mean of its
-// f x f block (blocks at the right and bottom edges may be smaller).
-static std::vector<uint8_t> box_down(const std::vector<uint8_t> &rgba, int w, int h, int f, int *ow, int *oh) {
-    *ow = (w + f - 1) / f;
-    *oh = (h + f - 1) / f;
-    std::vector<uint8_t> out(static_cast<size_t>(*ow) * *oh * 4);
-    std::vector<uint32_t> sum(static_cast<size_t>(*ow) * 3);
-    for (int oy = 0; oy < *oh; oy++) {
-        std::fill(sum.begin(), sum.end(), 0);
-        const int y0 = oy * f, y1 = std::min(h, y0 + f);
-        for (int y = y0; y < y1; y++) {
-            const uint8_t *row = rgba.data() + static_cast<size_t>(y) * w * 4;
-            for (int x = 0; x < w; x++)
-                for (int c = 0; c < 3; c++) sum[static_cast<size_t>(x / f) * 3 + c] += row[x * 4 + c];
-        }
-        for (int ox = 0; ox < *ow; ox++) {
-            const unsigned cells = static_cast<unsigned>((y1 - y0) * (std::min(w, ox * f + f) - ox * f));
-            uint8_t *px = out.data() + (static_cast<size_t>(oy) * *ow + ox) * 4;
-            for (int c = 0; c < 3; c++) px[c] = static_cast<uint8_t>((sum[static_cast<size_t>(ox) * 3 + c] + cells / 2) / cells);
+// The pixels read at their own depth as opaque 8-bit RGBA over the
+// background, as libpng's expand, scale-16 and grey-to-RGB transforms give
+// them, so a picture that fits is decoded once for both paths.
+static std::vector<uint8_t> stored_to_rgba(const png_pixels &p, const uint8_t background[3]) {
+    const int w = static_cast<int>(p.width), h = static_cast<int>(p.height);
+    std::vector<uint8_t> out(static_cast<size_t>(w) * h * 4);
+    const bool wide = p.bit_depth == 16;
+    const unsigned maxval = wide ? 65535u : p.bit_depth < 8 ? (1u << p.bit_depth) - 1 : 255u;
+    const unsigned mask = wide ? 0xFFFFu : maxval;  // libpng compares a tRNS colour within the depth's bits
+    for (int y = 0; y < h; y++) {
+        const uint8_t *row = p.data.data() + static_cast<size_t>(y) * p.row_bytes;
+        for (int x = 0; x < w; x++) {
+            unsigned rgb[3], alpha = 255, raw[3] = {0, 0, 0};
+            if (p.colour_type == PNG_COLOR_TYPE_PALETTE) {
+                const png_color &c = p.palette[row[x]];
+                rgb[0] = c.red, rgb[1] = c.green, rgb[2] = c.blue;
+                alpha = p.palette_alpha[row[x]];
+            } else {
+                const int colours = p.colour_type & PNG_COLOR_MASK_COLOR ? 3 : 1;
+                const uint8_t *s = row + static_cast<size_t>(x) * p.channels * (wide ? 2 : 1);
+                for (int c = 0; c < colours; c++) {
+                    const uint8_t *v = s + c * (wide ? 2 : 1);
+                    raw[c] = wide ? (static_cast<unsigned>(v[0]) << 8 | v[1]) : v[0];
+                    rgb[c] = wide ? scale_16(v) : raw[c] * 255 / maxval;
+                }
+                if (colours == 1) rgb[1] = rgb[2] = rgb[0], raw[1] = raw[2] = raw[0];
+                if (p.colour_type & PNG_COLOR_MASK_ALPHA) {
+                    const uint8_t *v = s + colours * (wide ? 2 : 1);
+                    alpha = wide ? scale_16(v) : v[0];
+                } else if (p.has_key) {
+                    const bool keyed = colours == 1 ? raw[0] == (p.key.gray & mask)
+                                                    : raw[0] == (p.key.red & mask) && raw[1] == (p.key.green & mask) &&
+                                                          raw[2] == (p.key.blue & mask);
+                    if (keyed) alpha = 0;
+                }
+            }
+            uint8_t *px = out.data() + (static_cast<size_t>(y) * w + x) * 4;
+            for (int c = 0; c < 3; c++) px[c] = over(rgb[c], alpha, background[c]);
             px[3] = 255;
         }
     }
     return out;
 }
 
-static bool convert_quantized(const uint8_t *d, size_t n, const png_import_options &opt, zq_picture *pic,
-                              png_import_result *r) {
-    auto p = std::make_unique<png_pixels>();
-    if (!decode(d, n, AS_RGBA8, p.get(), r)) return false;
-    int w = static_cast<int>(p->width), h = static_cast<int>(p->height);
-    composite(&p->data, opt.background);
-    std::vector<uint8_t> fitted;
-    const std::vector<uint8_t> *rgba = &p->data;
-    if (w > ZQ_MAX_W || h > ZQ_MAX_H) {
-        const int f = std::max((w + ZQ_MAX_W - 1) / ZQ_MAX_W, (h + ZQ_MAX_H - 1) / ZQ_MAX_H);
-        fitted = box_down(p->data, w, h, f, &w, &h);
-        rgba = &fitted;
-        r->fit_factor = f;
-    }
+// Quantizes w x h opaque RGBA into pic.
+static bool quantize_rgba(const std::vector<uint8_t> &rgba, int w, int h, const png_import_options &opt,
+                          zq_picture *pic, png_import_result *r) {
     quantize_request q;
-    q.rgba = rgba->data();
+    q.rgba = rgba.data();
     q.width = w;
     q.height = h;
     q.colours = opt.palette_count > 0 ? opt.palette_count : opt.colours;
@@ -424,15 +569,15 @@ static bool convert_quantized(const uint8_t *d, size_t n, const png_import_optio
     return true;
 }
 
-bool png_import(const uint8_t *data, size_t n, const png_import_options &opt, zq_picture *pic,
-                png_import_result *result) {
+static bool import(const png_source &src, const png_import_options &opt, zq_picture *pic, png_import_result *result) {
     png_import_result &r = *result;
     r = png_import_result();
     ihdr_fields h{};
-    if (!walk_chunks(data, n, &h, &r)) return false;
+    if (!walk_chunks(src, &h, &r)) return false;
     r.source_width = static_cast<int>(h.width);
     r.source_height = static_cast<int>(h.height);
     const bool fits = h.width <= static_cast<uint32_t>(ZQ_MAX_W) && h.height <= static_cast<uint32_t>(ZQ_MAX_H);
+    auto p = std::make_unique<png_pixels>();
     if (!fits) {
         if (!opt.quantize || !opt.fit)
             return refuse(&r, PNG_IMPORT_TOO_LARGE, "%lu x %lu pixels is larger than a ZQ picture (640 x 400)%s",
@@ -442,28 +587,54 @@ bool png_import(const uint8_t *data, size_t n, const png_import_options &opt, zq
             return refuse(&r, PNG_IMPORT_TOO_LARGE, "%lu x %lu pixels is too large to fit (at most %llu million pixels)",
                           static_cast<unsigned long>(h.width), static_cast<unsigned long>(h.height),
                           static_cast<unsigned long long>(FIT_MAX_PIXELS >> 20));
-        return convert_quantized(data, n, opt, pic, &r);
+        fit_request fit{};
+        fit.factor = static_cast<int>(std::max((h.width + ZQ_MAX_W - 1) / ZQ_MAX_W, (h.height + ZQ_MAX_H - 1) / ZQ_MAX_H));
+        std::memcpy(fit.background, opt.background, 3);
+        if (!decode(src, &fit, p.get(), &r)) return false;
+        r.fit_factor = fit.factor;
+        return quantize_rgba(p->data, static_cast<int>(p->width), static_cast<int>(p->height), opt, pic, &r);
     }
-    if (opt.quantize && opt.palette_count > 0) return convert_quantized(data, n, opt, pic, &r);
 
-    auto p = std::make_unique<png_pixels>();
-    if (!decode(data, n, AS_STORED, p.get(), &r)) return false;
-    auto exact = std::make_unique<zq_picture>();
-    // Quantizing, the exact path needs to count colours only past the limit.
-    if (convert_exact(*p, exact.get(), &r, opt.quantize ? opt.colours : 0)) {
-        if (!opt.quantize || r.colours <= opt.colours) {
-            *pic = *exact;
-            return true;
+    if (!decode(src, nullptr, p.get(), &r)) return false;
+    if (!(opt.quantize && opt.palette_count > 0)) {
+        auto exact = std::make_unique<zq_picture>();
+        // Quantizing, the exact path needs to count colours only past the limit.
+        if (convert_exact(*p, exact.get(), &r, opt.quantize ? opt.colours : 0)) {
+            if (!opt.quantize || r.colours <= opt.colours) {
+                *pic = *exact;
+                return true;
+            }
+        } else if (!opt.quantize || (r.code != PNG_IMPORT_TRANSPARENT && r.code != PNG_IMPORT_TOO_MANY_COLOURS)) {
+            if (r.code == PNG_IMPORT_TOO_MANY_COLOURS) r.message += " (--quantize reduces them)";
+            if (r.code == PNG_IMPORT_TRANSPARENT) r.message += " (--quantize lays them over a background)";
+            return false;
         }
-    } else if (!opt.quantize || (r.code != PNG_IMPORT_TRANSPARENT && r.code != PNG_IMPORT_TOO_MANY_COLOURS)) {
-        if (r.code == PNG_IMPORT_TOO_MANY_COLOURS) r.message += " (--quantize reduces them)";
-        if (r.code == PNG_IMPORT_TRANSPARENT) r.message += " (--quantize lays them over a background)";
-        return false;
+        r.code = PNG_IMPORT_OK;
+        r.message.clear();
+    } else {
+        // Mapping onto a palette: an index beyond the PNG's palette is still refused.
+        for (png_uint_32 y = 0; p->colour_type == PNG_COLOR_TYPE_PALETTE && y < p->height; y++)
+            for (png_uint_32 x = 0; x < p->width; x++) {
+                int i = p->data[static_cast<size_t>(y) * p->row_bytes + x];
+                if (i >= p->palette_count)
+                    return refuse(&r, PNG_IMPORT_BAD_INDEX, "pixel (%d, %d) has colour index %d, beyond its palette of %d",
+                                  static_cast<int>(x), static_cast<int>(y), i, p->palette_count);
+            }
     }
+    std::vector<uint8_t> rgba = stored_to_rgba(*p, opt.background);
+    const int w = static_cast<int>(p->width), hh = static_cast<int>(p->height);
     p.reset();
-    r.code = PNG_IMPORT_OK;
-    r.message.clear();
-    return convert_quantized(data, n, opt, pic, &r);
+    return quantize_rgba(rgba, w, hh, opt, pic, &r);
+}
+
+bool png_import(const uint8_t *data, size_t n, const png_import_options &opt, zq_picture *pic,
+                png_import_result *result) {
+    return import(png_source{data, n, -1}, opt, pic, result);
+}
+
+bool png_import_file(int fd, uint64_t size, const png_import_options &opt, zq_picture *pic,
+                     png_import_result *result) {
+    return import(png_source{nullptr, size, fd}, opt, pic, result);
 }
 
 // ---- ZQ to PNG ----

@@ -59,6 +59,11 @@ struct png_import_result {
 bool png_import(const uint8_t *data, size_t n, const png_import_options &opt, zq_picture *pic,
                 png_import_result *result);
 
+// The same for the PNG file open on fd, size bytes long, read in blocks:
+// memory stays flat however large the file and the picture are.
+bool png_import_file(int fd, uint64_t size, const png_import_options &opt, zq_picture *pic,
+                     png_import_result *result);
+
 // Encodes pic as a 4-bit indexed PNG with a 16-entry palette, each level v
 // shown as 17 v (levels above 15 as 255). False with one line in *error.
 bool png_export(const zq_picture &pic, std::vector<uint8_t> *png, std::string *error);

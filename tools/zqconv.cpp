@@ -4,6 +4,7 @@
 // Conversions are done in memory by picture/ (png_import, palette_formats)
 // and the output is replaced only by renaming a complete temporary file.
 #include <getopt.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -256,12 +257,15 @@ static int png_to_zq(const char *in, const char *out, const settings &s) {
             return status;
         if (opt.palette_count < 2) return refuse(s.map_palette, "it has 1 colour; a mapping needs at least 2");
     }
-    std::vector<uint8_t> bytes;
     std::string error;
-    if (!read_whole_file(in, PNG_FILE_MAX, &bytes, &error)) return refuse(in, error);
+    uint64_t size = 0;
+    const int fd = open_regular_file(in, PNG_FILE_MAX, &size, &error);
+    if (fd < 0) return refuse(in, error);
     auto picture = std::make_unique<zq_picture>();
     png_import_result result;
-    if (!png_import(bytes.data(), bytes.size(), opt, picture.get(), &result)) return refuse(in, result.message);
+    const bool imported = png_import_file(fd, size, opt, picture.get(), &result);
+    close(fd);
+    if (!imported) return refuse(in, result.message);
     std::vector<uint8_t> zq = zq_encode(*picture);
     if (!replace_file(out, zq.data(), zq.size(), MODE_NEW_FILE, &error)) return refuse(out, error);
     tell_picture_name(out);

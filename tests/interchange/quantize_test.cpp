@@ -5,7 +5,11 @@
 // palette.
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <cmath>
+#include <csetjmp>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
@@ -165,6 +169,65 @@ TEST(Quantize, ALargerPictureIsRefusedWithItsSizeOrFittedByAWholeFactor) {
             EXPECT_EQ(l[0], on ? 15 : 0) << x << "," << y;
             EXPECT_EQ(l[2], on ? 0 : 15) << x << "," << y;
         }
+}
+
+// An 8-bit RGBA PNG, Adam7-interlaced when asked (the simplified writer
+// writes no interlaced files).
+bool write_rgba_png(const std::string &path, int w, int h, const std::vector<uint8_t> &rgba, bool interlaced) {
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB_ALPHA, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_bytep> rows(h);
+    for (int y = 0; y < h; y++) rows[y] = const_cast<png_bytep>(rgba.data()) + static_cast<size_t>(y) * w * 4;
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
+}
+
+TEST(Quantize, AFittedPictureIsTheSameInterlacedOrNotAndAlphaIsLaidOverFirst) {
+    std::string dir = make_temp_dir("quantize-fit-rows");
+    // 1301 x 502, factor 3: the last column and row of blocks are 2 wide and
+    // 1 high. Left half opaque blue; right half red at alpha 0 or 255 in
+    // alternate columns, laid over a white background, so that its blocks
+    // mix red and white.
+    const int w = 1301, h = 502;
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            if (x < 651) rgba.insert(rgba.end(), {0, 0, 255, 255});
+            else rgba.insert(rgba.end(), {255, 0, 0, static_cast<uint8_t>(x % 2 ? 255 : 0)});
+        }
+    ASSERT_TRUE(write_rgba_png(dir + "/plain.png", w, h, rgba, false));
+    ASSERT_TRUE(write_rgba_png(dir + "/adam7.png", w, h, rgba, true));
+    for (const char *in : {"plain.png", "adam7.png"}) {
+        run_result r = zqconv(dir, {"-q", "--fit", "--no-dither", "--background=ffffff", in, std::string(in) + ".zq"});
+        ASSERT_EQ(r.status, 0) << in << ": " << r.err;
+        EXPECT_NE(r.out.find("from 1301 x 502 to 434 x 168"), std::string::npos) << r.out;
+    }
+    EXPECT_TRUE(read_file(dir + "/plain.png.zq") == read_file(dir + "/adam7.png.zq")) << "the passes add up to the rows";
+    auto pic = read_zq(dir + "/adam7.png.zq");
+    ASSERT_TRUE(pic);
+    const uint8_t *blue = pic->palette[pic->pixels[10][10]];
+    EXPECT_TRUE(blue[0] == 0 && blue[1] == 0 && blue[2] == 15);
+    // A block of 3 columns holds 1 or 2 red ones, the rest white: pink,
+    // its green and blue levels between red's 0 and white's 15.
+    for (int x : {300, 301, 433}) {
+        const uint8_t *pink = pic->palette[pic->pixels[167][x]];
+        EXPECT_EQ(pink[0], 15) << x;
+        EXPECT_GT(pink[1], 2) << x;
+        EXPECT_LT(pink[1], 13) << x;
+    }
 }
 
 TEST(Quantize, APaletteFileIsMappedOntoAndAPictureThatFitsStaysExact) {
