@@ -18,6 +18,7 @@ reps=${REPS:-5}             # benchmark repetitions
 
 KEY_GOAL=200000             # keys per second, at least
 START_GOAL_MS=8             # milliseconds, at most
+SESSION_RATIO_GOAL=3        # a one-key session against /bin/true, at most
 DISPLAYER_GOAL_MS=3         # milliseconds, at most
 MEM_GOAL_KIB=16384          # 16 MiB, at most
 COMPOSE_GOAL_US=250
@@ -40,7 +41,7 @@ fi
 echo "building in Release: $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DMORVENTA_BENCHMARKS=ON -DMORVENTA_TESTS=OFF >/dev/null
-cmake --build "$build" --target morventa zq morventa_window zqconv sample_picture morventa_bench fadeview \
+cmake --build "$build" --target morventa zq morventa_window morventa_media zqconv sample_picture morventa_bench fadeview \
   fadeview_window >/dev/null
 
 work=$(mktemp -d /tmp/morventa-bench-XXXXXX)
@@ -144,6 +145,36 @@ rate=$(awk -v k="$keys" -v a="$many" -v b="$one" 'BEGIN { printf "%d", k / ((a -
 row "key throughput ($keys level keys, each refreshed)" "$rate keys/s" ">= $KEY_GOAL" "$(verdict "$rate" "$KEY_GOAL" min)"
 row "  session of $keys keys, median of $runs" "$(awk -v v="$many" 'BEGIN { printf "%.1f ms", v / 1000 }')"
 row "  session of one key (Q), median of $runs" "$(awk -v v="$one" 'BEGIN { printf "%.1f ms", v / 1000 }')"
+
+# ---- a one-key session against /bin/true ----
+# The whole one-key session (start, the displayer's run, the bar, Q, the
+# last wait, the end) beside /bin/true started the same way (the same shell
+# fork and exec, standard input from the same file, output dropped), in
+# turn, so that the machine's load falls on both alike. The ratio of the
+# medians, and the median of the pairs' ratios.
+true_us() {
+  local t0 t1
+  now_us t0
+  /bin/true <one.keys >/dev/null 2>&1 || true
+  now_us t1
+  echo $(( t1 - t0 ))
+}
+: >pair_true.us
+: >pair_one.us
+: >pair.ratio
+for _ in $(seq $(( runs * 6 ))); do
+  a=$(true_us)
+  b=$(session_us one.keys)
+  echo "$a" >>pair_true.us
+  echo "$b" >>pair_one.us
+  awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f\n", b / a }' >>pair.ratio
+done
+t_med=$(median <pair_true.us)
+o_med=$(median <pair_one.us)
+ratio=$(awk -v a="$t_med" -v b="$o_med" 'BEGIN { printf "%.2f", b / a }')
+row "one-key session / /bin/true, medians of $(( runs * 6 )) pairs" "$ratio x" "<= $SESSION_RATIO_GOAL x" "$(verdict "$ratio" "$SESSION_RATIO_GOAL" max)"
+row "  the session, /bin/true" "$(awk -v a="$o_med" -v b="$t_med" 'BEGIN { printf "%.2f ms, %.2f ms", a / 1000, b / 1000 }')"
+row "  median of the pairs' ratios" "$(median <pair.ratio) x"
 
 # ---- start-up ----
 starts=$(for _ in $(seq $(( runs * 2 ))); do startup_us; done)

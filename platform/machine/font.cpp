@@ -34,16 +34,8 @@ constexpr const char FALLBACK_PACKAGE[] = "xfonts-unifont";
 
 enum glyph_state : uint8_t { GLYPH_UNKNOWN = 0, GLYPH_FONT = 1, GLYPH_BOX = 2 };
 
-// Boxes for codes the fonts lack: outlines, so that a missing character still
-// takes its place in the line.
-constexpr uint8_t BOX_SINGLE[GLYPH_H] = {
-    0x00, 0x00, 0x7e, 0x42, 0x42, 0x42, 0x42, 0x42,
-    0x42, 0x42, 0x42, 0x42, 0x42, 0x7e, 0x00, 0x00,
-};
-constexpr uint16_t BOX_DOUBLE[GLYPH_H] = {
-    0x0000, 0x0000, 0x3ffc, 0x2004, 0x2004, 0x2004, 0x2004, 0x2004,
-    0x2004, 0x2004, 0x2004, 0x2004, 0x2004, 0x3ffc, 0x0000, 0x0000,
-};
+constexpr const uint8_t *BOX_SINGLE = GLYPH_BOX_SINGLE;
+constexpr const uint16_t *BOX_DOUBLE = GLYPH_BOX_DOUBLE;
 
 std::mutex font_lock;  // guards the faces and the loading of glyphs
 FT_Library ft_lib;

@@ -17,6 +17,17 @@ constexpr const char FONT_DOUBLE_FILE[] = "shnmk16.pcf.gz";    // JIS X 0208, 16
 // For the double-byte codes the 16 x 16 face lacks, by Unicode code point.
 constexpr const char FONT_FALLBACK_FILE[] = "unifont.pcf.gz";
 
+// Boxes for codes the fonts lack: outlines, so that a missing character
+// still takes its place in the line.
+inline constexpr uint8_t GLYPH_BOX_SINGLE[16] = {
+    0x00, 0x00, 0x7e, 0x42, 0x42, 0x42, 0x42, 0x42,
+    0x42, 0x42, 0x42, 0x42, 0x42, 0x7e, 0x00, 0x00,
+};
+inline constexpr uint16_t GLYPH_BOX_DOUBLE[16] = {
+    0x0000, 0x0000, 0x3ffc, 0x2004, 0x2004, 0x2004, 0x2004, 0x2004,
+    0x2004, 0x2004, 0x2004, 0x2004, 0x2004, 0x3ffc, 0x0000, 0x0000,
+};
+
 // 16 rows of 8 pixels, bit 7 the leftmost. A code the font lacks gives a box.
 // The fonts are opened at the first call; each glyph is read once and kept.
 const uint8_t *glyph_single(uint8_t code);

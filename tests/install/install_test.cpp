@@ -32,6 +32,7 @@ std::vector<std::string> expected_files(void) {
         "share/applications/morventa.desktop", "share/metainfo/io.github.morventa.morventa.metainfo.xml",
         "share/mime/packages/morventa.xml", "share/locale/en/LC_MESSAGES/morventa.mo",
         "share/doc/morventa/copyright", "share/doc/morventa/NOTICES", MV_WINDOW_MODULE_FILE, MV_FADEVIEW_MODULE_FILE,
+        MV_MEDIA_MODULE_FILE,
     };
     for (const char *size : {"16x16", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"})
         files.push_back(std::string("share/icons/hicolor/") + size + "/apps/morventa.png");
@@ -148,11 +149,12 @@ TEST(Package, DebHoldsTheFilesAndDeclaresItsDependencies) {
     // Of the library folder, only the window modules and the folders above them.
     const std::string module = std::string("./usr/") + MV_WINDOW_MODULE_FILE;
     const std::string fadeview_module = std::string("./usr/") + MV_FADEVIEW_MODULE_FILE;
+    const std::string media = std::string("./usr/") + MV_MEDIA_MODULE_FILE;
     for (const std::string &line : lines_of(contents.out)) {
         size_t at = line.find(" ./usr/lib");
         if (at == std::string::npos) continue;
         std::string path = line.substr(at + 1);
-        bool allowed = path == module || path == fadeview_module ||
+        bool allowed = path == module || path == fadeview_module || path == media ||
                        (path.back() == '/' && module.compare(0, path.size(), path) == 0);
         EXPECT_TRUE(allowed) << line;
     }

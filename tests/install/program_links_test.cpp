@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the tools carry: zqconv and fadeview are built from the picture
 // module, the script's text and the emulated machine, never from the
-// editor, its console or its display calls.
+// editor, its console or its display calls. What morventa and zq.exe map
+// at start: no picture, font or window library until one is needed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -47,6 +49,60 @@ TEST(ProgramLinks, ZqconvAndFadeviewCarryNoEditorCode) {
         ASSERT_TRUE(names.count("zq_decode") || names.count("fv_read_script"));
         for (const char *name : editor) EXPECT_FALSE(names.count(name)) << name;
     }
+}
+
+// The libraries a shared object or program names in its dynamic section.
+std::string needed_libraries(const std::string &file) {
+    run_result r = run_program("/bin/sh", {"-c", "exec readelf -d \"$0\"", file}, "", "");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string out;
+    std::istringstream lines(r.out);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.find("(NEEDED)") != std::string::npos) out += line.substr(line.find('[')) + "\n";
+    return out;
+}
+
+const char *const MEDIA_LIBRARIES[] = {"libpng", "libfreetype", "libbrotli", "libz.", "libSDL2"};
+
+TEST(ProgramLinks, MorventaAndTheDisplayerLinkNoPictureFontOrWindowLibrary) {
+    for (const std::string &program : {std::string(MV_MORVENTA_BIN), std::string(MV_ZQ_BIN)}) {
+        SCOPED_TRACE(program);
+        std::string needed = needed_libraries(program);
+        ASSERT_NE(needed.find("libc.so"), std::string::npos) << needed;
+        for (const char *lib : MEDIA_LIBRARIES) EXPECT_EQ(needed.find(lib), std::string::npos) << needed;
+    }
+    // The module they load for glyphs and screenshots holds them.
+    std::string module = needed_libraries(std::string(MV_BINARY_DIR) + "/morventa-media.so");
+    EXPECT_NE(module.find("libpng"), std::string::npos) << module;
+    EXPECT_NE(module.find("libfreetype"), std::string::npos) << module;
+}
+
+// A headless session waiting for its first key, after the displayer's run:
+// neither the media module nor a library under it is mapped.
+TEST(ProgramLinks, APlainSessionMapsNoPictureOrFontLibrary) {
+    std::string dir = make_temp_dir("links");
+    write_file(dir + "/pic.zq", read_file(MV_SAMPLE_ZQ));
+    std::string maps;
+    child_spec spec;
+    spec.program = MV_MORVENTA_BIN;
+    spec.args = {"-mpic", "-oout.mml"};
+    spec.cwd = dir;
+    // Blocked reading standard input: the first key wait.
+    int pid = 0;
+    auto waits_for_a_key = [&] {
+        std::string sc = read_file("/proc/" + std::to_string(pid) + "/syscall");
+        return sc.rfind("0 0x0 ", 0) == 0;
+    };
+    spec.stages = {{"", nullptr, [&](int p) { pid = p; }},
+                   {"", waits_for_a_key, [&](int p) { maps = read_file("/proc/" + std::to_string(p) + "/maps"); }},
+                   {"q\r", nullptr, nullptr}};
+    child_result r = run_child(spec);
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_NE(maps.find("morventa"), std::string::npos);
+    EXPECT_EQ(maps.find("morventa-media"), std::string::npos);
+    for (const char *lib : MEDIA_LIBRARIES) EXPECT_EQ(maps.find(lib), std::string::npos) << lib;
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

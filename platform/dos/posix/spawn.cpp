@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // spawnlp on POSIX: the program looked for beside our executable and in
-// absolute PATH entries, started by fork and exec with no shell and only
+// absolute PATH entries, started by posix_spawn with no shell and only
 // the standard descriptors, and waited for within a bound.
 #include "platform/dos/dos.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -24,9 +25,6 @@
 #include "platform/process/platform_internal.h"
 #include "platform/dos/sjis.h"
 
-#ifndef CLOSE_RANGE_CLOEXEC
-#define CLOSE_RANGE_CLOEXEC (1U << 2)
-#endif
 
 namespace {
 
@@ -74,38 +72,6 @@ std::string find_program(const char *dos_name) {
         if (is_program(cand)) return cand;
     }
     return "";
-}
-
-// In the child: every descriptor above 2 closes at exec. Only system calls
-// here (the parent may have threads: no allocation after fork).
-void mark_fds_cloexec() {
-    if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
-    int dfd = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        alignas(8) char buf[4096];
-        long n;
-        while ((n = syscall(SYS_getdents64, dfd, buf, sizeof buf)) > 0) {
-            for (long off = 0; off < n;) {
-                // linux_dirent64: d_ino 8, d_off 8, d_reclen 2, d_type 1, d_name
-                unsigned short reclen;
-                memcpy(&reclen, buf + off + 16, sizeof reclen);
-                const char *name = buf + off + 19;
-                int fd = 0;
-                bool digits = *name != 0;
-                for (const char *c = name; *c; ++c) {
-                    if (*c < '0' || *c > '9') { digits = false; break; }
-                    fd = fd * 10 + (*c - '0');
-                }
-                if (digits && fd > 2 && fd != dfd) fcntl(fd, F_SETFD, FD_CLOEXEC);
-                off += reclen;
-            }
-        }
-        close(dfd);
-        if (n == 0) return;
-    }
-    long max = sysconf(_SC_OPEN_MAX);
-    if (max < 0 || max > 65536) max = 65536;
-    for (int fd = 3; fd < max; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
 constexpr long CHILD_TIMEOUT_DEFAULT = 30;     // seconds
@@ -203,50 +169,41 @@ int spawnlp(int mode, const char *path, const char *arg0, ...) {
     for (std::string &a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    // The child reports a failed exec through this pipe; a successful exec
-    // closes it with nothing written.
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return -1;
     screen_check_segment();  // a screen moved to private memory is named to the child as none
     fflush(nullptr);  // the child sees everything written so far
-    // No signal between the fork and the record of the child: our exit
+    // posix_spawn: the child shares our memory until its exec (no copy of
+    // our page tables, as fork makes), keeps descriptors 0 to 2 only and
+    // starts with no signal blocked; a failed exec comes back as its error.
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    if (posix_spawn_file_actions_init(&actions) != 0) return -1;
+    if (posix_spawnattr_init(&attr) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return -1;
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);  // glibc 2.34 on
+    // No signal between the start and the record of the child: our exit
     // ends whatever child it has.
     sigset_t all, before;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &before);
-    pid_t pid = fork();
-    if (pid > 0) running_child = pid;
-    if (pid != 0) sigprocmask(SIG_SETMASK, &before, nullptr);
-    if (pid < 0) {
-        int e = errno;
-        close(report[0]);
-        close(report[1]);
+    pid_t pid = -1;
+    int e = posix_spawn(&pid, prog.c_str(), &actions, &attr, argv.data(), environ);
+    if (e == 0) running_child = pid;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (e != 0) {
         errno = e;
         return -1;
     }
-    if (pid == 0) {
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        mark_fds_cloexec();
-        execv(prog.c_str(), argv.data());
-        int e = errno;
-        ssize_t w;
-        do w = write(report[1], &e, sizeof e); while (w < 0 && errno == EINTR);
-        _exit(127);
-    }
-    close(report[1]);
-    int child_errno = 0;
-    ssize_t got;
-    do got = read(report[0], &child_errno, sizeof child_errno); while (got < 0 && errno == EINTR);
-    close(report[0]);
     int status = 0;
     pid_t w = wait_bounded(pid, &status);
     screen_check_segment();  // the child may have cut the segment short
-    if (got == static_cast<ssize_t>(sizeof child_errno)) {
-        errno = child_errno;
-        return -1;
-    }
     if (w < 0) return -1;
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
