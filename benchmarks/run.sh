@@ -236,6 +236,33 @@ else
   row "zqconv --quantize --fit, 3840 x 2160 PNG: peak memory" "not measured" "<= 16 MiB" "(no ImageMagick or GNU time)"
 fi
 
+# ---- fadeview on 64 MiB scripts ----
+# The script is read in blocks and kept as runs of frames: peak memory at
+# most 64 MiB beside the frame buffers. Two scripts of 64 MiB less a little:
+# rest lines after one palette (each a frame, all alike), and synchronised
+# fades whose every frame differs (morventa's form, 16 frames a fade).
+FADEVIEW_MEM_GOAL_KIB=65536
+awk 'BEGIN { printf "G:FullPalette(%s);\r\n", "7F0000000000000000000000000000000000000000000000";
+  for (i = 0; i < 11184790; i++) printf "p:r;\r\n" }' >rests64.mml
+awk 'BEGIN { d = "0123456789ABCDEF"; n = 0; size = 0;
+  while (size < 67100000) {
+    h = "c:=========== Morventa Ver2.03   Present By.Zorvik ===========;\r\nc:fade;\r\nG:GRAPHIC-SWITCH(0);\r\ng:zq(sample.zq);\r\nG:GRAPHIC-SWITCH(1);\r\nG:{6,\r\n";
+    printf "%s", h; size += length(h);
+    for (f = 0; f < 16; f++) { line = "\tFullPalette(";
+      for (k = 0; k < 48; k++) line = line substr(d, (n + k * 7) % 16 + 1, 1);
+      line = line "),\r\n"; printf "%s", line; size += length(line); n++ }
+    printf "};\r\n\r\n"; size += 6 } }' >fades64.mml
+if [ -x /usr/bin/time ]; then
+  for script in rests64 fades64; do
+    for args in "--list" "-o big.gif"; do
+      /usr/bin/time -f '%M %e' -o mem.out "$build/fadeview" $args $script.mml >/dev/null 2>&1 || true
+      read -r kib secs < <(tail -1 mem.out)
+      row "fadeview $args, $script.mml ($(( $(stat -c %s $script.mml) >> 20 )) MiB), peak, time $secs s" \
+        "$(awk -v v="$kib" 'BEGIN { printf "%.1f MiB", v / 1024 }')" "<= 64 MiB" "$(verdict "$kib" "$FADEVIEW_MEM_GOAL_KIB" max)"
+    done
+  done
+fi
+
 # ---- peak memory ----
 # GNU time's maximum resident set size: the program's own, or its displayer
 # child's if larger. The largest of the runs is reported.
@@ -324,6 +351,29 @@ if [ -x /usr/bin/Xvfb ]; then
       row "window step time, scale $scale" "not measured" "<= $STEP_GOAL_MS ms" "(no step log)"
     fi
   done
+  # --watch on the 64 MiB script of fades: read at the start and again
+  # after a fade is appended; the peak (VmHWM) covers both readings. The
+  # window's own (SDL, the X and GL libraries) is the peak on a one-fade
+  # script, run the same way.
+  watch_peak() {  # watch_peak SCRIPT: VmHWM in KiB
+    local fpid hwm
+    DISPLAY=:$xdisplay "$build/fadeview" --watch "$1" >/dev/null 2>&1 &
+    fpid=$!
+    sleep 4
+    cat fade16.mml >>"$1"
+    sleep 4
+    hwm=$(awk '$1 == "VmHWM:" { print $2 }' "/proc/$fpid/status" 2>/dev/null || true)
+    kill -TERM "$fpid" 2>/dev/null || true
+    wait "$fpid" 2>/dev/null || true
+    echo "${hwm:-0}"
+  }
+  cp fade16.mml small.mml
+  cp fades64.mml watch.mml
+  base=$(watch_peak small.mml)
+  big=$(watch_peak watch.mml)
+  row "fadeview --watch, a one-fade script, peak (the window's own)" "$(awk -v v="$base" 'BEGIN { printf "%.1f MiB", v / 1024 }')"
+  row "fadeview --watch, 64 MiB script read twice, peak beyond that" "$(awk -v v=$(( big - base )) 'BEGIN { printf "%.1f MiB", v / 1024 }')" \
+    "<= 64 MiB" "$(verdict $(( big - base )) "$FADEVIEW_MEM_GOAL_KIB" max)"
   kill "$xvfb_pid" 2>/dev/null || true
   exec 4<&-
 else

@@ -181,7 +181,7 @@ int main(int argc, char **argv) {
 
     fv_script s;
     std::string why;
-    if (!fv_load_script(script, &s, &why)) {
+    if (!fv_load_script(script, &s, &why, transition - 1)) {
         if (!(window && watch)) {
             std::fprintf(stderr, "fadeview: %s: %s\n", script.c_str(), why.c_str());
             return 1;

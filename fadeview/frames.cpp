@@ -4,6 +4,10 @@
 // on the emulated screen.
 #include "fadeview/frames.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -25,10 +29,52 @@ std::string real_path(const std::string &p) {
 
 }  // namespace
 
-bool fv_load_script(const std::string &path, fv_script *s, std::string *why) {
-    std::vector<uint8_t> bytes;
-    if (!read_whole_file(path.c_str(), FV_SCRIPT_MAX, &bytes, why)) return false;
-    fv_read_script(bytes.data(), bytes.size(), s);
+bool fv_load_script(const std::string &path, fv_script *s, std::string *why, int keep) {
+    // O_NONBLOCK: a FIFO at the name must not stop the open; it is refused by its type.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        *why = std::string(fd < 0 ? "cannot open it: " : "cannot read it: ") + std::strerror(errno);
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *why = S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "it is not a regular file";
+        close(fd);
+        return false;
+    }
+    if (static_cast<unsigned long long>(st.st_size) > FV_SCRIPT_MAX) {
+        *why = "the file is " + std::to_string(st.st_size) + " bytes long, more than the " +
+               std::to_string(FV_SCRIPT_MAX) + " this takes";
+        close(fd);
+        return false;
+    }
+    fv_reader r;
+    fv_reader_start(&r, s);
+    r.keep = keep;
+    std::vector<uint8_t> block(FV_READ_BLOCK);
+    size_t total = 0;
+    for (;;) {
+        ssize_t n = read(fd, block.data(), block.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            *why = std::string("cannot read it: ") + std::strerror(errno);
+            close(fd);
+            *s = fv_script{};
+            return false;
+        }
+        if (n == 0) break;
+        total += static_cast<size_t>(n);
+        if (total > FV_SCRIPT_MAX) {
+            *why = "the file grew past the size this takes while it was read";
+            close(fd);
+            *s = fv_script{};
+            return false;
+        }
+        fv_reader_feed(&r, block.data(), static_cast<size_t>(n));
+    }
+    close(fd);
+    fv_reader_finish(&r);
     return true;
 }
 

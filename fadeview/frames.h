@@ -21,8 +21,11 @@ struct fv_pictures {
 
 constexpr size_t FV_SCRIPT_MAX = 64u << 20;  // a script longer than 64 MiB is refused
 
-// Reads the script at a host path into s; false with a reason.
-bool fv_load_script(const std::string &path, fv_script *s, std::string *why);
+constexpr size_t FV_READ_BLOCK = 64u << 10;  // the script is read and parsed in blocks of this size
+
+// Reads the script at a host path into s, block by block, keeping the frames
+// of transition keep only (index; -1 for all); false with a reason.
+bool fv_load_script(const std::string &path, fv_script *s, std::string *why, int keep = -1);
 
 // Reads and decodes a picture at a host path; false with a reason.
 bool fv_load_picture(const std::string &path, zq_picture *pic, std::string *why);

@@ -9,6 +9,7 @@
 #include "fadeview/player.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -236,14 +237,14 @@ void jump_transition(player &pl, int dir) {
         int to = start;
         if (pl.pos == start)
             for (int u = t - 1; u >= 0; u--)
-                if (pl.s->transitions[u].frame_count > 0) {
+                if (pl.s->transitions[u].frame_count > 0 && pl.s->transitions[u].first_frame >= 0) {
                     to = pl.s->transitions[u].first_frame;
                     break;
                 }
         go_to(pl, to);
     } else {
         for (size_t u = t + 1; u < pl.s->transitions.size(); u++)
-            if (pl.s->transitions[u].frame_count > 0) {
+            if (pl.s->transitions[u].frame_count > 0 && pl.s->transitions[u].first_frame >= 0) {
                 go_to(pl, pl.s->transitions[u].first_frame);
                 return;
             }
@@ -270,31 +271,81 @@ bool advance(player &pl) {
     return true;
 }
 
-bool same_frame(const fv_frame &a, const fv_frame &b) {
-    return std::memcmp(a.levels, b.levels, sizeof a.levels) == 0 && a.source == b.source &&
-           a.graphics_on == b.graphics_on && a.picture == b.picture && a.transition == b.transition;
+// What a run of frames shows, as a number: two runs alike have the same.
+uint64_t run_hash(const fv_frame_run &run) {
+    uint64_t h = 1469598103934665603ull;  // FNV-1a
+    auto mix = [&h](const void *p, size_t n) {
+        for (size_t i = 0; i < n; i++) h = (h ^ static_cast<const uint8_t *>(p)[i]) * 1099511628211ull;
+    };
+    mix(run.levels, sizeof run.levels);
+    mix(&run.source, 1);
+    mix(&run.graphics_on, 1);
+    mix(&run.picture, sizeof run.picture);
+    mix(&run.transition, sizeof run.transition);
+    return h;
 }
 
-// --watch: the script read again; playing goes to the first frame that is new.
+// A reading's runs as marks, 12 bytes a run: where each starts and what it shows.
+struct run_marks {
+    std::vector<uint32_t> first;
+    std::vector<uint64_t> hash;
+    size_t count;  // frames
+};
+
+run_marks marks_of(const fv_frame_list &l) {
+    run_marks m;
+    m.first.reserve(l.runs.size());
+    m.hash.reserve(l.runs.size());
+    for (const fv_frame_run &run : l.runs) {
+        m.first.push_back(run.first);
+        m.hash.push_back(run_hash(run));
+    }
+    m.count = l.size();
+    return m;
+}
+
+// How many frames from the start the old reading (as marks) and the new share.
+size_t frames_alike(const run_marks &a, const fv_frame_list &b) {
+    size_t runs = std::min(a.first.size(), b.runs.size());
+    for (size_t j = 0; j < runs; j++) {
+        size_t a_end = j + 1 < a.first.size() ? a.first[j + 1] : a.count;
+        size_t b_end = j + 1 < b.runs.size() ? b.runs[j + 1].first : b.size();
+        if (a.first[j] != b.runs[j].first || a.hash[j] != run_hash(b.runs[j])) return std::min<size_t>(a.first[j], b.runs[j].first);
+        if (a_end != b_end) return std::min(a_end, b_end);
+    }
+    return std::min(a.count, b.size());
+}
+
+// --watch: the script read again; playing goes to the first frame that is
+// new. The old reading is let go before the new one is made, so that two are
+// never held at once: only a mark of each of its runs is kept to compare.
 void reread(player &pl) {
-    fv_script fresh;
     std::string why;
-    if (!fv_load_script(pl.opt->script_path, &fresh, &why)) {
+    int probe = open(pl.opt->script_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (probe < 0) {
+        std::string line = pl.opt->script_path + ": cannot open it: " + std::strerror(errno);
+        if (pl.told.insert(line).second) std::fprintf(stderr, "fadeview: %s\n", line.c_str());
+        return;
+    }
+    close(probe);
+    run_marks old_marks = marks_of(pl.s->frames);
+    std::vector<std::string> old_pictures = pl.s->pictures;
+    *pl.s = fv_script{};
+    fv_script &fresh = *pl.s;
+    if (!fv_load_script(pl.opt->script_path, &fresh, &why, pl.opt->transition)) {
         std::string line = pl.opt->script_path + ": " + why;
         if (pl.told.insert(line).second) std::fprintf(stderr, "fadeview: %s\n", line.c_str());
+        set_view(pl);
+        pl.dirty = true;
         return;
     }
     for (const fv_warning &w : fresh.warnings) {
         std::string line = pl.opt->script_path + ":" + std::to_string(w.line) + ": " + w.text;
         if (pl.told.insert(line).second) std::fprintf(stderr, "fadeview: %s\n", line.c_str());
     }
-    size_t same = 0;
-    const fv_script &old = *pl.s;
-    while (same < old.frames.size() && same < fresh.frames.size() && same_frame(old.frames[same], fresh.frames[same]))
-        same++;
+    size_t same = frames_alike(old_marks, fresh.frames);
     bool grew = same < fresh.frames.size();
-    bool pictures_changed = old.pictures != fresh.pictures;
-    *pl.s = std::move(fresh);
+    bool pictures_changed = old_pictures != fresh.pictures;
     if (pl.opt->picture.empty() && (pictures_changed || grew)) {
         std::vector<std::string> warnings;
         fv_load_script_pictures(*pl.s, pl.script_dir, pl.p, &warnings);

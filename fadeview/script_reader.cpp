@@ -5,6 +5,7 @@
 // steps and transitions.
 #include "fadeview/script_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "script/syntax.h"
@@ -28,7 +29,25 @@ void trim(const char *&s, size_t &n) {
     while (n && blank(s[n - 1])) n--;
 }
 
-void warn(fv_reader *r, int line, const std::string &text) { r->out->warnings.push_back({line, text}); }
+// Counts what is kept; past the bound the reading stops, once said.
+void keep_bytes(fv_reader *r, size_t n) {
+    r->kept_bytes += n;
+    if (r->kept_bytes <= r->kept_max || r->stopped) return;
+    r->stopped = true;
+    r->out->warnings.push_back({r->line_no, "more frames, transitions and warnings than fadeview keeps (" +
+                                                std::to_string(r->kept_max >> 20) +
+                                                " MiB): the script is read up to this line"});
+}
+
+void warn(fv_reader *r, int line, const std::string &text) {
+    if (r->stopped) return;
+    if (r->out->warnings.size() >= static_cast<size_t>(FV_WARNINGS_MAX)) {
+        r->warnings_dropped++;
+        return;
+    }
+    r->out->warnings.push_back({line, text});
+    keep_bytes(r, sizeof(fv_warning) + text.size());
+}
 
 // "FullPalette(" already taken: 48 digits, ")", then nothing but blanks.
 bool parse_field(const char *s, size_t n, uint8_t levels[FV_ENTRIES][3]) {
@@ -45,13 +64,15 @@ void open_group(fv_reader *r, int line, const std::string &comment) {
     fv_transition t{};
     t.line = line;
     t.comment = comment;
-    t.first_frame = static_cast<int>(r->out->frames.size());
+    r->group = static_cast<int>(r->out->transitions.size());
+    t.first_frame = r->keep < 0 || r->keep == r->group ? static_cast<int>(r->out->frames.size()) : -1;
     r->out->transitions.push_back(t);
-    r->group = static_cast<int>(r->out->transitions.size()) - 1;
     r->pending_line = 0;
+    keep_bytes(r, sizeof(fv_transition) + comment.size());
 }
 
 void push_frame(fv_reader *r, uint8_t form, int line) {
+    if (r->stopped) return;
     if (r->group < 0) open_group(r, r->pending_line ? r->pending_line : line, "");
     fv_frame f{};
     std::memcpy(f.levels, r->levels, sizeof f.levels);
@@ -60,7 +81,8 @@ void push_frame(fv_reader *r, uint8_t form, int line) {
     f.picture = r->picture;
     f.line = line;
     f.transition = r->group;
-    r->out->frames.push_back(f);
+    if ((r->keep < 0 || r->keep == r->group) && r->out->frames.push_back(f))
+        keep_bytes(r, sizeof(fv_frame_run));
     fv_transition &t = r->out->transitions[r->group];
     t.frame_count++;
     t.forms |= form;
@@ -95,6 +117,7 @@ void handle_comment(fv_reader *r, const char *s, size_t n) {
         return;
     }
     if (r->name_due) {
+        keep_bytes(r, body.size());
         r->out->transitions[r->group].comment = body;
         r->name_due = false;
         return;
@@ -106,7 +129,10 @@ void handle_comment(fv_reader *r, const char *s, size_t n) {
         open_group(r, r->line_no, body);
         return;
     }
-    if (r->out->transitions[r->group].comment.empty()) r->out->transitions[r->group].comment = body;
+    if (r->out->transitions[r->group].comment.empty()) {
+        keep_bytes(r, body.size());
+        r->out->transitions[r->group].comment = body;
+    }
 }
 
 void handle_full_palette(fv_reader *r, const char *s, size_t n, bool in_block) {
@@ -170,7 +196,11 @@ void handle_picture(fv_reader *r, const char *s, size_t n) {
     int index = -1;
     for (size_t i = 0; i < pics.size(); i++)
         if (pics[i] == name) index = static_cast<int>(i);
-    if (index < 0) {
+    if (index < 0 && pics.size() >= static_cast<size_t>(FV_PICTURES_MAX)) {
+        warn(r, r->line_no, "more than " + std::to_string(FV_PICTURES_MAX) +
+                                " different pictures: this one shows as swatches");
+    } else if (index < 0) {
+        keep_bytes(r, sizeof(std::string) + name.size());
         pics.push_back(name);
         index = static_cast<int>(pics.size()) - 1;
     }
@@ -202,7 +232,7 @@ void handle_part(fv_reader *r, const char *s, size_t n) {
 // Block items from s[i]: FullPalette(...) frames separated by ',', up to '}'.
 // Returns the index after what was taken.
 size_t block_items(fv_reader *r, const char *s, size_t n, size_t i) {
-    while (i < n) {
+    while (i < n && !r->stopped) {
         while (i < n && (blank(s[i]) || s[i] == ',')) i++;
         if (i >= n) break;
         if (s[i] == '}') {
@@ -252,7 +282,7 @@ size_t block_open(fv_reader *r, const char *s, size_t n, size_t i) {
 
 void process_line(fv_reader *r, const char *s, size_t n) {
     size_t i = 0;
-    while (i < n) {
+    while (i < n && !r->stopped) {
         if (r->in_block) {
             i = block_items(r, s, n, i);
             if (r->in_block) return;  // the line ended inside the block
@@ -334,10 +364,15 @@ void fv_reader_start(fv_reader *r, fv_script *out) {
     r->name_due = false;
     r->pending_line = 0;
     r->counted_line = 0;
+    r->keep = -1;
+    r->kept_bytes = 0;
+    r->kept_max = FV_KEPT_MAX;
+    r->stopped = false;
+    r->warnings_dropped = 0;
 }
 
 void fv_reader_feed(fv_reader *r, const uint8_t *bytes, size_t n) {
-    for (size_t i = 0; i < n; i++) {
+    for (size_t i = 0; i < n && !r->stopped; i++) {
         uint8_t b = bytes[i];
         if (r->at_end) {
             if (b != '\r' && b != '\n' && b != CTRL_Z) r->text_after_end = true;
@@ -364,11 +399,14 @@ void fv_reader_feed(fv_reader *r, const uint8_t *bytes, size_t n) {
 }
 
 void fv_reader_finish(fv_reader *r) {
-    if (!r->at_end && (!r->line.empty() || r->too_long)) end_line(r);
+    if (!r->at_end && !r->stopped && (!r->line.empty() || r->too_long)) end_line(r);
     if (r->in_block) close_block_unclosed(r);
     close_group(r);
     if (r->text_after_end)
         warn(r, r->end_line_no, "text after a Ctrl-Z (the end of the text) is not read");
+    if (r->warnings_dropped > 0)
+        r->out->warnings.push_back({r->line_no, std::to_string(r->warnings_dropped) + " more warning" +
+                                                    (r->warnings_dropped == 1 ? "" : "s") + " not shown"});
     r->line.clear();
     r->line.shrink_to_fit();
 }
@@ -378,6 +416,42 @@ void fv_read_script(const uint8_t *bytes, size_t n, fv_script *out) {
     fv_reader_start(&r, out);
     fv_reader_feed(&r, bytes, n);
     fv_reader_finish(&r);
+}
+
+fv_frame fv_frame_list::operator[](size_t i) const {
+    auto at = std::upper_bound(runs.begin(), runs.end(), i,
+                               [](size_t v, const fv_frame_run &run) { return v < run.first; });
+    const fv_frame_run &run = *(at - 1);
+    fv_frame f{};
+    uint8_t *levels = &f.levels[0][0];
+    for (int k = 0; k < FV_ENTRIES * 3; k++) levels[k] = (run.levels[k / 2] >> (k % 2 * 4)) & 15;
+    f.source = run.source;
+    f.graphics_on = run.graphics_on;
+    f.picture = run.picture;
+    f.line = run.line;
+    f.transition = run.transition;
+    return f;
+}
+
+bool fv_frame_list::push_back(const fv_frame &f) {
+    fv_frame_run run{};
+    const uint8_t *levels = &f.levels[0][0];
+    for (int k = 0; k < FV_ENTRIES * 3; k++) run.levels[k / 2] |= static_cast<uint8_t>((levels[k] & 15) << (k % 2 * 4));
+    run.source = f.source;
+    run.graphics_on = f.graphics_on;
+    run.picture = f.picture;
+    run.line = f.line;
+    run.transition = f.transition;
+    run.first = static_cast<uint32_t>(count);
+    count++;
+    if (!runs.empty()) {
+        const fv_frame_run &last = runs.back();
+        if (std::memcmp(last.levels, run.levels, sizeof run.levels) == 0 && last.source == run.source &&
+            last.graphics_on == run.graphics_on && last.picture == run.picture && last.transition == run.transition)
+            return false;
+    }
+    runs.push_back(run);
+    return true;
 }
 
 std::string fv_field_text(const uint8_t levels[FV_ENTRIES][3]) {

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "fadeview/frames.h"
 #include "fadeview/script_reader.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -226,6 +228,100 @@ TEST(ScriptReader, NothingBreaksItBeyondALongLineOrBinaryBytes) {
     for (int i = 0; i < 4096; i++) binary.push_back(static_cast<char>((i * 37) & 0xFF));
     read_whole(binary);
     expect_resumable(binary);
+}
+
+// A script read from its file in blocks, with what it keeps bounded.
+TEST(ScriptStream, RepeatedStepsAreOneRunAndChangesAreTheirOwn) {
+    std::string text = "G:FullPalette(" + field_with(1, "7F0") + ");\r\n";
+    for (int i = 0; i < 100000; i++) text += "p:r;\r\n";
+    for (int i = 0; i < 50; i++) text += "G:FullPalette(" + field_with(2, i % 2 ? "111" : "222") + ");\r\np:r;\r\n";
+    fv_script s = read_whole(text);
+    ASSERT_EQ(s.frames.size(), 100050u);
+    EXPECT_EQ(s.frames.runs.size(), 51u);
+    EXPECT_EQ(fv_field_text(s.frames[99999].levels), field_with(1, "7F0"));
+    EXPECT_EQ(s.frames[99999].line, 2);  // a run's frames report its first step's line
+    EXPECT_EQ(fv_field_text(s.frames[100000].levels), field_with(2, "222"));
+    EXPECT_EQ(fv_field_text(s.frames[100001].levels), field_with(2, "111"));
+    EXPECT_EQ(s.frames[100049].line, 100002 + 2 * 49 + 1);
+    size_t n = 0;
+    for (const fv_frame &f : s.frames) n += f.transition == 0;
+    EXPECT_EQ(n, s.frames.size());
+}
+
+TEST(ScriptStream, OnlyTheTransitionShownKeepsItsFrames) {
+    std::string text;
+    for (int t = 0; t < 3; t++) {
+        text += BANNER + "\r\nc:t" + std::to_string(t) + ";\r\n";
+        for (int i = 0; i <= t + 1; i++) text += "G:FullPalette(" + field_with(t, std::string(3, "123"[i % 3])) + ");\r\np:r;\r\n";
+    }
+    fv_script whole = read_whole(text);
+    fv_script one;
+    fv_reader r;
+    fv_reader_start(&r, &one);
+    r.keep = 1;
+    for (size_t i = 0; i < text.size(); i += 5)
+        fv_reader_feed(&r, reinterpret_cast<const uint8_t *>(text.data()) + i, std::min<size_t>(5, text.size() - i));
+    fv_reader_finish(&r);
+    ASSERT_EQ(one.transitions.size(), 3u);
+    for (int t = 0; t < 3; t++) {
+        EXPECT_EQ(one.transitions[t].frame_count, t + 2);
+        EXPECT_EQ(one.transitions[t].comment, "t" + std::to_string(t));
+        EXPECT_EQ(one.transitions[t].first_frame, t == 1 ? 0 : -1);
+    }
+    ASSERT_EQ(one.frames.size(), 3u);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(fv_field_text(one.frames[i].levels), fv_field_text(whole.frames[whole.transitions[1].first_frame + i].levels));
+}
+
+TEST(ScriptStream, WhatIsKeptIsBounded) {
+    // Many snapshots, the costliest script per byte: the reading stops at the bound and says where.
+    std::string text;
+    for (int i = 0; i < 20000; i++) text += "c:s" + std::to_string(i) + ";\r\np:r;\r\n";
+    fv_script s;
+    fv_reader r;
+    fv_reader_start(&r, &s);
+    r.kept_max = 64 << 10;
+    fv_reader_feed(&r, reinterpret_cast<const uint8_t *>(text.data()), text.size());
+    fv_reader_finish(&r);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_LE(r.kept_bytes, r.kept_max + sizeof(fv_transition) + 16);
+    ASSERT_FALSE(s.warnings.empty());
+    EXPECT_NE(s.warnings.back().text.find("the script is read up to this line"), std::string::npos);
+    EXPECT_LT(s.transitions.size(), 20000u);
+    EXPECT_EQ(s.transitions.back().comment, "s" + std::to_string(s.transitions.size() - 1));
+    EXPECT_FALSE(read_whole(text).warnings.size());  // within FV_KEPT_MAX: read whole
+    // Warnings past the thousandth are counted in one line; pictures past the 256th show as swatches.
+    std::string bad;
+    for (int i = 0; i < 1500; i++) bad += "G:FullPalette(1);\n";
+    fv_script w = read_whole(bad);
+    ASSERT_EQ(w.warnings.size(), size_t(FV_WARNINGS_MAX) + 1);
+    EXPECT_EQ(w.warnings.back().text, "500 more warnings not shown");
+    std::string pics;
+    for (int i = 0; i < 300; i++) pics += "g:zq(p" + std::to_string(i) + ".zq);\np:r;\n";
+    fv_script p = read_whole(pics);
+    EXPECT_EQ(p.pictures.size(), size_t(FV_PICTURES_MAX));
+    EXPECT_EQ(p.warnings.size(), 300u - FV_PICTURES_MAX);
+    EXPECT_EQ(p.frames[299].picture, -1);
+}
+
+TEST(ScriptStream, AFileReadInBlocksReadsAsAWhole) {
+    // Lines, a CR LF pair and a block frame cut by the block boundaries.
+    std::string text = BANNER + "\r\nc:blocks;\r\nG:{6,\r\n";
+    for (int i = 0; text.size() < 3 * FV_READ_BLOCK + 100; i++)
+        text += "\tFullPalette(" + field_with(i % 16, std::string(3, "0123456789ABCDEF"[i % 16])) + "),\r\n";
+    text += "};\r\n\r\nG:FullPalette(1);\r\n";
+    std::string path = make_temp_dir("fv-blocks") + "/s.mml";
+    write_file(path, text);
+    fv_script whole = read_whole(text), file;
+    std::string why;
+    ASSERT_TRUE(fv_load_script(path, &file, &why)) << why;
+    ASSERT_EQ(file.frames.size(), whole.frames.size());
+    EXPECT_EQ(file.frames.runs.size(), whole.frames.size());
+    for (size_t i = 0; i < whole.frames.size(); i++)
+        ASSERT_EQ(fv_field_text(file.frames[i].levels), fv_field_text(whole.frames[i].levels)) << i;
+    ASSERT_EQ(file.warnings.size(), 1u);
+    EXPECT_EQ(file.warnings[0].line, whole.warnings[0].line);
+    EXPECT_EQ(file.transitions[0].comment, "blocks");
 }
 
 }  // namespace
