@@ -8,7 +8,8 @@ cd "$(dirname "$0")"
 what=${1:-run}
 
 PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libfreetype-dev
-          xfonts-shinonome xfonts-unifont libgtest-dev libbenchmark-dev libgif-dev libimagequant-dev gettext)
+          xfonts-shinonome xfonts-unifont libgtest-dev libbenchmark-dev libgif-dev libimagequant-dev gettext
+          libsdl2-image-dev)
 if [ "$what" = test ]; then
   PACKAGES+=(xvfb xauth xdotool x11-apps clang-14 libclang-rt-14-dev man-db
              dpkg-dev lintian desktop-file-utils appstream

@@ -289,6 +289,29 @@ static void add_row(png_pixels *p, const fit_request &fit, const uint8_t *row, u
     }
 }
 
+// The means of the sums as opaque RGBA, in place of the source (blocks at
+// the right and bottom edges may be smaller).
+static void finish_fit(png_pixels *p, const fit_request &fit) {
+    const uint32_t w = p->source_width, h = p->source_height, f = static_cast<uint32_t>(fit.factor);
+    const uint32_t ow = (w + f - 1) / f, oh = (h + f - 1) / f;
+    p->data.assign(static_cast<size_t>(ow) * oh * 4, 255);
+    for (uint32_t oy = 0; oy < oh; oy++)
+        for (uint32_t ox = 0; ox < ow; ox++) {
+            const uint32_t cells = (std::min(h, oy * f + f) - oy * f) * (std::min(w, ox * f + f) - ox * f);
+            const uint32_t *sum = p->sums.data() + (static_cast<size_t>(oy) * ow + ox) * 3;
+            uint8_t *px = p->data.data() + (static_cast<size_t>(oy) * ow + ox) * 4;
+            for (int c = 0; c < 3; c++) px[c] = static_cast<uint8_t>((sum[c] + cells / 2) / cells);
+        }
+    std::vector<uint32_t>().swap(p->sums);
+    std::vector<uint8_t>().swap(p->row);
+    p->width = ow;
+    p->height = oh;
+    p->bit_depth = 8;
+    p->colour_type = PNG_COLOR_TYPE_RGB_ALPHA;
+    p->channels = 4;
+    p->row_bytes = static_cast<size_t>(ow) * 4;
+}
+
 // Reads the PNG: whole at its own depth, or (fit given) row by row through
 // libpng's 8-bit RGBA transforms into the block sums, so that memory does
 // not grow with the picture.
@@ -387,23 +410,7 @@ static bool decode(const png_source &src, const fit_request *fit, png_pixels *p,
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
 
-    // The means (blocks at the right and bottom edges may be smaller).
-    p->data.assign(static_cast<size_t>(ow) * oh * 4, 255);
-    for (uint32_t oy = 0; oy < oh; oy++)
-        for (uint32_t ox = 0; ox < ow; ox++) {
-            const uint32_t cells = (std::min(h, oy * f + f) - oy * f) * (std::min(w, ox * f + f) - ox * f);
-            const uint32_t *sum = p->sums.data() + (static_cast<size_t>(oy) * ow + ox) * 3;
-            uint8_t *px = p->data.data() + (static_cast<size_t>(oy) * ow + ox) * 4;
-            for (int c = 0; c < 3; c++) px[c] = static_cast<uint8_t>((sum[c] + cells / 2) / cells);
-        }
-    std::vector<uint32_t>().swap(p->sums);
-    std::vector<uint8_t>().swap(p->row);
-    p->width = ow;
-    p->height = oh;
-    p->bit_depth = 8;
-    p->colour_type = PNG_COLOR_TYPE_RGB_ALPHA;
-    p->channels = 4;
-    p->row_bytes = static_cast<size_t>(ow) * 4;
+    finish_fit(p, *fit);
     return true;
 }
 
@@ -569,33 +576,26 @@ static bool quantize_rgba(const std::vector<uint8_t> &rgba, int w, int h, const 
     return true;
 }
 
-static bool import(const png_source &src, const png_import_options &opt, zq_picture *pic, png_import_result *result) {
-    png_import_result &r = *result;
-    r = png_import_result();
-    ihdr_fields h{};
-    if (!walk_chunks(src, &h, &r)) return false;
-    r.source_width = static_cast<int>(h.width);
-    r.source_height = static_cast<int>(h.height);
-    const bool fits = h.width <= static_cast<uint32_t>(ZQ_MAX_W) && h.height <= static_cast<uint32_t>(ZQ_MAX_H);
-    auto p = std::make_unique<png_pixels>();
-    if (!fits) {
-        if (!opt.quantize || !opt.fit)
-            return refuse(&r, PNG_IMPORT_TOO_LARGE, "%lu x %lu pixels is larger than a ZQ picture (640 x 400)%s",
-                          static_cast<unsigned long>(h.width), static_cast<unsigned long>(h.height),
-                          opt.quantize ? "; --fit scales it down" : "");
-        if (static_cast<uint64_t>(h.width) * h.height > FIT_MAX_PIXELS)
-            return refuse(&r, PNG_IMPORT_TOO_LARGE, "%lu x %lu pixels is too large to fit (at most %llu million pixels)",
-                          static_cast<unsigned long>(h.width), static_cast<unsigned long>(h.height),
-                          static_cast<unsigned long long>(FIT_MAX_PIXELS >> 20));
-        fit_request fit{};
-        fit.factor = static_cast<int>(std::max((h.width + ZQ_MAX_W - 1) / ZQ_MAX_W, (h.height + ZQ_MAX_H - 1) / ZQ_MAX_H));
-        std::memcpy(fit.background, opt.background, 3);
-        if (!decode(src, &fit, p.get(), &r)) return false;
-        r.fit_factor = fit.factor;
-        return quantize_rgba(p->data, static_cast<int>(p->width), static_cast<int>(p->height), opt, pic, &r);
-    }
+// The refusal of a picture larger than 640 x 400 that is not to be fitted,
+// or too large to fit; else its whole factor in *factor.
+static bool fit_factor(uint32_t w, uint32_t h, const png_import_options &opt, int *factor, png_import_result *r) {
+    if (!opt.quantize || !opt.fit)
+        return refuse(r, PNG_IMPORT_TOO_LARGE, "%lu x %lu pixels is larger than a ZQ picture (640 x 400)%s",
+                      static_cast<unsigned long>(w), static_cast<unsigned long>(h),
+                      opt.quantize ? "; --fit scales it down" : "");
+    if (static_cast<uint64_t>(w) * h > FIT_MAX_PIXELS)
+        return refuse(r, PNG_IMPORT_TOO_LARGE, "%lu x %lu pixels is too large to fit (at most %llu million pixels)",
+                      static_cast<unsigned long>(w), static_cast<unsigned long>(h),
+                      static_cast<unsigned long long>(FIT_MAX_PIXELS >> 20));
+    *factor = static_cast<int>(std::max((w + ZQ_MAX_W - 1) / ZQ_MAX_W, (h + ZQ_MAX_H - 1) / ZQ_MAX_H));
+    return true;
+}
 
-    if (!decode(src, nullptr, p.get(), &r)) return false;
+// A picture that fits, read at its own depth: exact when it can be, else
+// (with quantize) reduced.
+static bool from_stored(std::unique_ptr<png_pixels> p, const png_import_options &opt, zq_picture *pic,
+                        png_import_result *result) {
+    png_import_result &r = *result;
     if (!(opt.quantize && opt.palette_count > 0)) {
         auto exact = std::make_unique<zq_picture>();
         // Quantizing, the exact path needs to count colours only past the limit.
@@ -622,9 +622,63 @@ static bool import(const png_source &src, const png_import_options &opt, zq_pict
             }
     }
     std::vector<uint8_t> rgba = stored_to_rgba(*p, opt.background);
-    const int w = static_cast<int>(p->width), hh = static_cast<int>(p->height);
+    const int w = static_cast<int>(p->width), h = static_cast<int>(p->height);
     p.reset();
-    return quantize_rgba(rgba, w, hh, opt, pic, &r);
+    return quantize_rgba(rgba, w, h, opt, pic, &r);
+}
+
+static bool import(const png_source &src, const png_import_options &opt, zq_picture *pic, png_import_result *result) {
+    png_import_result &r = *result;
+    r = png_import_result();
+    ihdr_fields h{};
+    if (!walk_chunks(src, &h, &r)) return false;
+    r.source_width = static_cast<int>(h.width);
+    r.source_height = static_cast<int>(h.height);
+    const bool fits = h.width <= static_cast<uint32_t>(ZQ_MAX_W) && h.height <= static_cast<uint32_t>(ZQ_MAX_H);
+    auto p = std::make_unique<png_pixels>();
+    if (!fits) {
+        fit_request fit{};
+        if (!fit_factor(h.width, h.height, opt, &fit.factor, &r)) return false;
+        std::memcpy(fit.background, opt.background, 3);
+        if (!decode(src, &fit, p.get(), &r)) return false;
+        r.fit_factor = fit.factor;
+        return quantize_rgba(p->data, static_cast<int>(p->width), static_cast<int>(p->height), opt, pic, &r);
+    }
+    if (!decode(src, nullptr, p.get(), &r)) return false;
+    return from_stored(std::move(p), opt, pic, &r);
+}
+
+bool rgba_import(const uint8_t *rgba, int w, int h, const png_import_options &opt, zq_picture *pic,
+                 png_import_result *result) {
+    png_import_result &r = *result;
+    r = png_import_result();
+    r.source_width = w;
+    r.source_height = h;
+    auto p = std::make_unique<png_pixels>();
+    const size_t row = static_cast<size_t>(w) * 4;
+    if (w > ZQ_MAX_W || h > ZQ_MAX_H) {
+        fit_request fit{};
+        if (!fit_factor(static_cast<uint32_t>(w), static_cast<uint32_t>(h), opt, &fit.factor, &r)) return false;
+        std::memcpy(fit.background, opt.background, 3);
+        const uint32_t f = static_cast<uint32_t>(fit.factor);
+        p->source_width = static_cast<uint32_t>(w);
+        p->source_height = static_cast<uint32_t>(h);
+        p->sums.assign(static_cast<size_t>((w + f - 1) / f) * ((h + f - 1) / f) * 3, 0);
+        for (int y = 0; y < h; y++) add_row(p.get(), fit, rgba + row * static_cast<size_t>(y), static_cast<uint32_t>(w), 0, 1, static_cast<uint32_t>(y));
+        finish_fit(p.get(), fit);
+        r.fit_factor = fit.factor;
+        return quantize_rgba(p->data, static_cast<int>(p->width), static_cast<int>(p->height), opt, pic, &r);
+    }
+    // As an 8-bit RGBA PNG read at its own depth.
+    p->width = static_cast<png_uint_32>(w);
+    p->height = static_cast<png_uint_32>(h);
+    p->bit_depth = 8;
+    p->colour_type = PNG_COLOR_TYPE_RGB_ALPHA;
+    p->channels = 4;
+    p->row_bytes = row;
+    std::memset(p->palette_alpha, 255, sizeof p->palette_alpha);
+    p->data.assign(rgba, rgba + row * static_cast<size_t>(h));
+    return from_stored(std::move(p), opt, pic, &r);
 }
 
 bool png_import(const uint8_t *data, size_t n, const png_import_options &opt, zq_picture *pic,

@@ -64,6 +64,11 @@ bool png_import(const uint8_t *data, size_t n, const png_import_options &opt, zq
 bool png_import_file(int fd, uint64_t size, const png_import_options &opt, zq_picture *pic,
                      png_import_result *result);
 
+// The same rules for a picture decoded from another format as 8-bit RGBA,
+// w x h (at least 1 x 1), as if it were an 8-bit RGBA PNG.
+bool rgba_import(const uint8_t *rgba, int w, int h, const png_import_options &opt, zq_picture *pic,
+                 png_import_result *result);
+
 // Encodes pic as a 4-bit indexed PNG with a 16-entry palette, each level v
 // shown as 17 v (levels above 15 as 255). False with one line in *error.
 bool png_export(const zq_picture &pic, std::vector<uint8_t> *png, std::string *error);

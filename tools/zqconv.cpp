@@ -15,31 +15,34 @@
 
 #include "picture/zq_format.h"
 #include "picture/file_io.h"
+#include "picture/image_module.h"
 #include "picture/palette_formats.h"
 #include "picture/picture_name.h"
 #include "picture/png_import.h"
+#include "platform/frontends/frontend.h"
 #include "platform/process/platform.h"
 
 static const char VERSION[] = "zqconv (morventa) " MORVENTA_VERSION "\n";
 
 static const char USAGE[] =
-    "usage: zqconv [OPTION]... INPUT.png OUTPUT.zq\n"
+    "usage: zqconv [OPTION]... PICTURE OUTPUT.zq\n"
     "       zqconv INPUT.zq OUTPUT.png\n"
     "       zqconv --palette [--from FORMAT] [--to FORMAT] [--first-16] INPUT OUTPUT\n"
     "Try 'zqconv --help' for more.\n";
 
 static const char HELP[] =
-    "usage: zqconv [OPTION]... INPUT.png OUTPUT.zq\n"
+    "usage: zqconv [OPTION]... PICTURE OUTPUT.zq\n"
     "       zqconv INPUT.zq OUTPUT.png\n"
     "       zqconv --palette [--from FORMAT] [--to FORMAT] [--first-16] INPUT OUTPUT\n"
     "\n"
-    "Converts a PNG into a ZQ picture and a ZQ picture into a PNG, or a palette\n"
-    "between file formats. A PNG of at most 640 x 400 pixels, 16 colours and no\n"
-    "transparent pixel converts exactly (indexed PNGs keep their indices, levels\n"
-    "are rounded to 4 bits); any other PNG needs --quantize.\n"
+    "Converts a picture into a ZQ picture and a ZQ picture into a PNG, or a\n"
+    "palette between file formats. PICTURE is a PNG, JPEG, WebP, GIF (its first\n"
+    "frame), BMP, TIFF, TGA or QOI file. One of at most 640 x 400 pixels, 16\n"
+    "colours and no transparent pixel converts exactly (indexed PNGs keep their\n"
+    "indices, levels are rounded to 4 bits); any other needs --quantize.\n"
     "\n"
-    "PNG to picture:\n"
-    "  -q, --quantize          reduce a PNG to at most 16 colours on the 4-bit grid\n"
+    "Picture to ZQ:\n"
+    "  -q, --quantize          reduce a picture to at most 16 colours on the 4-bit grid\n"
     "                          (libimagequant) and print the quality it reports\n"
     "                          (--quantise is the same)\n"
     "      --no-dither         quantize without dithering\n"
@@ -241,7 +244,30 @@ static int convert_palette(const char *in, const char *out, const settings &s) {
     return 0;
 }
 
-static int png_to_zq(const char *in, const char *out, const settings &s) {
+// The formats a picture comes in, for the user.
+static const char FORMATS_READ[] = "PNG, JPEG, WebP, GIF, BMP, TIFF, TGA or QOI";
+static const char IMAGE_MODULE_FILE[] = "zqconv-images.so";
+
+// The format of a picture file by its first bytes, as SDL2_image names it
+// ("PNG" read here, the rest by the module); TGA, which has no signature,
+// by its ending, and a name ending in .png is read as a PNG whatever it
+// holds (the PNG reader says what is wrong). Null: none of the formats.
+static const char *picture_type(const uint8_t *h, size_t n, const char *name) {
+    auto starts = [&](const char *sig, size_t k) { return n >= k && std::memcmp(h, sig, k) == 0; };
+    if (starts("\x89PNG\r\n\x1a\n", 8)) return "PNG";
+    if (starts("\xff\xd8\xff", 3)) return "JPG";
+    if (starts("GIF87a", 6) || starts("GIF89a", 6)) return "GIF";
+    if (starts("RIFF", 4) && n >= 12 && std::memcmp(h + 8, "WEBP", 4) == 0) return "WEBP";
+    if (starts("II*\0", 4) || starts("MM\0*", 4)) return "TIF";
+    if (starts("qoif", 4)) return "QOI";
+    if (starts("BM", 2)) return "BMP";
+    if (ends_with(name, ".tga")) return "TGA";
+    if (ends_with(name, ".png")) return "PNG";
+    return nullptr;
+}
+
+// A picture file (PNG, or another format through the module) to a ZQ picture.
+static int picture_to_zq(const char *in, const char *out, const settings &s) {
     int status = 1;
     if (output_is_input(out, in, &status) || output_is_input(out, s.map_palette, &status)) return status;
     png_import_options opt;
@@ -261,10 +287,32 @@ static int png_to_zq(const char *in, const char *out, const settings &s) {
     uint64_t size = 0;
     const int fd = open_regular_file(in, PNG_FILE_MAX, &size, &error);
     if (fd < 0) return refuse(in, error);
+    uint8_t head[16] = {};
+    const ssize_t got = pread(fd, head, sizeof head, 0);
+    const char *type = picture_type(head, got > 0 ? static_cast<size_t>(got) : 0, in);
     auto picture = std::make_unique<zq_picture>();
     png_import_result result;
-    const bool imported = png_import_file(fd, size, opt, picture.get(), &result);
-    close(fd);
+    bool imported;
+    if (!type) {
+        close(fd);
+        return refuse(in, std::string("not a picture zqconv reads (") + FORMATS_READ + ")");
+    } else if (std::strcmp(type, "PNG") == 0) {
+        imported = png_import_file(fd, size, opt, picture.get(), &result);
+        close(fd);
+    } else {
+        close(fd);
+        auto decode = reinterpret_cast<image_module_entry>(frontend_module_entry(IMAGE_MODULE_FILE, IMAGE_MODULE_ENTRY));
+        if (!decode) return refuse(in, std::string(type) + " pictures are read by " + IMAGE_MODULE_FILE + ", which cannot be loaded");
+        uint8_t *rgba = nullptr;
+        int w = 0, h = 0;
+        char why[200] = "";
+        if (!decode(in, type, &rgba, &w, &h, why, sizeof why) || w < 1 || h < 1) {
+            std::free(rgba);
+            return refuse(in, why);
+        }
+        imported = rgba_import(rgba, w, h, opt, picture.get(), &result);
+        std::free(rgba);
+    }
     if (!imported) return refuse(in, result.message);
     std::vector<uint8_t> zq = zq_encode(*picture);
     if (!replace_file(out, zq.data(), zq.size(), MODE_NEW_FILE, &error)) return refuse(out, error);
@@ -353,10 +401,10 @@ int main(int argc, char **argv) {
         return bad_usage("%s", "--from and --to go with --palette");
     if (s.map_palette && s.colours) return bad_usage("%s", "--colours and --palette=FILE exclude each other");
     if (!s.quantize && picture_options) return bad_usage("%s", "--no-dither, --colours, --background and --fit go with --quantize");
-    if (ends_with(in, ".png") && ends_with(out, ".zq")) return png_to_zq(in, out, s);
+    if (ends_with(out, ".zq") && !ends_with(in, ".zq")) return picture_to_zq(in, out, s);
     if (ends_with(in, ".zq") && ends_with(out, ".png")) {
-        if (s.quantize) return bad_usage("%s", "--quantize goes with a PNG to ZQ conversion");
+        if (s.quantize) return bad_usage("%s", "--quantize goes with a conversion to ZQ");
         return zq_to_png(in, out);
     }
-    return bad_usage("%s", "the endings give no direction (INPUT.png OUTPUT.zq or INPUT.zq OUTPUT.png)");
+    return bad_usage("%s", "the endings give no direction (PICTURE OUTPUT.zq or INPUT.zq OUTPUT.png)");
 }

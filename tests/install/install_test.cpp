@@ -146,15 +146,17 @@ TEST(Package, DebHoldsTheFilesAndDeclaresItsDependencies) {
     ASSERT_EQ(contents.status, 0) << contents.err;
     for (const std::string &f : expected_files())
         EXPECT_NE(contents.out.find(" ./usr/" + f + "\n"), std::string::npos) << f;
-    // Of the library folder, only the window modules and the folders above them.
+    // Of the library folder, only the modules (the windows', zqconv's
+    // decoders beside them) and the folders above them.
     const std::string module = std::string("./usr/") + MV_WINDOW_MODULE_FILE;
     const std::string fadeview_module = std::string("./usr/") + MV_FADEVIEW_MODULE_FILE;
     const std::string media = std::string("./usr/") + MV_MEDIA_MODULE_FILE;
+    const std::string images_module = module.substr(0, module.rfind('/') + 1) + "zqconv-images.so";
     for (const std::string &line : lines_of(contents.out)) {
         size_t at = line.find(" ./usr/lib");
         if (at == std::string::npos) continue;
         std::string path = line.substr(at + 1);
-        bool allowed = path == module || path == fadeview_module || path == media ||
+        bool allowed = path == module || path == fadeview_module || path == media || path == images_module ||
                        (path.back() == '/' && module.compare(0, path.size(), path) == 0);
         EXPECT_TRUE(allowed) << line;
     }
@@ -164,7 +166,7 @@ TEST(Package, DebHoldsTheFilesAndDeclaresItsDependencies) {
                                     "", out);
     ASSERT_EQ(fields.status, 0) << fields.err;
     std::vector<std::string> wanted = {"Package: morventa", "libsdl2-2.0-0", "libpng16-16", "libfreetype6",
-                                       "libimagequant0", "Recommends: xfonts-shinonome, xfonts-unifont", "zqconv", "fadeview"};
+                                       "libimagequant0", "libsdl2-image-2.0-0", "Recommends: xfonts-shinonome, xfonts-unifont", "zqconv", "fadeview"};
     EXPECT_TRUE(has_fadeview);
     for (const std::string &w : wanted) EXPECT_NE(fields.out.find(w), std::string::npos) << w << "\n" << fields.out;
 
