@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what morventa needs on Debian 12, builds it, and either opens the
 # editor on the sample picture (run) or runs every test (test); windows
-# cross-builds the Windows zip.
+# cross-builds the Windows zip, test-windows tests it under Wine.
 set -euo pipefail
 cd "$(dirname "$0")"
 what=${1:-run}
@@ -69,8 +69,11 @@ case "$what" in
   windows)
     bash windows/build.sh build-windows
     ;;
+  test-windows)
+    bash windows/test.sh build-windows
+    ;;
   *)
-    echo "usage: $0 run|test|windows" >&2
+    echo "usage: $0 run|test|windows|test-windows" >&2
     exit 2
     ;;
 esac

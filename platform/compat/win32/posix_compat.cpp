@@ -71,6 +71,45 @@ ssize_t pwrite(int fd, const void *buf, size_t n, off_t offset) {
 
 int fsync(int fd) { return _commit(fd); }
 
+int open(const char *path, int flags, ...) {
+    int mode = 0666;
+    if (flags & _O_CREAT) {
+        va_list ap;
+        va_start(ap, flags);
+        mode = va_arg(ap, int);
+        va_end(ap);
+    }
+    std::wstring w = utf8_to_wide(path);
+    if (w.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    DWORD access = (flags & _O_RDWR) ? GENERIC_READ | GENERIC_WRITE : (flags & _O_WRONLY) ? GENERIC_WRITE : GENERIC_READ;
+    DWORD disposition;
+    if ((flags & _O_CREAT) && (flags & _O_EXCL)) disposition = CREATE_NEW;
+    else if ((flags & _O_CREAT) && (flags & _O_TRUNC)) disposition = CREATE_ALWAYS;
+    else if (flags & _O_CREAT) disposition = OPEN_ALWAYS;
+    else if (flags & _O_TRUNC) disposition = TRUNCATE_EXISTING;
+    else disposition = OPEN_EXISTING;
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, (flags & _O_NOINHERIT) ? FALSE : TRUE};
+    DWORD attrs = (flags & _O_CREAT) && !(mode & 0200) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+    HANDLE h = CreateFileW(w.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &sa,
+                           disposition, attrs, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD e = GetLastError();
+        DWORD a = GetFileAttributesW(w.c_str());
+        errno = (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) ? EISDIR : win32_errno(e);
+        return -1;
+    }
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), flags & (_O_APPEND | _O_RDONLY | _O_NOINHERIT));
+    if (fd < 0) {
+        CloseHandle(h);
+        errno = EMFILE;
+        return -1;
+    }
+    return fd;
+}
+
 int fchmod(int fd, mode_t) { return _get_osfhandle(fd) == -1 ? (errno = EBADF, -1) : 0; }
 
 ssize_t readlink(const char *, char *, size_t) {
@@ -133,6 +172,8 @@ char *realpath(const char *path, char *resolved) {
         return nullptr;
     }
     std::string u = wide_to_utf8(full);
+    for (char &c : u)
+        if (c == '\\') c = '/';  // one separator, as the callers compare paths
     if (resolved) {
         snprintf(resolved, MAX_PATH, "%s", u.c_str());
         return resolved;

@@ -82,6 +82,9 @@ ssize_t readlink(const char *path, char *buf, size_t size);
 ssize_t pread(int fd, void *buf, size_t n, off_t offset);
 ssize_t pwrite(int fd, const void *buf, size_t n, off_t offset);
 int fsync(int fd);
+// open (posix_compat.cpp, in place of the runtime's) as POSIX has it: a
+// file open here can still be removed or renamed over (the handle shares
+// deletion), and the name is UTF-8.
 // rename that replaces an existing target, as POSIX rename does.
 int mv_rename(const char *from, const char *to);
 #define rename(from, to) mv_rename(from, to)

@@ -2,6 +2,8 @@
 // Starting SDL's video on a visible display, and MORVENTA_SCALE read.
 #include "platform/frontends/window/window_video.h"
 
+#include "platform/frontends/window/window_host.h"
+
 #include <SDL.h>
 
 #include <cerrno>
@@ -12,7 +14,6 @@
 namespace {
 
 constexpr const char SCALE_ENV[] = "MORVENTA_SCALE";
-constexpr const char *DISPLAY_DRIVERS[] = {"x11", "wayland", "KMSDRM"};
 
 // Wayland's socket lives in XDG_RUNTIME_DIR unless WAYLAND_DISPLAY is a
 // path; without either, the attempt only prints an error of the library's.
@@ -30,7 +31,8 @@ bool window_video_start(void) {
     const char *chosen = std::getenv("SDL_VIDEODRIVER");
     if (chosen && *chosen) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;  // a driver named on purpose
     bool ok = false;
-    for (const char *name : DISPLAY_DRIVERS) {
+    for (int i = 0; i < WINDOW_DISPLAY_DRIVER_COUNT; i++) {
+        const char *name = WINDOW_DISPLAY_DRIVERS[i];
         if (std::strcmp(name, "wayland") == 0 && !wayland_reachable()) continue;
         // Overrides an empty SDL_VIDEODRIVER, which SDL would read as "any".
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, name, SDL_HINT_OVERRIDE);

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Whether a window manager runs on the window's X11 display (fullscreen
-// without one is done by the window itself).
+// The window system on POSIX: the drivers of a visible display, and whether
+// a window manager runs on the window's X11 display (fullscreen without one
+// is done by the window itself).
 #include "platform/frontends/window/window_host.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <dlfcn.h>
+
+const char *const WINDOW_DISPLAY_DRIVERS[] = {"x11", "wayland", "KMSDRM"};
+const int WINDOW_DISPLAY_DRIVER_COUNT = 3;
 
 // True unless the window is on X11 and no window manager runs there: an
 // EWMH window manager names its check window in the root's
