@@ -1,35 +1,40 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// fadeview's GIF output of a fade over a full 640 x 400 picture: the script
-// read, the picture decoded, its image compressed once and every frame
-// written with its own colour table (goals: 16 frames at most 20 ms, 999
-// frames at most 500 ms).
+// fadeview's GIF output of a black-in over the sample picture, 16 and 999
+// frames as morventa writes them: the script read, the picture decoded, the
+// frames planned, coded and written (to /dev/null).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "benchmarks/bench_pictures.h"
-#include "picture/zq_format.h"
 #include "fadeview/gif_out.h"
+#include "picture/zq_format.h"
 
 namespace {
 
-// A full picture whose pixels change every few columns and rows.
-const std::vector<uint8_t> &picture_file(void) {
-    static const std::vector<uint8_t> bytes =
-        full_picture_bytes([](int x, int y) { return static_cast<uint8_t>(((x / 7) ^ (y / 5)) & 15); });
-    return bytes;
+std::vector<uint8_t> sample_file(void) {
+    std::vector<uint8_t> b;
+    if (std::FILE *f = std::fopen(MV_SAMPLE_ZQ, "rb")) {
+        for (int c; (c = std::fgetc(f)) != EOF;) b.push_back(static_cast<uint8_t>(c));
+        std::fclose(f);
+    }
+    return b;
 }
 
-// A black-in of n frames in the plain form, as morventa writes it.
-std::string fade_script(int n) {
+// A black-in to pic's palette in n frames, plain form: level i of n - 1
+// is t * i / (n - 1), truncated, as the transition writer computes it.
+std::string black_in(const zq_picture &pic, int n) {
     std::string s = "c:=========== Morventa Ver2.03   Present By.Zorvik ===========;\r\nc:in;\r\n"
-                    "G:GRAPHIC-SWITCH(0);\r\ng:zq(bench.zq);\r\n";
+                    "G:GRAPHIC-SWITCH(0);\r\ng:zq(sample.zq);\r\n";
     const char *d = "0123456789ABCDEF";
     for (int i = 0; i < n; i++) {
         std::string f;
-        for (int k = 0; k < 48; k++) f += d[(k % 16) * i / (n - 1)];
+        for (int k = 0; k < 16; k++)
+            for (int c : {1, 0, 2}) {
+                int t = pic.palette[k][c] > 15 ? 15 : pic.palette[k][c];
+                f += d[t * i / (n - 1)];
+            }
         s += "G:FullPalette(" + f + ");\r\n";
         if (i == 0) s += "G:GRAPHIC-SWITCH(1);\r\n";
         s += "p:r,r,r,r,r,r;\r\n";
@@ -39,14 +44,19 @@ std::string fade_script(int n) {
 
 void BM_fadeview_gif(benchmark::State &state) {
     const int n = static_cast<int>(state.range(0));
-    const std::string text = fade_script(n);
-    const std::vector<uint8_t> &pic = picture_file();
+    const std::vector<uint8_t> pic = sample_file();
+    static zq_picture decoded;
+    std::string why;
+    if (!zq_decode(pic.data(), pic.size(), &decoded, &why)) {
+        state.SkipWithError(("no sample picture: " + why).c_str());
+        return;
+    }
+    const std::string text = black_in(decoded, n);
     std::FILE *sink = std::fopen("/dev/null", "wb");
     if (!sink) {
         state.SkipWithError("no /dev/null");
         return;
     }
-    std::string why;
     for (auto _ : state) {
         fv_script s;
         fv_read_script(reinterpret_cast<const uint8_t *>(text.data()), text.size(), &s);
@@ -62,6 +72,6 @@ void BM_fadeview_gif(benchmark::State &state) {
     std::fclose(sink);
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_fadeview_gif)->Name("fadeview_gif")->Arg(16)->Arg(999)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_fadeview_gif)->Name("fadeview_gif")->Arg(16)->Arg(999)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -42,11 +42,12 @@ echo "building in Release: $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DMORVENTA_BENCHMARKS=ON -DMORVENTA_TESTS=OFF >/dev/null
 cmake --build "$build" --target morventa zq morventa_window morventa_media zqconv sample_picture morventa_bench fadeview \
-  fadeview_window >/dev/null
+  fadeview_window plain_gif >/dev/null
 
 work=$(mktemp -d /tmp/morventa-bench-XXXXXX)
 segment=/dev/shm/${work##*/}  # a screen for the displayer runs; not a name the programs sweep
-trap 'rm -rf "$work"; rm -f "$segment"' EXIT
+gifwork=  # the GIF comparison's folder, in memory when /dev/shm takes one
+trap 'rm -rf "$work" ${gifwork:+"$gifwork"}; rm -f "$segment"' EXIT
 cp "$build/sample.zq" "$work/"
 cd "$work"
 export MORVENTA_VIDEO=headless
@@ -311,12 +312,71 @@ kernel transition_999/1 "999-frame transition to the script, synchronised" "$TRA
 kernel BM_zq_show_full_from_file "displayer: read, decode, draw 640 x 400" "$PICTURE_GOAL_MS" ms
 kernel BM_zqconv_quantize_command/real_time "zqconv --quantize, 640 x 400 truecolour PNG (command)" "$QUANTIZE_GOAL_MS" ms
 kernel BM_zqconv_quantize_in_memory/real_time "  of which the import in memory" "$QUANTIZE_GOAL_MS" ms
-kernel fadeview_gif/16 "fadeview: 16-frame fade, 640 x 400, to GIF" 20 ms
-kernel fadeview_gif/999 "fadeview: 999-frame transition to GIF" 500 ms
+kernel fadeview_gif/16/real_time "fadeview: 16-frame black-in, sample picture, to GIF" 20 ms
+kernel fadeview_gif/999/real_time "fadeview: 999-frame black-in to GIF" 500 ms
 line=$(bench BM_editor_level_keys)
 if [ -n "$line" ]; then
   ips=$(cut -d, -f7 <<<"$line" | awk '{ printf "%d", $1 }')
   row "editor key loop, level keys with refresh" "$ips keys/s" ">= $KEY_GOAL" "$(verdict "$ips" "$KEY_GOAL" min)"
+fi
+
+# ---- fadeview's GIFs beside gifsicle -O2 ----
+# One animation two ways: a black-in over the sample picture in 16 and in
+# 999 steps, as morventa writes it. gifsicle -O2 is given the plain GIF of
+# it (every step a whole frame with its own colour table, as plain_gif
+# writes it: 0.2 and 12 MB) and optimises it; fadeview writes its GIF from
+# the script. Whole processes, in turn, RUNS times each; medians. Both write
+# into a folder in memory (/dev/shm), so the figures are the programs' and
+# not the disk's; fadeview on the disk, where it syncs its file before the
+# rename, is printed too. Goals: size at most 1.1 x gifsicle's, time at
+# most 1/10.
+GIF_SIZE_GOAL=1.1
+GIF_TIME_GOAL=0.1
+echo
+echo "fadeview's GIFs beside gifsicle -O2 (whole processes, median of $runs each, in turn):"
+if command -v gifsicle >/dev/null; then
+  gifwork=$(mktemp -d /dev/shm/morventa-gif-XXXXXX 2>/dev/null) || gifwork=
+  gdir=${gifwork:-$work}
+  cp sample.zq "$gdir/" 2>/dev/null || true
+  for steps in 16 999; do
+    rm -f "fade$steps.mml"
+    printf 'b0%s\r\rq\r' "$([ "$steps" = 16 ] || echo "$steps")" |
+      "$prog" -msample.zq -o"fade$steps.mml" >/dev/null 2>&1 || true
+    cp "fade$steps.mml" "$gdir/"
+    "$build/benchmarks/plain_gif" "$gdir/fade$steps.mml" "$gdir/plain$steps.gif"
+    : >fv.us
+    : >gs.us
+    : >disk.us
+    for _ in $(seq "$runs"); do
+      now_us t0
+      "$build/fadeview" "$gdir/fade$steps.mml" -o "$gdir/fv$steps.gif" >/dev/null 2>&1
+      now_us t1
+      gifsicle -O2 "$gdir/plain$steps.gif" -o "$gdir/gs$steps.gif" 2>/dev/null
+      now_us t2
+      "$build/fadeview" "fade$steps.mml" -o "disk$steps.gif" >/dev/null 2>&1
+      now_us t3
+      echo $(( t1 - t0 )) >>fv.us
+      echo $(( t2 - t1 )) >>gs.us
+      echo $(( t3 - t2 )) >>disk.us
+    done
+    fv_size=$(stat -c %s "$gdir/fv$steps.gif")
+    gs_size=$(stat -c %s "$gdir/gs$steps.gif")
+    fv_t=$(median <fv.us)
+    gs_t=$(median <gs.us)
+    ms() { awk -v v="$1" 'BEGIN { printf "%.1f", v / 1000 }'; }
+    size_ratio=$(awk -v a="$fv_size" -v b="$gs_size" 'BEGIN { printf "%.3f", a / b }')
+    time_ratio=$(awk -v a="$fv_t" -v b="$gs_t" 'BEGIN { printf "%.3f", a / b }')
+    row "$steps steps: size, fadeview $fv_size B, gifsicle -O2 $gs_size B" "$size_ratio x" "<= $GIF_SIZE_GOAL x" \
+      "$(verdict "$size_ratio" "$GIF_SIZE_GOAL" max)"
+    row "$steps steps: time, fadeview $(ms "$fv_t") ms, gifsicle -O2 $(ms "$gs_t") ms" "$time_ratio x" \
+      "<= $GIF_TIME_GOAL x" "$(verdict "$time_ratio" "$GIF_TIME_GOAL" max)"
+    row "  fadeview writing to the disk (synced, renamed)" "$(ms "$(median <disk.us)") ms"
+    row "  the plain GIF; gifsicle -O2 of fadeview's GIF" \
+      "$(stat -c %s "$gdir/plain$steps.gif") B; $(gifsicle -O2 "$gdir/fv$steps.gif" | wc -c) B"
+    rm -f "$gdir/plain$steps.gif"
+  done
+else
+  row "GIFs beside gifsicle" "not measured" "" "(needs gifsicle)"
 fi
 
 # ---- fadeview's window player ----

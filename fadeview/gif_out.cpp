@@ -45,7 +45,9 @@ constexpr int LZW_SUB_BLOCK = 255;       // data bytes of a full sub-block
 constexpr size_t OUT_FLUSH = 1u << 20;   // bytes gathered before one fwrite
 constexpr size_t CACHE_MAX = 64u << 20;  // codings kept for reuse, in bytes
 constexpr size_t BATCH = 256;            // frames planned and coded before they are written
-constexpr unsigned THREADS_MAX = 8;
+constexpr size_t THREADS_MAX = 8;
+constexpr size_t THREAD_PIXELS = 2u << 20;  // pixels of coding worth a thread
+constexpr long OPAQUE_SHARE = 50;       // percent of a rectangle's pixels that change, from which it is coded whole
 constexpr int NO_TRANSPARENT = -1;
 constexpr int DISPOSE_LEAVE = 1;         // graphic control: leave the frame in place
 
@@ -116,43 +118,49 @@ inline void pack_code(bit_packer *b, int code, int width) {
     }
 }
 
-// Appends the image data of idx[0..n) (n at least 1, each below
-// 1 << min_bits): the LZW minimum code size, the sub-blocks, the empty one.
-// Codes widen as a decoder's table grows; the table is cleared before code
-// 4095 would be made, as the common encoders do.
-void lzw_encode(lzw_table *t, const uint8_t *idx, size_t n, int min_bits, std::vector<uint8_t> *out) {
-    const int clear = 1 << min_bits, eoi = clear + 1, nsym = clear;
-    const size_t table = static_cast<size_t>(LZW_CODES) * nsym;
+// Appends the image data of a w x h rectangle whose row y starts at
+// src + y * stride, each byte through lut (its results below 1 << bits):
+// the LZW minimum code size, the sub-blocks, the empty one. Codes widen as
+// a decoder's table grows; the table is cleared before code 4095 would be
+// made, as the common encoders do.
+void lzw_encode(lzw_table *t, const uint8_t *src, size_t stride, int w, int h, const uint8_t *lut, int bits,
+                std::vector<uint8_t> *out) {
+    const unsigned clear = 1u << bits, eoi = clear + 1;
+    const size_t table = static_cast<size_t>(LZW_CODES) << bits;
     uint16_t *child = t->child.data();
-    out->push_back(static_cast<uint8_t>(min_bits));
+    out->push_back(static_cast<uint8_t>(bits));
     bit_packer b{out, out->size(), 0, 0};
     out->push_back(0);
-    int width = min_bits + 1, next = eoi + 1;
+    int width = bits + 1;
+    unsigned next = eoi + 1;
     std::memset(child, 0, table * sizeof *child);
-    pack_code(&b, clear, width);
-    int cur = idx[0];
-    for (size_t i = 1; i < n; i++) {
-        const int c = idx[i];
-        uint16_t &k = child[cur * nsym + c];
-        if (k) {
-            cur = k;
-            continue;
+    pack_code(&b, static_cast<int>(clear), width);
+    unsigned cur = lut[src[0]];
+    for (int y = 0; y < h; y++) {
+        const uint8_t *row = src + static_cast<size_t>(y) * stride;
+        for (int x = y == 0 ? 1 : 0; x < w; x++) {
+            const unsigned c = lut[row[x]];
+            uint16_t &k = child[cur << bits | c];
+            if (k) {
+                cur = k;
+                continue;
+            }
+            pack_code(&b, static_cast<int>(cur), width);
+            if (next >= (1u << width) && width < 12) width++;
+            if (next >= LZW_CODES - 1) {
+                pack_code(&b, static_cast<int>(clear), width);
+                std::memset(child, 0, table * sizeof *child);
+                width = bits + 1;
+                next = eoi + 1;
+            } else {
+                k = static_cast<uint16_t>(next++);
+            }
+            cur = c;
         }
-        pack_code(&b, cur, width);
-        if (next >= (1 << width) && width < 12) width++;
-        if (next >= LZW_CODES - 1) {
-            pack_code(&b, clear, width);
-            std::memset(child, 0, table * sizeof *child);
-            width = min_bits + 1;
-            next = eoi + 1;
-        } else {
-            k = static_cast<uint16_t>(next++);
-        }
-        cur = c;
     }
-    pack_code(&b, cur, width);
-    if (next >= (1 << width) && width < 12) width++;
-    pack_code(&b, eoi, width);
+    pack_code(&b, static_cast<int>(cur), width);
+    if (next >= (1u << width) && width < 12) width++;
+    pack_code(&b, static_cast<int>(eoi), width);
     if (b.bits > 0) pack_byte(&b, static_cast<uint8_t>(b.acc));
     size_t data = out->size() - b.length_at - 1;
     if (data > 0) {
@@ -161,12 +169,51 @@ void lzw_encode(lzw_table *t, const uint8_t *idx, size_t n, int min_bits, std::v
     }  // else the open length byte, 0, ends the data
 }
 
+// The same for n pixels that are all index sym, without a look at each:
+// the coder then emits the strings of sym of length 1, 2, 3 and so on,
+// each one longer than the last, from 1 again after a clear.
+void lzw_encode_run(unsigned sym, size_t n, int bits, std::vector<uint8_t> *out) {
+    const unsigned clear = 1u << bits, eoi = clear + 1;
+    out->push_back(static_cast<uint8_t>(bits));
+    bit_packer b{out, out->size(), 0, 0};
+    out->push_back(0);
+    int width = bits + 1;
+    unsigned next = eoi + 1;
+    size_t longest = 1, left = n;  // the longest string of sym the table holds; pixels still to go
+    pack_code(&b, static_cast<int>(clear), width);
+    auto code_of = [&](size_t len) { return static_cast<int>(len == 1 ? sym : eoi + len - 1); };
+    while (left > longest) {
+        pack_code(&b, code_of(longest), width);
+        left -= longest;
+        if (next >= (1u << width) && width < 12) width++;
+        if (next >= LZW_CODES - 1) {
+            pack_code(&b, static_cast<int>(clear), width);
+            width = bits + 1;
+            next = eoi + 1;
+            longest = 1;
+        } else {
+            next++;
+            longest++;
+        }
+    }
+    pack_code(&b, code_of(left), width);
+    if (next >= (1u << width) && width < 12) width++;
+    pack_code(&b, static_cast<int>(eoi), width);
+    if (b.bits > 0) pack_byte(&b, static_cast<uint8_t>(b.acc));
+    size_t data = out->size() - b.length_at - 1;
+    if (data > 0) {
+        (*out)[b.length_at] = static_cast<uint8_t>(data);
+        out->push_back(0);
+    }
+}
+
 // ---- images, steps and frames ----
 
 struct image_info {
     std::vector<uint8_t> plane;  // SCREEN_H rows of SCREEN_W palette numbers
     unsigned used;               // bit e: some pixel has palette number e
     int box[FV_ENTRIES][4];      // per palette number: x0, y0, x1, y1 (ends exclusive)
+    long count[FV_ENTRIES];      // pixels per palette number
 };
 
 struct step_look {
@@ -211,17 +258,29 @@ const image_info &image_of(encoder *e, const fv_pictures &p, const fv_frame &fr)
     gfx_block *g = fv_screen()->gfx;
     fv_draw_image(fv_frame_picture(p, fr), g);
     im.plane.assign(&g->pixels[0][0], &g->pixels[0][0] + SCREEN_W * SCREEN_H);
-    for (auto &b : im.box) b[0] = SCREEN_W, b[1] = SCREEN_H, b[2] = 0, b[3] = 0;
-    for (int y = 0; y < SCREEN_H; y++)
+    // Which numbers each row and each column holds, and how many of each.
+    std::vector<uint16_t> in_col(SCREEN_W), in_row(SCREEN_H);
+    long counts[4][FV_ENTRIES] = {};
+    for (int y = 0; y < SCREEN_H; y++) {
+        uint8_t *row = &im.plane[static_cast<size_t>(y) * SCREEN_W];
+        unsigned m = 0;
         for (int x = 0; x < SCREEN_W; x++) {
-            uint8_t &v = im.plane[static_cast<size_t>(y) * SCREEN_W + x];
-            v &= FV_ENTRIES - 1;
-            int *b = im.box[v];
-            if (x < b[0]) b[0] = x;
-            if (y < b[1]) b[1] = y;
-            if (x >= b[2]) b[2] = x + 1;
-            if (y >= b[3]) b[3] = y + 1;
+            const unsigned v = row[x] &= FV_ENTRIES - 1;
+            m |= 1u << v;
+            in_col[x] = static_cast<uint16_t>(in_col[x] | 1u << v);
+            counts[x & 3][v]++;
         }
+        in_row[y] = static_cast<uint16_t>(m);
+    }
+    for (int k = 0; k < FV_ENTRIES; k++) {
+        int *b = im.box[k];
+        b[0] = SCREEN_W, b[1] = SCREEN_H, b[2] = 0, b[3] = 0;
+        for (int x = 0; x < SCREEN_W; x++)
+            if (in_col[x] >> k & 1) b[0] = b[0] < x ? b[0] : x, b[2] = x + 1;
+        for (int y = 0; y < SCREEN_H; y++)
+            if (in_row[y] >> k & 1) b[1] = b[1] < y ? b[1] : y, b[3] = y + 1;
+        im.count[k] = counts[0][k] + counts[1][k] + counts[2][k] + counts[3][k];
+    }
     im.used = 0;
     for (int k = 0; k < FV_ENTRIES; k++)
         if (im.box[k][2] > 0) im.used |= 1u << k;
@@ -324,7 +383,22 @@ void plan_frame(encoder *e, const step_look *prev, const step_look &cur, frame_p
             }
         else
             f->r = rect{0, 0, SCREEN_W, SCREEN_H};
-        plan_colours(f, cur, changed, im.used);
+        long area = static_cast<long>(f->r.x1 - f->r.x0) * (f->r.y1 - f->r.y0), changing = 0;
+        for (int k = 0; k < FV_ENTRIES; k++)
+            if (changed >> k & 1) changing += im.count[k];
+        if (prev && changing >= area * OPAQUE_SHARE / 100) {
+            // Most pixels change: the whole image, every number its own
+            // index, none transparent, so that every such frame has the
+            // same coding, made once.
+            f->r = rect{SCREEN_W, SCREEN_H, 0, 0};
+            for (int k = 0; k < FV_ENTRIES; k++)
+                if (im.used >> k & 1) add_to(&f->r, im.box[k]);
+            f->colours = FV_ENTRIES;
+            for (int k = 0; k < FV_ENTRIES; k++) f->lut[k] = static_cast<uint8_t>(k), f->table[k] = cur.colour[k];
+            f->transparent = NO_TRANSPARENT;
+        } else {
+            plan_colours(f, cur, changed, im.used);
+        }
         f->key.assign(reinterpret_cast<const char *>(&cur.image), sizeof cur.image);
         f->key.append(reinterpret_cast<const char *>(&f->r), sizeof f->r);
         f->key.append(reinterpret_cast<const char *>(f->lut), FV_ENTRIES);
@@ -357,26 +431,34 @@ void plan_frame(encoder *e, const step_look *prev, const step_look &cur, frame_p
     std::memcpy(f->prev_colour, prev->colour, sizeof f->prev_colour);
 }
 
-// The plan's pixels as indices, then coded.
-void code_frame(lzw_table *t, std::vector<uint8_t> *idx, frame_plan *f, std::vector<uint8_t> *out) {
+// Codes the plan's pixels: straight from the image through its index
+// map, or, on a change of image, through indices made first.
+void code_frame(lzw_table *t, std::vector<uint8_t> *idx, frame_plan *f) {
+    static const uint8_t SAME[256] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                                      16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
     const rect &r = f->r;
-    const int w = r.x1 - r.x0;
-    idx->resize(static_cast<size_t>(w) * (r.y1 - r.y0));
+    const int w = r.x1 - r.x0, h = r.y1 - r.y0;
+    const int bits = min_code_bits(f->colours);
+    f->own.clear();
+    if (!f->prev_im && f->colours == 1) {  // one colour, no transparency: every pixel index 0
+        lzw_encode_run(0, static_cast<size_t>(w) * h, bits, &f->own);
+        return;
+    }
+    if (!f->prev_im) {
+        lzw_encode(t, &f->im->plane[static_cast<size_t>(r.y0) * SCREEN_W + r.x0], SCREEN_W, w, h, f->lut, bits,
+                   &f->own);
+        return;
+    }
+    idx->resize(static_cast<size_t>(w) * h);
     uint8_t *o = idx->data();
     for (int y = r.y0; y < r.y1; y++, o += w) {
         const size_t at = static_cast<size_t>(y) * SCREEN_W + r.x0;
-        const uint8_t *row = &f->im->plane[at];
-        if (!f->prev_im) {
-            for (int x = 0; x < w; x++) o[x] = f->lut[row[x]];
-            continue;
-        }
-        const uint8_t *before = &f->prev_im->plane[at];
+        const uint8_t *row = &f->im->plane[at], *before = &f->prev_im->plane[at];
         for (int x = 0; x < w; x++)
             o[x] = f->colour[row[x]] == f->prev_colour[before[x]] ? static_cast<uint8_t>(f->transparent)
                                                                  : f->lut[row[x]];
     }
-    out->clear();
-    lzw_encode(t, idx->data(), idx->size(), min_code_bits(f->colours), out);
+    lzw_encode(t, idx->data(), static_cast<size_t>(w), w, h, SAME, bits, &f->own);
 }
 
 // Codes the plans that need it, each coding once, on up to THREADS_MAX
@@ -400,14 +482,18 @@ void code_batch(encoder *e, std::vector<frame_plan> &plans) {
     auto work = [&] {
         lzw_table t;
         std::vector<uint8_t> idx;
-        for (size_t j; (j = taken.fetch_add(1)) < jobs.size();) code_frame(&t, &idx, jobs[j], &jobs[j]->own);
+        for (size_t j; (j = taken.fetch_add(1)) < jobs.size();) code_frame(&t, &idx, jobs[j]);
     };
-    unsigned n = std::thread::hardware_concurrency();
-    n = n < 1 ? 1 : n > THREADS_MAX ? THREADS_MAX : n;
-    if (jobs.empty()) n = 0;
-    if (n > jobs.size()) n = static_cast<unsigned>(jobs.size());
+    // A thread for each THREAD_PIXELS of work or part of it: a thread costs
+    // more than it gains on less, and on a busy machine.
+    size_t pixels = 0;
+    for (const frame_plan *f : jobs) pixels += static_cast<size_t>(f->r.x1 - f->r.x0) * (f->r.y1 - f->r.y0);
+    size_t n = (pixels + THREAD_PIXELS - 1) / THREAD_PIXELS;
+    size_t cores = std::thread::hardware_concurrency();
+    if (n > cores) n = cores;
+    if (n > THREADS_MAX) n = THREADS_MAX;
     std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < n; i++) helpers.emplace_back(work);
+    for (size_t i = 1; i < n; i++) helpers.emplace_back(work);
     if (n > 0) work();
     for (std::thread &h : helpers) h.join();
     for (frame_plan *f : jobs) {

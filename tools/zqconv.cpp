@@ -4,6 +4,7 @@
 // Conversions are done in memory by picture/ (png_import, palette_formats)
 // and the output is replaced only by renaming a complete temporary file.
 #include <getopt.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,6 +29,7 @@ static const char USAGE[] =
     "usage: zqconv [OPTION]... PICTURE OUTPUT.zq\n"
     "       zqconv INPUT.zq OUTPUT.png\n"
     "       zqconv --palette [--from FORMAT] [--to FORMAT] [--first-16] INPUT OUTPUT\n"
+    "       zqconv --thumbnail INPUT.zq OUTPUT.png SIZE\n"
     "Try 'zqconv --help' for more.\n";
 
 static const char HELP[] =
@@ -70,13 +72,20 @@ static const char HELP[] =
     "  out as 17 v; 8-bit colours come in as the nearest level, and the\n"
     "  entries that moved are counted.\n"
     "\n"
+    "Thumbnails (the desktop's thumbnailer runs this):\n"
+    "      --thumbnail IN OUT SIZE\n"
+    "                          write the picture IN as the PNG OUT, its longer\n"
+    "                          side at most SIZE pixels (1 to 4096; nearest\n"
+    "                          pixel, never enlarged), in its own colours; a\n"
+    "                          file that is no picture leaves no OUT\n"
+    "\n"
     "  -h, --help              show this help and exit\n"
     "  -V, --version           show the version and exit\n"
     "\n"
     "Exit status: 0 done, 1 an input that cannot be read or is refused, or an\n"
     "output that cannot be written (it is then left as it was), 2 bad usage.\n";
 
-enum option_id { OPT_NO_DITHER = 256, OPT_BACKGROUND, OPT_FIT, OPT_FROM, OPT_TO, OPT_FIRST_16 };
+enum option_id { OPT_NO_DITHER = 256, OPT_BACKGROUND, OPT_FIT, OPT_FROM, OPT_TO, OPT_FIRST_16, OPT_THUMBNAIL };
 
 static const struct option LONG_OPTIONS[] = {
     {"quantize", no_argument, nullptr, 'q'},
@@ -90,6 +99,7 @@ static const struct option LONG_OPTIONS[] = {
     {"from", required_argument, nullptr, OPT_FROM},
     {"to", required_argument, nullptr, OPT_TO},
     {"first-16", no_argument, nullptr, OPT_FIRST_16},
+    {"thumbnail", no_argument, nullptr, OPT_THUMBNAIL},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -106,6 +116,7 @@ struct settings {
     uint8_t background[3] = {0, 0, 0};
     palette_format from = PALETTE_NONE, to = PALETTE_NONE;
     bool first_16 = false;
+    bool thumbnail = false;
 };
 
 static int bad_usage(const char *fmt, const char *what = "") {
@@ -342,6 +353,54 @@ static int zq_to_png(const char *in, const char *out) {
     return 0;
 }
 
+// --thumbnail: file managers run it on every picture they show, unasked,
+// so it is bounded: a size past THUMB_SIZE_MAX is refused, the processor
+// time and (outside sanitizer builds) the address space are limited, the
+// input is read whole up to a picture's largest size through the picture
+// decoder, and the one output goes through a replacement, written only
+// once the picture is decoded.
+constexpr long THUMB_SIZE_MAX = 4096;
+constexpr rlim_t THUMB_CPU_SECONDS = 10;
+constexpr rlim_t THUMB_ADDRESS_SPACE = 512u << 20;
+
+static int thumbnail(const char *in, const char *out, const char *size_text) {
+    char *end;
+    long size = std::strtol(size_text, &end, 10);
+    if (*end || end == size_text || size < 1 || size > THUMB_SIZE_MAX)
+        return bad_usage("--thumbnail takes a size from 1 to 4096 pixels, not \"%s\"", size_text);
+    rlimit cpu{THUMB_CPU_SECONDS, THUMB_CPU_SECONDS + 1};
+    setrlimit(RLIMIT_CPU, &cpu);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    rlimit as{THUMB_ADDRESS_SPACE, THUMB_ADDRESS_SPACE};
+    setrlimit(RLIMIT_AS, &as);
+#endif
+    int status = 1;
+    if (output_is_input(out, in, &status)) return status;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!read_whole_file(in, ZQ_MAX_FILE_SIZE, &bytes, &error)) return refuse(in, error);
+    auto picture = std::make_unique<zq_picture>();
+    if (!zq_decode(bytes.data(), bytes.size(), picture.get(), &error)) return refuse(in, error);
+    // The longer side to size, the other in proportion (at least 1); each
+    // pixel the source pixel under its centre.
+    auto thumb = std::make_unique<zq_picture>();
+    const int w = picture->width, h = picture->height, longer = w > h ? w : h;
+    thumb->width = longer <= size ? w : static_cast<int>((static_cast<long>(w) * size + longer / 2) / longer);
+    thumb->height = longer <= size ? h : static_cast<int>((static_cast<long>(h) * size + longer / 2) / longer);
+    if (thumb->width < 1) thumb->width = 1;
+    if (thumb->height < 1) thumb->height = 1;
+    std::memcpy(thumb->palette, picture->palette, sizeof thumb->palette);
+    for (int y = 0; y < thumb->height; y++) {
+        const int sy = static_cast<int>((2L * y + 1) * h / (2L * thumb->height));
+        for (int x = 0; x < thumb->width; x++)
+            thumb->pixels[y][x] = picture->pixels[sy][(2L * x + 1) * w / (2L * thumb->width)];
+    }
+    std::vector<uint8_t> png;
+    if (!png_export(*thumb, &png, &error)) return refuse(in, error);
+    if (!replace_file(out, png.data(), png.size(), MODE_NEW_FILE, &error)) return refuse(out, error);
+    return 0;
+}
+
 int main(int argc, char **argv) {
     keep_std_fds_open();
     settings s;
@@ -378,11 +437,19 @@ int main(int argc, char **argv) {
             break;
         }
         case OPT_FIRST_16: s.first_16 = true; break;
+        case OPT_THUMBNAIL: s.thumbnail = true; break;
         case 'h': std::fputs(HELP, stdout); return std::fflush(stdout) == 0 ? 0 : 1;
         case 'V': std::fputs(VERSION, stdout); return std::fflush(stdout) == 0 ? 0 : 1;
         case ':': return bad_usage("%s needs a value", argv[optind - 1]);
         default: return bad_usage("unknown option %s", argv[optind - 1]);
         }
+    }
+    if (s.thumbnail) {
+        if (s.quantize || s.palette_mode || s.map_palette || !s.dither || s.colours || s.background_given || s.fit ||
+            s.from != PALETTE_NONE || s.to != PALETTE_NONE || s.first_16)
+            return bad_usage("%s", "--thumbnail takes no other option");
+        if (argc - optind != 3) return bad_usage("%s", "--thumbnail takes an input picture, an output PNG and a size");
+        return thumbnail(argv[optind], argv[optind + 1], argv[optind + 2]);
     }
     if (argc - optind != 2) {
         if (s.palette_mode && argc - optind == 3)

@@ -31,6 +31,7 @@ std::vector<std::string> expected_files(void) {
         "bin/morventa", "bin/morventa-open", "bin/zq.exe", "bin/zqconv", "bin/fadeview", "share/morventa/sample.zq",
         "share/applications/morventa.desktop", "share/metainfo/io.github.morventa.morventa.metainfo.xml",
         "share/mime/packages/morventa.xml", "share/locale/en/LC_MESSAGES/morventa.mo",
+        "share/thumbnailers/morventa.thumbnailer",
         "share/doc/morventa/copyright", "share/doc/morventa/NOTICES", MV_WINDOW_MODULE_FILE, MV_FADEVIEW_MODULE_FILE,
         MV_MEDIA_MODULE_FILE,
     };
