@@ -11,7 +11,9 @@
 //   the transparent index (when every pixel of the rectangle changes there
 //   is none). Palette numbers that show the same colour share one index, so
 //   a black frame is one colour and a frame where a few entries change has
-//   a few indices and short codes;
+//   a few indices and short codes. When half or more of the rectangle's
+//   pixels change, the frame is the whole image instead, every number its
+//   own index: all such frames have the same image data, coded once;
 // - the first frame's table is the global colour table; a frame whose table
 //   is the same uses it;
 // - a frame held longer than a GIF delay can say (655.35 s) is followed by
@@ -47,7 +49,7 @@ constexpr size_t CACHE_MAX = 64u << 20;  // codings kept for reuse, in bytes
 constexpr size_t BATCH = 256;            // frames planned and coded before they are written
 constexpr size_t THREADS_MAX = 8;
 constexpr size_t THREAD_PIXELS = 2u << 20;  // pixels of coding worth a thread
-constexpr long OPAQUE_SHARE = 50;       // percent of a rectangle's pixels that change, from which it is coded whole
+constexpr long OPAQUE_SHARE = 50;  // percent of a rectangle's pixels changing from which the whole image is coded
 constexpr int NO_TRANSPARENT = -1;
 constexpr int DISPOSE_LEAVE = 1;         // graphic control: leave the frame in place
 
