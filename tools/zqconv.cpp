@@ -4,7 +4,9 @@
 // Conversions are done in memory by picture/ (png_import, palette_formats)
 // and the output is replaced only by renaming a complete temporary file.
 #include <getopt.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <unistd.h>
 
 #include <cstdio>
@@ -360,19 +362,21 @@ static int zq_to_png(const char *in, const char *out) {
 // decoder, and the one output goes through a replacement, written only
 // once the picture is decoded.
 constexpr long THUMB_SIZE_MAX = 4096;
-constexpr rlim_t THUMB_CPU_SECONDS = 10;
-constexpr rlim_t THUMB_ADDRESS_SPACE = 512u << 20;
+constexpr unsigned long THUMB_CPU_SECONDS = 10;
+constexpr unsigned long THUMB_ADDRESS_SPACE = 512ul << 20;
 
 static int thumbnail(const char *in, const char *out, const char *size_text) {
     char *end;
     long size = std::strtol(size_text, &end, 10);
     if (*end || end == size_text || size < 1 || size > THUMB_SIZE_MAX)
         return bad_usage("--thumbnail takes a size from 1 to 4096 pixels, not \"%s\"", size_text);
+#ifndef _WIN32  // the desktops that run thumbnailers are POSIX ones
     rlimit cpu{THUMB_CPU_SECONDS, THUMB_CPU_SECONDS + 1};
     setrlimit(RLIMIT_CPU, &cpu);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     rlimit as{THUMB_ADDRESS_SPACE, THUMB_ADDRESS_SPACE};
     setrlimit(RLIMIT_AS, &as);
+#endif
 #endif
     int status = 1;
     if (output_is_input(out, in, &status)) return status;
