@@ -20,6 +20,9 @@
 namespace {
 
 constexpr int STRIP_BAR_W = SCREEN_W / FV_ENTRIES;  // 40 pixels per swatch
+// A frame's levels are the registers' (fv_set_registers copies them whole).
+static_assert(FV_ENTRIES == REG_COUNT && FIELD_LEVEL_MAX == REG_LEVEL_MAX);
+static_assert(sizeof(fv_frame::levels) == sizeof(gfx_block::regs));
 
 std::string real_path(const std::string &p) {
     char buf[PATH_MAX];

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr uint8_t CTRL_Z = 0x1A;
-static_assert(FV_ENTRIES == FIELD_ENTRIES && FV_FIELD_LEN == PALETTE_FIELD_LEN);
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 bool letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }

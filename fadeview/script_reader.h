@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
-constexpr int FV_ENTRIES = 16;               // palette entries
-constexpr int FV_FIELD_LEN = 48;             // palette field: green, red, blue digits per entry
+#include "script/syntax.h"
+
+constexpr int FV_ENTRIES = FIELD_ENTRIES;        // palette entries
+constexpr int FV_FIELD_LEN = PALETTE_FIELD_LEN;  // palette field: green, red, blue digits per entry
 constexpr size_t FV_LINE_MAX = 1 << 20;      // longer lines are reported and skipped
 constexpr size_t FV_KEPT_MAX = 48u << 20;    // bytes of frames, transitions, names and warnings kept
 constexpr int FV_WARNINGS_MAX = 1000;        // warnings kept; the rest are counted

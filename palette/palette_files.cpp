@@ -29,7 +29,8 @@ static const char MSG_WRITE_FAILED[] =
     "\x82\xdc\x82\xb9\x82\xf1(;_;)";
 
 static const char DISPLAYER[] = "zq.exe";
-constexpr int PICTURE_HEAD = PALETTE_BLOCK_OFFSET + PALETTE_BLOCK_SIZE;  // 51
+constexpr int PICTURE_HEAD = ZQ_BODY_OFFSET;  // signature and palette block
+static_assert(PALETTE_BLOCK_SIZE == 3 * PALETTE_SIZE && ZQ_COLOURS == PALETTE_SIZE);
 
 static bool displayer_showed;
 

@@ -6,6 +6,9 @@
 
 #include "platform/display/bgi.h"
 
+// A palette entry is a drawing colour's register.
+static_assert(PALETTE_SIZE == DISPLAY_COLOURS && LEVEL_MAX == DISPLAY_LEVEL_MAX);
+
 Palette cur_palette;
 Palette org_palette;
 const int16_t slot_map[PALETTE_SIZE] = {0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15};

@@ -8,6 +8,11 @@
 
 #include "platform/machine/screen.h"
 
+// A picture fills the machine's plane and its palette block is the registers.
+static_assert(ZQ_COLOURS == REG_COUNT && ZQ_LEVEL_MAX == REG_LEVEL_MAX);
+static_assert(ZQ_MAX_W == SCREEN_W && ZQ_MAX_H == SCREEN_H);
+static_assert(sizeof(zq_picture::palette) == ZQ_PALETTE_SIZE && sizeof(gfx_block::regs) == ZQ_PALETTE_SIZE);
+
 static unsigned get_u16le(const uint8_t *p) { return p[0] | (static_cast<unsigned>(p[1]) << 8); }
 
 static bool fail(std::string *error, const char *fmt, long a = 0, long b = 0) {

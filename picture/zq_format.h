@@ -17,12 +17,13 @@
 struct gfx_block;
 
 constexpr uint8_t ZQ_SIGNATURE[3] = {'Z', 'Q', 0x1A};
-constexpr size_t ZQ_PALETTE_OFFSET = 3;
-constexpr size_t ZQ_PALETTE_SIZE = 48;
-constexpr size_t ZQ_BODY_OFFSET = 51;     // width and height
-constexpr size_t ZQ_PIXELS_OFFSET = 55;
-constexpr int ZQ_COLOURS = 16;
-constexpr int ZQ_LEVEL_MAX = 15;
+constexpr int ZQ_COLOURS = 16;    // palette entries (the machine's registers)
+constexpr int ZQ_LEVEL_MAX = 15;  // a level's largest value as shown; a file may hold more
+constexpr size_t ZQ_PALETTE_OFFSET = sizeof ZQ_SIGNATURE;                    // 3
+constexpr size_t ZQ_PALETTE_SIZE = 3 * ZQ_COLOURS;                           // 48
+constexpr size_t ZQ_BODY_OFFSET = ZQ_PALETTE_OFFSET + ZQ_PALETTE_SIZE;       // 51: width and height
+constexpr size_t ZQ_PIXELS_OFFSET = ZQ_BODY_OFFSET + 4;                      // 55
+static_assert(ZQ_PALETTE_OFFSET == 3 && ZQ_BODY_OFFSET == 51 && ZQ_PIXELS_OFFSET == 55);
 constexpr int ZQ_MAX_W = 640;
 constexpr int ZQ_MAX_H = 400;
 constexpr size_t ZQ_MAX_FILE_SIZE = ZQ_PIXELS_OFFSET + ZQ_MAX_H * ((ZQ_MAX_W + 1) / 2);

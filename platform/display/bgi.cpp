@@ -19,6 +19,8 @@ static_assert(FRONTEND_OK == grOk && FRONTEND_NO_DISPLAY == grNotDetected);
 
 const bgi_driver PC98_DRIVER = {"PC98"};
 
+static_assert(DISPLAY_COLOURS == REG_COUNT && DISPLAY_LEVEL_MAX == REG_LEVEL_MAX);
+
 namespace {
 
 constexpr int PC98_DRIVER_NUMBER = 1;  // what initgraph and registerbgidriver give back

@@ -37,6 +37,9 @@ int graphresult(void);  // result of the last initgraph, then grOk
 const char *grapherrormsg(int code);
 void closegraph(void);
 
+constexpr int DISPLAY_COLOURS = 16;    // drawing colours 0..15, one palette register each
+constexpr int DISPLAY_LEVEL_MAX = 15;  // setrgbpalette's levels: 0..15, others limited to them
+
 // Drawing colour d is shown through palette register slot_map[d].
 void setrgbpalette(int colour, int red, int green, int blue);
 int getcolor(void);

@@ -20,6 +20,8 @@ constexpr uint8_t BLANK = 0x20;
 // is looked up in a 32-entry table of the frame's colours.
 constexpr int TEXT_COLOUR = REG_COUNT;
 constexpr int COLOUR_COUNT = 32;
+constexpr int REG_MASK = REG_COUNT - 1;  // a pixel's register bits
+static_assert((REG_COUNT & REG_MASK) == 0 && TEXT_COLOUR + ATTR_COUNT <= COLOUR_COUNT);
 
 int attr_index(int attr) { return (attr < ATTR_FIRST || attr > ATTR_LAST ? ATTR_WHITE : attr) - ATTR_FIRST; }
 
@@ -136,7 +138,7 @@ int text_row_pieces(const text_cell *row, glyph_piece pieces[TEXT_COLS], unsigne
 }
 
 void register_numbers(const uint8_t *__restrict src, uint8_t *__restrict out) {
-    for (int x = 0; x < SCREEN_W; x++) out[x] = src[x] & 15;
+    for (int x = 0; x < SCREEN_W; x++) out[x] = src[x] & REG_MASK;
 }
 
 // The colour numbers of pixel row y: the graphics plane's registers (0..15),
@@ -162,7 +164,7 @@ void colour_row(const gfx_block *gfx, int y, const glyph_piece *pieces, int n, i
 // when WIDE, else a graphics plane row whose register bits alone count.
 template <bool WIDE>
 void rgb_row(const uint8_t *src, uint8_t *dst, const frame_colours &fc) {
-    const int mask = WIDE ? 31 : 15;
+    const int mask = WIDE ? COLOUR_COUNT - 1 : REG_MASK;
     if constexpr (std::endian::native == std::endian::little) {
         // Four pixels as one 8-byte and one 4-byte store; a colour as the
         // word whose bytes in memory are R G B.
@@ -188,7 +190,7 @@ void rgb_row(const uint8_t *src, uint8_t *dst, const frame_colours &fc) {
 
 template <bool WIDE>
 void xrgb_row(const uint8_t *src, uint32_t *dst, const frame_colours &fc) {
-    for (int x = 0; x < SCREEN_W; x++) dst[x] = fc.xrgb[src[x] & (WIDE ? 31 : 15)];
+    for (int x = 0; x < SCREEN_W; x++) dst[x] = fc.xrgb[src[x] & (WIDE ? COLOUR_COUNT - 1 : REG_MASK)];
 }
 
 // Composes a screen row by row: put_row(y, numbers, from_plane)

@@ -9,7 +9,8 @@
 constexpr int SCREEN_W = 640;   // graphics plane width in pixels
 constexpr int SCREEN_H = 400;   // graphics plane height in pixels
 constexpr int REG_COUNT = 16;   // palette registers
-constexpr int REG_LEVEL_MAX = 15;
+constexpr int REG_LEVEL_MAX = 15;  // a register's red, green and blue levels are 0..15
+constexpr int REG_CHANNELS = 3;    // red, green, blue
 constexpr int TEXT_COLS = 80;
 constexpr int TEXT_ROWS = 25;
 constexpr int CELL_W = 8;       // pixels per text column
@@ -31,7 +32,7 @@ struct gfx_block {
     uint32_t version;                     // GFX_VERSION
     uint32_t width, height;               // SCREEN_W, SCREEN_H
     uint32_t serial;                      // bumped (touch) by every change of pixels or registers
-    uint8_t regs[REG_COUNT][3];           // register levels red, green, blue, 0..15
+    uint8_t regs[REG_COUNT][REG_CHANNELS];  // register levels red, green, blue, 0..15
     uint8_t pixels[SCREEN_H][SCREEN_W];   // register number 0..15 per pixel
 };
 
