@@ -176,7 +176,9 @@ TEST(Package, DebHoldsTheFilesAndDeclaresItsDependencies) {
                                                         "initial-upload-closes-no-bugs", deb},
                                    "", out, {}, 300);
         EXPECT_EQ(l.status, 0) << l.out << l.err;
-        // Built with the distribution's hardening flags: not even an informational tag.
+        // Built with the distribution's hardening flags: not even an informational tag
+        // (the sanitizer and fuzz builds go without them).
+        if (!MV_HARDENED) return;
         run_result info = run_program("/usr/bin/lintian", {"-I", "--tags",
                                                            "hardening-no-bindnow,hardening-no-fortify-functions,"
                                                            "hardening-no-pie,hardening-no-relro",
