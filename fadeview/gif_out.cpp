@@ -583,35 +583,25 @@ bool fv_write_gif_stream(std::FILE *f, const fv_script &s, const fv_pictures &p,
         return false;
     }
     encoder e{};
-    // Runs of steps that look the same, with their hundredths.
-    std::vector<step_look> looks;
-    std::vector<long long> delays;
-    for (int i = 0; i < count; i++) {
-        int cs = fv_gif_delay_cs(i, o.step_ms);
-        if (cs == 0 && i + 1 < count) continue;
-        step_look l = look_of(&e, p, s.frames[first + i]);
-        if (!looks.empty() && same_look(&e, looks.back(), l)) {
-            delays.back() += cs;
-            continue;
-        }
-        looks.push_back(l);
-        delays.push_back(cs);
-    }
-
     gif_sink out{f, {}, false, 0};
     out.buf.reserve(OUT_FLUSH + (64u << 10));
     global_table g{};
+    // Runs of steps that look the same, with their hundredths, a batch at
+    // a time: the last run of a batch waits for the step that ends it.
+    std::vector<step_look> looks;
+    std::vector<long long> delays;
     std::vector<frame_plan> plans;
-    for (size_t at = 0; at < looks.size(); at += BATCH) {
-        size_t n = looks.size() - at < BATCH ? looks.size() - at : BATCH;
+    step_look written{};  // the last run written, which the next frame follows
+    bool started = false;
+    auto write_runs = [&](size_t n) {
         plans.clear();
         plans.resize(n);
         for (size_t k = 0; k < n; k++) {
-            plan_frame(&e, at + k ? &looks[at + k - 1] : nullptr, looks[at + k], &plans[k]);
-            plans[k].delay_cs = delays[at + k];
+            plan_frame(&e, k ? &looks[k - 1] : started ? &written : nullptr, looks[k], &plans[k]);
+            plans[k].delay_cs = delays[k];
         }
         code_batch(&e, plans);
-        if (at == 0) {
+        if (!started) {
             // The first frame's colours are the global table.
             g.colours = plans[0].colours;
             std::memcpy(g.table, plans[0].table, sizeof g.table);
@@ -627,9 +617,26 @@ bool fv_write_gif_stream(std::FILE *f, const fv_script &s, const fv_pictures &p,
                                                  'E',  '2',  '.', '0', 3,   1,   0,   0,   0};  // loop count 0: for ever
                 put(&out, LOOP, sizeof LOOP);
             }
+            started = true;
         }
         for (const frame_plan &fp : plans) put_frame(&out, fp, g);
+        written = looks[n - 1];
+        looks.erase(looks.begin(), looks.begin() + static_cast<long>(n));
+        delays.erase(delays.begin(), delays.begin() + static_cast<long>(n));
+    };
+    for (int i = 0; i < count; i++) {
+        int cs = fv_gif_delay_cs(i, o.step_ms);
+        if (cs == 0 && i + 1 < count) continue;
+        step_look l = look_of(&e, p, s.frames[first + i]);
+        if (!looks.empty() && same_look(&e, looks.back(), l)) {
+            delays.back() += cs;
+            continue;
+        }
+        if (looks.size() == BATCH) write_runs(BATCH - 1);
+        looks.push_back(l);
+        delays.push_back(cs);
     }
+    write_runs(looks.size());
     put8(&out, 0x3B);
     sink_flush(&out);
     if (out.failed) {

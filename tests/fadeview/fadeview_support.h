@@ -25,8 +25,10 @@ struct gif_file {
 };
 
 // Decodes a GIF with giflib and puts each frame over the ones before it, as
-// a viewer shows it (transparency, the four disposal methods).
-inline gif_file decode_gif(const std::string &path) {
+// a viewer shows it (transparency, the four disposal methods); each screen
+// goes to take as it is made (false stops).
+template <class F>
+inline gif_file decode_gif_each(const std::string &path, F take) {
     gif_file out;
     int err = 0;
     GifFileType *g = DGifOpenFileName(path.c_str(), &err);
@@ -67,7 +69,7 @@ inline gif_file decode_gif(const std::string &path) {
                 uint8_t *c = &canvas[(static_cast<size_t>(d.Top + y) * GIF_W + d.Left + x) * 3];
                 c[0] = map->Colors[v].Red, c[1] = map->Colors[v].Green, c[2] = map->Colors[v].Blue;
             }
-        out.frames.push_back(gif_frame{canvas, has_gcb ? gcb.DelayTime : 0});
+        if (!take(gif_frame{canvas, has_gcb ? gcb.DelayTime : 0})) break;
         if (gcb.DisposalMode == DISPOSE_BACKGROUND)
             for (int y = 0; y < d.Height; y++)
                 std::fill_n(&canvas[(static_cast<size_t>(d.Top + y) * GIF_W + d.Left) * 3], d.Width * 3, 0);
@@ -76,6 +78,17 @@ inline gif_file decode_gif(const std::string &path) {
     DGifCloseFile(g, &err);
     out.ok = true;
     return out;
+}
+
+// The same, every screen kept.
+inline gif_file decode_gif(const std::string &path) {
+    std::vector<gif_frame> frames;
+    gif_file g = decode_gif_each(path, [&](gif_frame f) {
+        frames.push_back(std::move(f));
+        return true;
+    });
+    g.frames = std::move(frames);
+    return g;
 }
 
 // The frame each of n steps of step_ms shows: the one on screen at the

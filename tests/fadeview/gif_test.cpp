@@ -218,4 +218,33 @@ TEST(GifTiming, StepsLongerThanADelayHolds) {
     }
 }
 
+// More runs than one batch of frames holds, each step its own palette and
+// some palettes coming again: every frame the step's, in order.
+TEST(GifTiming, ManyRunsAcrossBatches) {
+    std::string dir = folder_with_sample("fv-many");
+    const int STEPS = 700;
+    std::vector<std::string> fields;
+    std::string script = "g:zq(sample.zq);\r\n";
+    for (int i = 0; i < STEPS; i++) {
+        std::string f;
+        for (int k = 0; k < 16; k++)
+            for (int c = 0; c < 3; c++) f += "0123456789ABCDEF"[(i % 37 + k * (c + 1) + (k == 0 ? i / 37 : 0)) % 16];
+        fields.push_back(f);
+        script += "G:FullPalette(" + f + ");\r\np:r;\r\n";
+    }
+    write_file(dir + "/s.mml", script);
+    run_result r = fadeview(dir, {"s.mml", "-o", "a.gif", "-s", "10"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    size_t at = 0;
+    int wrong = 0;
+    gif_file g = decode_gif_each(dir + "/a.gif", [&](const gif_frame &f) {
+        if (at >= fields.size() || f.delay_cs != 1) return false;
+        wrong += !shows_picture(f, sample_picture(), fields[at++]);
+        return true;
+    });
+    EXPECT_TRUE(g.ok);
+    EXPECT_EQ(at, fields.size());
+    EXPECT_EQ(wrong, 0);
+}
+
 }  // namespace
