@@ -41,7 +41,7 @@ int main(int argc, char **argv) {
     ok = ok && EGifPutExtensionLeader(g, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
          EGifPutExtensionBlock(g, 11, "NETSCAPE2.0") == GIF_OK && EGifPutExtensionBlock(g, 3, LOOP) == GIF_OK &&
          EGifPutExtensionTrailer(g) == GIF_OK;
-    gfx_block *screen = fv_screen();
+    gfx_block *screen = fv_screen()->gfx;
     for (size_t i = 0; ok && i < s.frames.size(); i++) {
         const fv_frame &fr = s.frames[i];
         uint8_t levels[FV_ENTRIES][3];
