@@ -19,7 +19,7 @@ fi
 
 if [ "$what" = windows ] || [ "$what" = test-windows ]; then
   PACKAGES+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 dpkg-dev zip)
-  [ "$what" = test-windows ] && PACKAGES+=(xvfb xauth xdotool)
+  [ "$what" = test-windows ] && PACKAGES+=(xvfb xauth xdotool x11-utils python3)
 fi
 
 missing=()
