@@ -19,6 +19,12 @@ namespace {
 // A process ended by the console's Ctrl-C or Ctrl-Break, as Windows reports it.
 constexpr UINT ENDED_BY_CONSOLE = 0xC000013A;
 
+UINT console_cp_before;  // the console's output code page to put back, 0 when unchanged
+
+void console_cp_back(void) {
+    if (console_cp_before) SetConsoleOutputCP(console_cp_before);
+}
+
 volatile LONG deferred_event;  // an event left for the frontend's key wait, 0 when none
 volatile LONG handling;        // an event's exit work has begun
 LONG hold_depth;
@@ -26,6 +32,7 @@ volatile LONG held_event;      // an event that came during a hold
 
 [[noreturn]] void end_now(void) {
     fflush(nullptr);
+    console_cp_back();
     TerminateProcess(GetCurrentProcess(), ENDED_BY_CONSOLE);
     ExitProcess(ENDED_BY_CONSOLE);
 }
@@ -77,6 +84,13 @@ void platform_install_handlers(void) {
 
 void keep_std_fds_open(void) {
     _fmode = _O_BINARY;  // what the runtime opens without 'b' or 't' is binary too
+    // Text for the console is UTF-8, as on the other hosts: the console is
+    // told so for the run, and given its own code page back at the end.
+    UINT cp = GetConsoleOutputCP();
+    if (cp && cp != CP_UTF8 && !console_cp_before && SetConsoleOutputCP(CP_UTF8)) {
+        console_cp_before = cp;
+        atexit(console_cp_back);
+    }
     for (int fd = 0; fd <= 2; fd++) {
         intptr_t h = _get_osfhandle(fd);
         if (h == -1 || h == -2) {
