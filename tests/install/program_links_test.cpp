@@ -105,4 +105,24 @@ TEST(ProgramLinks, APlainSessionMapsNoPictureOrFontLibrary) {
     std::filesystem::remove_all(dir);
 }
 
+// Without the media module a screenshot cannot be written, and says so; the
+// session itself goes on as ever.
+TEST(ProgramLinks, WithoutTheMediaModuleTheSessionGoesOnAndTheScreenshotIsTold) {
+    namespace fs = std::filesystem;
+    std::string dir = make_temp_dir("nomedia");
+    fs::copy_file(MV_MORVENTA_BIN, dir + "/morventa");
+    fs::copy_file(MV_ZQ_BIN, dir + "/zq.exe");
+    write_file(dir + "/pic.zq", read_file(MV_SAMPLE_ZQ));
+    run_result r = run_program(dir + "/morventa", {"-mpic", "-oout.mml"}, "x\rq\r", dir,
+                               {"PATH=/nonexistent", "MORVENTA_SCREENSHOT=" + dir + "/shot.png"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("morventa: the module morventa-media.so cannot be loaded: no morventa-media.so beside the "
+                         "program\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("cannot write " + dir + "/shot.png"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(dir + "/out.mml").substr(0, 14), "G:FullPalette(");
+    fs::remove_all(dir);
+}
+
 }  // namespace

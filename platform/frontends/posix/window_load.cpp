@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/frontends/frontend.h"
@@ -38,10 +39,14 @@ std::string own_folder(void) {
 }  // namespace
 
 void *frontend_module_entry(const char *file, const char *entry) {
+    // How the messages name it: the windows' modules as the window module,
+    // any other by its file.
+    const std::string what = std::strstr(file, "window") ? std::string("the window module")
+                                                          : std::string("the module ") + file;
     std::string dir = own_folder();
     if (dir.empty()) {
-        std::fprintf(stderr, "%s: the window module cannot be found: no path to the program\n",
-                     program_invocation_short_name);
+        std::fprintf(stderr, "%s: %s cannot be found: no path to the program\n", program_invocation_short_name,
+                     what.c_str());
         return nullptr;
     }
     std::string error;
@@ -53,11 +58,11 @@ void *frontend_module_entry(const char *file, const char *entry) {
             continue;
         }
         if (void *fn = dlsym(h, entry)) return fn;
-        error = path + ": not a morventa window module";
+        error = path + ": not a morventa module";
         dlclose(h);
     }
     if (error.empty()) error = std::string("no ") + file + " beside the program";
-    std::fprintf(stderr, "%s: the window module cannot be loaded: %s\n", program_invocation_short_name,
+    std::fprintf(stderr, "%s: %s cannot be loaded: %s\n", program_invocation_short_name, what.c_str(),
                  error.c_str());
     return nullptr;
 }
