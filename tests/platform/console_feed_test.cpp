@@ -351,4 +351,14 @@ TEST(ConsoleFeed, FeedBumpsTextSerial) {
     EXPECT_NE(tp.serial, before);
 }
 
+TEST(ConsoleFeed, ResetBumpsTheSerialItKeeps) {
+    // A frontend that showed the plane before a reset must see it change.
+    text_plane tp{};
+    feed(tp, "x");
+    uint32_t before = tp.serial;
+    text_reset(&tp);
+    EXPECT_EQ(tp.serial, before + 1);
+    EXPECT_EQ(tp.cell[0][0].code, ' ');
+}
+
 }  // namespace
