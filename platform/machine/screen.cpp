@@ -20,7 +20,7 @@ constexpr gfx_block blank_gfx() {
 }  // namespace
 
 gfx_block screen_private = blank_gfx();
-screen pc98 = {&screen_private, text_plane_blank()};
+screen pc98 = {&screen_private, {}};
 
 void screen_default_registers(gfx_block *g) {
     // Register bits: 0 blue, 1 red, 2 green, 3 bright. Dark colours at level
@@ -36,5 +36,5 @@ void screen_default_registers(gfx_block *g) {
 
 screen screen_own(gfx_block *block) {
     *block = blank_gfx();
-    return {block, text_plane_blank()};
+    return {block, {}};
 }

@@ -42,28 +42,20 @@ enum cell_kind : uint8_t {
     CELL_TRAIL = 2,   // second byte of the double-byte character in the cell before
 };
 
+// A cell and a plane start blank: a blank in attribute 37, cursor home.
 struct text_cell {
-    uint8_t code;  // the byte shown in this cell
-    uint8_t attr;  // attribute colour 30..37
-    uint8_t kind;  // cell_kind
+    uint8_t code = 0x20;        // the byte shown in this cell
+    uint8_t attr = ATTR_WHITE;  // attribute colour 30..37
+    uint8_t kind = CELL_SINGLE; // cell_kind
 };
 
 struct text_plane {
     text_cell cell[TEXT_ROWS][TEXT_COLS];
-    int row, col;       // cursor, 0-based
-    uint8_t attr;       // attribute for the next characters (37 white at start)
-    con_parser parser;  // interpreter state between writes
-    uint32_t serial;    // bumped (touch) by every change of the plane
+    int row = 0, col = 0;        // cursor, 0-based
+    uint8_t attr = ATTR_WHITE;   // attribute for the next characters (37 white at start)
+    con_parser parser{};         // interpreter state between writes
+    uint32_t serial = 0;         // bumped (touch) by every change of the plane
 };
-
-// A blank plane: every cell a blank in attribute 37, cursor home.
-constexpr text_plane text_plane_blank() {
-    text_plane tp{};
-    for (auto &row : tp.cell)
-        for (text_cell &c : row) c = {0x20, ATTR_WHITE, CELL_SINGLE};
-    tp.attr = ATTR_WHITE;
-    return tp;
-}
 
 // One emulated screen: what the console writes and the composition reads.
 struct screen {

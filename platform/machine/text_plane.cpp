@@ -131,7 +131,7 @@ struct plane_receiver {
 void text_reset(text_plane *tp) {
     if (!tp) return;
     uint32_t serial = tp->serial;
-    *tp = text_plane_blank();
+    *tp = text_plane{};
     tp->serial = serial;
     touch(tp);
 }

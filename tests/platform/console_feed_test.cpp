@@ -184,7 +184,7 @@ TEST(ConsoleFeed, TableWholeAndBytewise) {
 
 TEST(ConsoleFeed, ResetGivesBlankWhitePlane) {
     text_plane tp;
-    memset(&tp, 0x55, sizeof tp);
+    memset(static_cast<void *>(&tp), 0x55, sizeof tp);  // every field garbage
     text_reset(&tp);
     for (const auto &row : tp.cell)
         for (const text_cell &c : row) {
