@@ -86,6 +86,19 @@ else
   bad "picture 画像.zq" "not found or not the same script"
 fi
 
+echo "== a picture and a script on another drive"
+# C: is the test prefix's own drive; the run stands on Z:, where / is.
+dv=$WINEPREFIX/drive_c/mvtest
+mkdir -p "$dv/pics" "$work/drive"
+cp "$lin/sample.zq" "$dv/pics/"
+(cd "$work/drive" && printf 'B1\r\r\rQ\r' | MORVENTA_VIDEO=headless MORVENTA_TEXT_DUMP=dump.txt \
+   wine "$win/morventa.exe" '-mC:\mvtest\pics\sample.zq' '-oC:\mvtest\pics\out.mml' >/dev/null 2>&1)
+if grep -q 'zq(sample.zq)' "$dv/pics/out.mml" 2>/dev/null; then
+  ok "picture and script at C:\\mvtest\\pics"
+else
+  bad "drive path" "C:\\mvtest\\pics\\sample.zq not read or the script not written there"
+fi
+
 echo "== zqconv and fadeview: the same pictures and GIFs"
 z=$work/tools
 mkdir -p "$z"

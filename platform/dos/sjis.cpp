@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/process/platform_internal.h"
+
 namespace {
 
 const char REPLACEMENT[] = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
@@ -224,6 +226,7 @@ std::string component_for_host(const char *name, size_t from, size_t end) {
 // '/' that is a character of its own, each component in Shift-JIS and on
 // the host. absolute when it begins with a separator.
 struct split_name {
+    std::string drive;  // "X:" where the host has drives, else empty
     bool absolute = false;
     std::vector<std::string> sjis, host;
 };
@@ -233,7 +236,12 @@ split_name split_for_host(const char *dos_name) {
     if (!dos_name) return out;
     size_t n = strlen(dos_name);
     size_t i = 0;
-    if (n >= 2 && dos_name[1] == ':') i = 2;  // drive: no meaning on the host
+    if (n >= 2 && dos_name[1] == ':') {
+        i = 2;  // a drive means something only where the host has drives
+        unsigned char letter = static_cast<unsigned char>(dos_name[0]);
+        if (host_has_drives() && ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')))
+            out.drive.assign(dos_name, 2);
+    }
     size_t start = i;
     bool first = true;
     for (;;) {
@@ -304,7 +312,7 @@ std::string argument_to_sjis(const char *s, size_t n) {
 
 std::string host_spelling(const char *dos_name) {
     split_name parts = split_for_host(dos_name);
-    std::string res = parts.absolute ? "/" : "";
+    std::string res = parts.drive + (parts.absolute ? "/" : "");
     for (size_t k = 0; k < parts.host.size(); ++k) {
         if (k) res += '/';
         res += parts.host[k];
@@ -314,7 +322,8 @@ std::string host_spelling(const char *dos_name) {
 
 std::string host_entry(const std::string &dir, const std::string &name, const std::string &sjis) {
     if (name.empty()) return "";
-    std::string full = dir.empty() ? name : (dir.back() == '/' ? dir + name : dir + "/" + name);
+    // A folder ending in '/' or in a drive's ':' (that drive's current folder) takes the name as it is.
+    std::string full = dir.empty() ? name : (dir.back() == '/' || dir.back() == ':' ? dir + name : dir + "/" + name);
     struct stat st;
     if (lstat(full.c_str(), &st) == 0) return name;
     DIR *d = opendir(dir.empty() ? "." : dir.c_str());
@@ -338,7 +347,7 @@ std::string host_entry(const std::string &dir, const std::string &name, const st
 
 std::string host_path(const char *dos_name) {
     split_name parts = split_for_host(dos_name);
-    std::string res = parts.absolute ? "/" : "";
+    std::string res = parts.drive + (parts.absolute ? "/" : "");
     bool resolving = true;  // false once a component is missing: nothing below it exists
     for (size_t k = 0; k < parts.host.size(); ++k) {
         if (k) res += '/';

@@ -99,3 +99,5 @@ void end_running_child(void);
 
 // The running program's folder with a '/' at its end; "" when unknown.
 std::string program_folder(void);
+// True where a name's "X:" names a drive of the host (Windows); elsewhere it is dropped.
+bool host_has_drives(void);

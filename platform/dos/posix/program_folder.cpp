@@ -16,3 +16,5 @@ std::string program_folder(void) {
     std::string path(buf, static_cast<size_t>(n));
     return path.substr(0, path.rfind('/') + 1);
 }
+
+bool host_has_drives(void) { return false; }

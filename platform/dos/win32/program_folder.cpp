@@ -7,3 +7,5 @@
 #include "platform/win32/wide.h"
 
 std::string program_folder(void) { return program_folder_utf8(); }
+
+bool host_has_drives(void) { return true; }
