@@ -3,7 +3,8 @@
 # The Windows build: the libraries (windows/deps.sh, cached), the four
 # programs cross-compiled for x86_64 Windows, and the zip a user unpacks
 # beside their emulator: the programs (static: only Windows' own DLLs), the
-# fonts with their licences, the sample picture, README and LICENSE.
+# fonts with their licences, the English catalogue, the sample picture,
+# README and LICENSE.
 #   windows/build.sh OUT [TESTS(ON|OFF)]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,10 +36,12 @@ for f in shnm8x16r.pcf.gz shnmk16.pcf.gz unifont.pcf.gz; do cp "$fonts/$f" "$sta
 cp /usr/share/doc/xfonts-shinonome/copyright "$stage/FONTS-Shinonome-LICENSE.txt"
 cp /usr/share/doc/xfonts-unifont/copyright "$stage/FONTS-unifont-LICENSE.txt"
 cp "$build/sample.zq" "$stage/"
+# The message catalogues (English), found in locale/ beside the programs.
+cp -r "$build/locale" "$stage/"
 cp "$here/README.md" "$stage/README.md"
 cp "$here/LICENSE" "$stage/LICENSE.txt"
 cp "$here/NOTICES" "$stage/NOTICES.txt"
 zipfile=$out/morventa-windows-x86_64.zip
 rm -f "$zipfile"
-(cd "$stage" && TZ=UTC find . -type f -exec touch -d @0 {} + && zip -q -X -D "$zipfile" $(ls | LC_ALL=C sort))
+(cd "$stage" && TZ=UTC find . -exec touch -d @0 {} + && zip -q -X -r "$zipfile" $(ls | LC_ALL=C sort))
 echo "windows: $zipfile ($(du -h "$zipfile" | cut -f1))"

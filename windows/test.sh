@@ -72,6 +72,17 @@ run_pair end-of-keys '5' -msample.zq -oout.mml
 run_pair usage '' -?
 run_pair missing-picture 'Q\r' -mnothing.zq -oout.mml
 
+# English by the locale, from the zip's own catalogue.
+en=$work/english
+mkdir -p "$en"
+(cd "$en" && env -u LC_ALL LANG=en_US.UTF-8 MORVENTA_VIDEO=headless "$lin/morventa" -? </dev/null >linux.out 2>&1
+ env -u LC_ALL LANG=en_US.UTF-8 MORVENTA_VIDEO=headless wine "$win/morventa.exe" -? </dev/null >windows.out 2>&1)
+if grep -q 'Palette maker' "$en/windows.out" && cmp -s "$en/linux.out" "$en/windows.out"; then
+  ok "morventa in English"
+else
+  bad "morventa in English" "not the same text"
+fi
+
 echo "== a Japanese picture name"
 jp=$work/japanese
 mkdir -p "$jp/linux" "$jp/windows"
