@@ -153,8 +153,7 @@ void read_options(int argc, char **argv) {
 
 int morventa_main(int argc, char **argv) {
     init_graphics();
-    strcpy(zq_name, DEFAULT_ZQ_NAME);
-    strcpy(out_name, DEFAULT_OUT_NAME);
+    settings_reset();
     if (argc <= 1) {
         show_usage();
         return 0;

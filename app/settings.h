@@ -10,8 +10,12 @@ constexpr char VERSION_TEXT[] = "Ver2.03";
 constexpr char DEFAULT_ZQ_NAME[] = "test.zq";
 constexpr char DEFAULT_OUT_NAME[] = "test.mml";
 constexpr int16_t DEFAULT_CHANNEL_COUNT = 6;
+constexpr int16_t DEFAULT_SYNC_MODE = 0;  // the plain form
 
 extern char zq_name[NAME_SIZE];   // picture file
 extern char out_name[NAME_SIZE];  // script file
 extern int16_t channel_count;     // channels: rests per frame, or the sync channel
 extern int16_t sync_mode;         // 0 plain form, 1 synchronised form
+
+// Every setting at its start value (the names are empty until then).
+void settings_reset(void);

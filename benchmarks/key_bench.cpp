@@ -10,6 +10,7 @@
 #include "palette/palette_store.h"
 #include "platform/display/bgi.h"
 #include "platform/dos/conio.h"
+#include "platform/machine/key_queue.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ void BM_editor_level_keys(benchmark::State &state) {
     for (int i = 0; i < KEY_BATCH; i++) keys[i] = (i & 1) ? '1' : '7';
     keys[KEY_BATCH] = 'Q';
     for (auto _ : state) {
-        test_key_push(keys, sizeof keys);
+        key_queue_push(keys, sizeof keys);
         run_editor();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(sizeof keys));

@@ -12,6 +12,7 @@
 #include "palette/palette_store.h"
 #include "platform/dos/conio.h"
 #include "script/transition.h"
+#include "platform/machine/key_queue.h"
 
 static void transition_999(benchmark::State &state) {
     setenv("MORVENTA_VIDEO", "headless", 1);
@@ -27,7 +28,7 @@ static void transition_999(benchmark::State &state) {
     for (auto _ : state) {
         state.PauseTiming();
         unlink(path.c_str());
-        test_key_push(keys, sizeof keys - 1);
+        key_queue_push(keys, sizeof keys - 1);
         state.ResumeTiming();
         write_transition(path.c_str(), "test.zq", BLACK_IN);
     }

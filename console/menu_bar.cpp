@@ -17,7 +17,7 @@
 #include "platform/dos/dos.h"
 
 int16_t menu_row = MENU_ROW_BOTTOM;
-int16_t text_attr = 37;
+int16_t text_attr = ATTR_NORMAL;
 unsigned char strip_image[STRIP_IMAGE_SIZE];
 
 // The strip file this process made and wrote whole, as it was then, kept

@@ -7,6 +7,7 @@
 constexpr int MENU_ROW_BOTTOM = 23;
 constexpr int MENU_ROW_TOP = 1;
 constexpr int STRIP_IMAGE_SIZE = 16000;
+constexpr int ATTR_NORMAL = 37;       // white: text_attr
 constexpr int ATTR_SELECTED = 33;     // yellow
 constexpr char STRIP_FILE[] = "@_qzk_@.temp";
 

@@ -23,15 +23,21 @@ inline int open_screen(void) { return grOk; }
 inline void nothing(void) {}
 inline void nothing_on(bool) {}
 
-inline int read_key(void) {
-    if (key_next < key_count) return keys[key_next++];
-    ++tail_reads;
-    FUZZ_CHECK(tail_reads <= tail_limit);
-    return 13;
+// One key at a time into the key queue, so that consumed() counts the keys read.
+inline bool wait_key(void) {
+    uint8_t k = 13;
+    if (key_next < key_count) {
+        k = keys[key_next++];
+    } else {
+        ++tail_reads;
+        FUZZ_CHECK(tail_reads <= tail_limit);
+    }
+    frontend_push_keys(&k, 1);
+    return true;
 }
 
 inline const frontend keyboard = {
-    "fuzz", open_screen, nothing, read_key, nothing_on, nothing_on,
+    "fuzz", open_screen, nothing, wait_key, nothing_on, nothing_on,
 };
 
 inline bool installed;

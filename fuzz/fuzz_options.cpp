@@ -95,10 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
     }
 
-    std::strcpy(zq_name, "test.zq");
-    std::strcpy(out_name, "test.mml");
-    channel_count = 6;
-    sync_mode = 0;
+    settings_reset();
     read_options(static_cast<int>(args.size()), argv.data());
 
     check_name(zq_name, zq);

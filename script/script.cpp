@@ -269,6 +269,14 @@ bool close_script(dos_file *f) {
     return false;
 }
 
+void script_reset(void) {
+    if (out_held) platform_release_signals();
+    out_len = 0;
+    out_fd = -1;
+    out_locked = out_held = out_failed = out_placed = out_wrote = out_on_ctrl_z = false;
+    out_start = out_pos = 0;
+}
+
 void write_snapshot(const char *name) {
     dos_file *f = open_script_for_append(name);
     if (!f) {

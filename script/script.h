@@ -38,5 +38,10 @@ bool close_script(dos_file *f);
 // waits for a key and reprints the readout.
 void script_open_failed(void);
 
+// The writer as a run starts it: no command's text under way (a command cut
+// off in the middle, as a test may leave one, is forgotten; its stream is
+// the caller's).
+void script_reset(void);
+
 
 void write_snapshot(const char *name);

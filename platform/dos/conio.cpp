@@ -1,26 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Console output (DOS text mode onto the text plane, the console log and,
-// in terminal mode, the host terminal) and the keyboard: a test's pushed
-// keys, then the frontend's keys.
+// in terminal mode, the host terminal) and the keyboard: getch takes from
+// the machine's key queue, and while it is empty waits in the frontend,
+// which fills it.
 #include "platform/dos/conio.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "platform/frontends/frontend.h"
 #include "platform/process/platform_internal.h"
+#include "platform/machine/key_queue.h"
 #include "platform/machine/screen.h"
 
 namespace {
 
 constexpr size_t OUT_CHUNK = 4096;   // translated bytes handed on at a time
 constexpr size_t PRINTF_LOCAL = 1024;
-
-std::string key_queue;  // keys from test_key_push; key_head is the next one
-size_t key_head;
 
 void emit(const uint8_t *bytes, size_t n) {
     console_log_append(reinterpret_cast<const char *>(bytes), n);
@@ -66,31 +64,22 @@ int con_printf(const char *fmt, ...) {
 }
 
 int getch(void) {
-    if (key_head < key_queue.size()) {
-        int k = static_cast<uint8_t>(key_queue[key_head++]);
-        if (key_head == key_queue.size()) {
-            key_queue.clear();
-            key_head = 0;
-        }
-        return k;
-    }
+    int k = key_queue_take();
+    if (k >= 0) return k;
     if (graphics_state() == GRAPHICS_FAILED) return terminal_read_key();
     const frontend *fe = active_frontend();
     key_wait_active = 1;
-    int k = fe->read_key ? fe->read_key() : -1;
+    if (fe->wait_key) fe->wait_key();  // false, or no key after it: the end of the input
     key_wait_active = 0;
+    k = key_queue_take();
     if (k < 0) {
         fputs("morventa: key input ended\n", stderr);
         exit(3);
     }
-    return k & 0xff;
+    return k;
 }
 
 void con_text_input(bool on) {
     const frontend *fe = active_frontend();
     if (fe->text_input) fe->text_input(on);
-}
-
-void test_key_push(const unsigned char *bytes, size_t n) {
-    if (bytes && n) key_queue.append(reinterpret_cast<const char *>(bytes), n);
 }

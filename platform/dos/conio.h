@@ -8,15 +8,11 @@
 void con_write(const char *bytes, size_t n);
 int con_printf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 
-// One key byte, without echo; blocks until a key exists. Ctrl-C arrives as 3.
+// One key byte from the key queue (platform/machine/key_queue.h), without
+// echo; blocks in the frontend until a key exists. Ctrl-C arrives as 3.
 // At the end of the key input the program ends (headless: status 3).
 int getch(void);
 
 // A line field starts (true) or stops (false) reading: while it reads, the
 // window frontend takes text input through the input method.
 void con_text_input(bool on);
-
-// For tests and benchmarks: key bytes that getch hands out before it asks
-// the frontend (which keeps its own keys: the window its events' bytes, the
-// headless frontend its standard input).
-void test_key_push(const unsigned char *bytes, size_t n);

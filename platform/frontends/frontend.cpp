@@ -12,6 +12,7 @@
 
 #include "platform/machine/compose.h"
 #include "platform/machine/font.h"
+#include "platform/machine/key_queue.h"
 #include "platform/process/platform_internal.h"
 #include "platform/machine/screen.h"
 #include "platform/dos/sjis.h"
@@ -23,13 +24,13 @@ static_assert(FRONTEND_CELL_W == CELL_W && FRONTEND_CELL_H == CELL_H);
 namespace {
 
 int no_display_open(void) { return FRONTEND_NO_DISPLAY; }
-int no_display_read_key(void) { return -1; }
+bool no_display_wait_key(void) { return false; }
 void nothing(void) {}
 void nothing_on(bool) {}
 
 // What stands for a display that is not there.
 const frontend no_display_frontend = {
-    "none", no_display_open, nothing, no_display_read_key, nothing_on, nothing_on,
+    "none", no_display_open, nothing, no_display_wait_key, nothing_on, nothing_on,
 };
 
 const frontend *window_fe;  // registered stand-in for the window
@@ -82,6 +83,12 @@ frontend_serials frontend_screen_serials(void) {
 }
 
 void frontend_compose(uint32_t *out, int pitch) { compose_xrgb32(pc98, out, pitch); }
+
+void frontend_push_keys(const uint8_t *bytes, size_t n) { key_queue_push(bytes, n); }
+
+bool frontend_keys_waiting(void) { return !key_queue_empty(); }
+
+void frontend_drop_keys(void) { key_queue_clear(); }
 
 void frontend_cursor(int *row, int *col) {
     *row = pc98.text.row;

@@ -3,6 +3,7 @@
 // table a frontend fills, and all that a frontend may read of the machine or
 // ask of it. The only platform header a frontend includes.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // What open returns: the graphics start's result codes.
@@ -13,7 +14,7 @@ struct frontend {
     const char *name;              // value of MORVENTA_VIDEO that selects it
     int (*open)(void);             // graphics start: FRONTEND_OK or a negative graph error code
     void (*close)(void);           // graphics end (closegraph)
-    int (*read_key)(void);         // next key byte 0..255, blocking; -1 at end of input
+    bool (*wait_key)(void);        // blocks until the key queue holds a key; false at the end of key input
     void (*text_input)(bool on);   // a line field starts or stops reading
     void (*at_exit)(bool graphics_open);  // process end: show what is left, give the display back
 };
@@ -57,6 +58,12 @@ void frontend_cursor(int *row, int *col);
 // the leftmost pixel; the width in cells, 1 or 2 (a character with no
 // Shift-JIS code gives the two-cell box).
 int frontend_glyph(uint32_t code_point, uint16_t rows[FRONTEND_CELL_H]);
+// Keys: a frontend pushes the bytes the user typed into the machine's one
+// key queue, which getch takes from; its wait_key returns once the queue
+// holds one. Dropping them is for a window that goes away.
+void frontend_push_keys(const uint8_t *bytes, size_t n);
+bool frontend_keys_waiting(void);
+void frontend_drop_keys(void);
 // The picture name for the title, as UTF-8, with " - <reason>" after a failed
 // load; "" when none.
 const char *frontend_title(void);

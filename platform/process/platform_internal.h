@@ -62,7 +62,7 @@ void exit_work(exit_path how);
 // win32/), once, from platform_start.
 void platform_install_handlers(void);
 
-// Set while getch waits inside the frontend's read_key: the main thread
+// Set while getch waits inside the frontend's wait_key: the main thread
 // holds no lock of ours then, so a terminating signal may do the whole exit
 // work.
 extern volatile sig_atomic_t key_wait_active;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/morventa.h"
+#include "support/core_test.h"
 
 namespace {
 
@@ -16,10 +17,7 @@ struct settings {
 };
 
 settings read(const std::vector<std::string> &args) {
-    strcpy(zq_name, "test.zq");
-    strcpy(out_name, "test.mml");
-    channel_count = 6;
-    sync_mode = 0;
+    settings_reset();
     std::vector<std::string> store = args;
     std::vector<char *> argv{const_cast<char *>("morventa")};
     for (std::string &a : store) argv.push_back(a.data());
@@ -34,7 +32,7 @@ struct option_case {
     settings want;
 };
 
-class Options : public ::testing::TestWithParam<option_case> {};
+class Options : public CoreTestWithParam<option_case> {};
 
 TEST_P(Options, Settings) {
     const option_case &c = GetParam();

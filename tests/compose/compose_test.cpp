@@ -13,6 +13,7 @@
 #include "platform/machine/font.h"
 #include "platform/machine/screen.h"
 #include "support/test_support.h"
+#include "support/core_test.h"
 
 namespace {
 
@@ -20,9 +21,12 @@ gfx_block test_block;
 screen scr;  // the tests' own screen, over test_block
 
 // Each test composes its own graphics block and a blank text plane.
-class Compose : public ::testing::Test {
+class Compose : public CoreTest {
 protected:
-    void SetUp() override { scr = screen_own(&test_block); }
+    void SetUp() override {
+        CoreTest::SetUp();
+        scr = screen_own(&test_block);
+    }
 
     static void fill(uint8_t reg) {
         for (auto &row : test_block.pixels)
@@ -109,7 +113,9 @@ TEST_F(Compose, AttributeColours) {
     for (auto &c : cases) EXPECT_EQ(attr_rgb(c.attr), c.rgb) << c.attr;
 }
 
-TEST(Glyphs, JisCodesFromShiftJis) {
+class Glyphs : public CoreTest {};
+
+TEST_F(Glyphs, JisCodesFromShiftJis) {
     const struct { uint8_t lead, trail; uint16_t jis; } cases[] = {
         {0x81, 0x40, 0x2121}, {0x81, 0xa0, 0x2222}, {0x88, 0x9f, 0x3021}, {0x81, 0x7e, 0x215f},
         {0x81, 0x80, 0x2160}, {0x81, 0x9e, 0x217e}, {0x9f, 0xfc, 0x5e7e}, {0xe0, 0x40, 0x5f21},
@@ -121,7 +127,7 @@ TEST(Glyphs, JisCodesFromShiftJis) {
     for (auto &c : cases) EXPECT_EQ(sjis_to_jis(c.lead, c.trail), c.jis) << std::hex << (c.lead << 8 | c.trail);
 }
 
-TEST(Glyphs, PcLookOfTheFonts) {
+TEST_F(Glyphs, PcLookOfTheFonts) {
     // JIS X 0201: the yen sign at 0x5C, the overline at 0x7E, katakana at 0xB1.
     const struct { uint8_t code; int row; uint8_t bits; } single[] = {
         {0x41, 1, 0x10}, {0x41, 9, 0x7c},  // A: apex, bar
@@ -139,7 +145,7 @@ TEST(Glyphs, PcLookOfTheFonts) {
     for (int r = 0; r < 16; r++) EXPECT_EQ(glyph_double(0x81, 0x40)[r], 0) << r;  // ideographic space
 }
 
-TEST(Glyphs, CodesTheFontsLackShowABox) {
+TEST_F(Glyphs, CodesTheFontsLackShowABox) {
     const uint8_t *box1 = glyph_single_box();
     const uint16_t *box2 = glyph_double_box();
     EXPECT_NE(box1[5], 0);
@@ -245,7 +251,9 @@ TEST_F(Compose, TextDumpIsTwentyFiveUtf8Lines) {
 bool is_box(const uint8_t *g) { return std::equal(g, g + 16, glyph_single_box()); }
 bool is_box(const uint16_t *g) { return std::equal(g, g + 16, glyph_double_box()); }
 
-TEST(Fonts, MissingFontsWarnOnceAndStillCompose) {
+class Fonts : public CoreTest {};
+
+TEST_F(Fonts, MissingFontsWarnOnceAndStillCompose) {
     // An empty folder, and a folder holding only the single-byte font.
     std::string empty = make_temp_dir("fonts-empty");
     std::string half = make_temp_dir("fonts-half");

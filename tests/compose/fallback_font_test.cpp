@@ -18,6 +18,7 @@
 #include "platform/machine/font.h"
 #include "platform/machine/screen.h"
 #include "support/test_support.h"
+#include "support/core_test.h"
 
 namespace {
 
@@ -52,7 +53,9 @@ bool unifont_rows(uint32_t cp, uint16_t rows[16], int *width) {
         if (access(UNIFONT.c_str(), R_OK) != 0) GTEST_SKIP() << UNIFONT << " is missing"; \
     } while (0)
 
-TEST(FallbackFont, CodesTheShinonomeFacesLackComeFromUnifont) {
+class FallbackFont : public CoreTest {};
+
+TEST_F(FallbackFont, CodesTheShinonomeFacesLackComeFromUnifont) {
     NEED_UNIFONT();
     font_reset();
     const struct { uint8_t lead, trail; uint32_t cp; } drawn[] = {
@@ -85,7 +88,7 @@ TEST(FallbackFont, CodesTheShinonomeFacesLackComeFromUnifont) {
 // Warnings: a folder that cannot be read is one line naming the package of
 // the fonts; with the Shinonome fonts there and unifont missing, a code that
 // needs unifont is one line naming its package, and nothing is said before.
-TEST(FallbackFont, MissingFontsSayWhichPackageSuppliesThem) {
+TEST_F(FallbackFont, MissingFontsSayWhichPackageSuppliesThem) {
     std::string dir = make_temp_dir("fonts-shinonome-only");
     for (const char *f : {FONT_SINGLE_FILE, FONT_DOUBLE_FILE})
         ASSERT_EQ(symlink((std::string(FONT_DIR_DEFAULT) + "/" + f).c_str(), (dir + "/" + f).c_str()), 0);
@@ -132,7 +135,7 @@ bool read_rgb_png(const std::string &path, int *w, int *h, std::vector<uint8_t> 
 
 // ① typed into the snapshot's comment (Shift-JIS 0x87 0x40 on standard
 // input) shows unifont's ① in the screenshot, where the text dump puts it.
-TEST(FallbackFont, CommentTypedWithCircledOneShowsIt) {
+TEST_F(FallbackFont, CommentTypedWithCircledOneShowsIt) {
     NEED_UNIFONT();
     std::string dir = make_temp_dir("fallback-run");
     write_file(dir + "/sample.zq", read_file(MV_SAMPLE_ZQ));

@@ -14,6 +14,7 @@
 
 #include "platform/machine/png_out.h"
 #include "support/test_support.h"
+#include "support/core_test.h"
 
 namespace {
 
@@ -57,7 +58,9 @@ std::vector<uint8_t> noise(int w, int h, unsigned seed) {
     return v;
 }
 
-TEST(Png, WrittenRgbReadsBackExactly) {
+class Png : public CoreTest {};
+
+TEST_F(Png, WrittenRgbReadsBackExactly) {
     std::string dir = make_temp_dir("png");
     std::string path = dir + "/shot.png";
     write_file(path, std::string(100000, 'x'));  // an older, longer file is replaced whole
@@ -75,7 +78,7 @@ TEST(Png, WrittenRgbReadsBackExactly) {
     }
 }
 
-TEST(Png, FailuresReturnFalseAndLeaveNoFile) {
+TEST_F(Png, FailuresReturnFalseAndLeaveNoFile) {
     std::string dir = make_temp_dir("png-fail");
     std::vector<uint8_t> img = noise(64, 64, 1);
     EXPECT_FALSE(write_png_rgb((dir + "/no/such/dir/a.png").c_str(), img.data(), 64, 64));
@@ -97,7 +100,7 @@ TEST(Png, FailuresReturnFalseAndLeaveNoFile) {
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
-TEST(Png, WriteCutShortRemovesThePartialFile) {
+TEST_F(Png, WriteCutShortRemovesThePartialFile) {
     // A file size limit makes the write fail part way, in a child.
     std::string path = make_temp_dir("png-short") + "/cut.png";
     std::vector<uint8_t> img = noise(64, 64, 2);  // noise: about 12 KB even compressed

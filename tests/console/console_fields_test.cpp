@@ -16,6 +16,7 @@
 #include "console/console.h"
 #include "platform/dos/conio.h"
 #include "platform/machine/screen.h"
+#include "support/core_test.h"
 
 namespace {
 
@@ -34,10 +35,6 @@ class FieldEnvironment : public ::testing::Environment {
     }
 };
 const auto *field_env = ::testing::AddGlobalTestEnvironment(new FieldEnvironment);
-
-void push_keys(const std::string &keys) {
-    test_key_push(reinterpret_cast<const unsigned char *>(keys.data()), keys.size());
-}
 
 // Text of a row (1-based) as its cell bytes, trailing blanks removed.
 std::string row_text(int row) {
@@ -68,7 +65,7 @@ struct number_case {
     int cursor_col;   // 1-based, on the prompt row
 };
 
-class NumberField : public ::testing::TestWithParam<number_case> {};
+class NumberField : public CoreTestWithParam<number_case> {};
 
 TEST_P(NumberField, ResultAndScreen) {
     const number_case &c = GetParam();
@@ -109,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         number_case{"maxlen_capped_at_ten", 12, "0000000042", 42, "0000000042", F + 10}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(NumberField, BackspaceBlanksTheCellAndKeepsTheCellAfterIt) {
+TEST_F(NumberField, BackspaceBlanksTheCellAndKeepsTheCellAfterIt) {
     // 1 2 3 typed in a wider field, then Backspace twice: the 1 stays, the two
     // cells after it are blank and the cursor sits right after the 1.
     start_field();
@@ -129,7 +126,7 @@ struct line_case {
     int cursor_col;                  // 1-based, on the prompt row; 0: not checked
 };
 
-class LineField : public ::testing::TestWithParam<line_case> {};
+class LineField : public CoreTestWithParam<line_case> {};
 
 const unsigned char UNTOUCHED = 0xee;
 const int DEST_SIZE = 320;
@@ -188,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string(254, 'a') + "b", std::nullopt, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(LineField, BackspaceOverPairBlanksBothCells) {
+TEST_F(LineField, BackspaceOverPairBlanksBothCells) {
     start_field();
     push_keys("ab" + PAIR + "\b\r");
     char dest[80];
@@ -201,7 +198,7 @@ TEST(LineField, BackspaceOverPairBlanksBothCells) {
     EXPECT_EQ(pc98.text.col + 1, FIELD_COL + 2);   // on the first of them
 }
 
-TEST(LineField, KeysPastTheFullLineAreNotEchoed) {
+TEST_F(LineField, KeysPastTheFullLineAreNotEchoed) {
     // 254 bytes fill the prompt row and wrap; the pair that does not fit and
     // the byte after the full line leave the cursor where it was.
     for (const std::string &extra : {PAIR, std::string("b")}) {
@@ -216,7 +213,9 @@ TEST(LineField, KeysPastTheFullLineAreNotEchoed) {
     }
 }
 
-TEST(Fields, CtrlCEndsTheProgramAtOnce) {
+class Fields : public CoreTest {};
+
+TEST_F(Fields, CtrlCEndsTheProgramAtOnce) {
     EXPECT_EXIT(
         {
             push_keys("1\x03");
@@ -238,7 +237,9 @@ TEST(Fields, CtrlCEndsTheProgramAtOnce) {
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST(ConsoleOperations, MoveColourEraseAndClear) {
+class ConsoleOperations : public CoreTest {};
+
+TEST_F(ConsoleOperations, MoveColourEraseAndClear) {
     text_reset(&pc98.text);
     con_goto(5, 10);
     EXPECT_EQ(pc98.text.row, 4);

@@ -120,11 +120,11 @@ TEST(Launcher, TheDesktopEntryOpensAPictureOfAnotherFolderInAWindow) {
     ASSERT_EQ(argv.size(), 2u) << entry;
     EXPECT_EQ(argv[0], LAUNCHER);
 
-    pid_t pid = spawn_program(argv[0], {argv[1]}, cwd, {"DISPLAY=" + display},
+    child_run run = start_background(argv[0], {argv[1]}, cwd, {"DISPLAY=" + display},
                               {"MORVENTA_VIDEO", "SDL_VIDEODRIVER", "MORVENTA_SCALE", "WAYLAND_DISPLAY"},
                               root + "/stdout", root + "/stderr");
     unsigned long window = wait_window(display, "morventa - sunset.zq", 15000);
-    if (!window) wait_program(pid, 0);
+    if (!window) end_child(run, 0);
     ASSERT_NE(window, 0u) << read_file(root + "/stderr");
     x_tool(display, XDOTOOL, {"windowfocus", std::to_string(window)});
     // A snapshot with the comment "dusk", then quit: the title says that
@@ -133,7 +133,7 @@ TEST(Launcher, TheDesktopEntryOpensAPictureOfAnotherFolderInAWindow) {
     x_tool(display, XDOTOOL, {"key", "--delay", "60", "x", "d", "u", "s", "k", "Return", "q"});
     EXPECT_NE(wait_window(display, "morventa - sunset.zq - Enter ", 15000), 0u);
     x_tool(display, XDOTOOL, {"key", "Return"});
-    EXPECT_EQ(wait_program(pid, 15000), 0) << read_file(root + "/stderr");
+    EXPECT_EQ(end_child(run, 15000), 0) << read_file(root + "/stderr");
     std::string script = read_file(pics + "/sunset.mml");
     EXPECT_NE(script.find("c:dusk;\r\nG:FullPalette("), std::string::npos) << script;
     EXPECT_FALSE(file_exists(cwd + "/sunset.mml"));
@@ -149,19 +149,19 @@ TEST(Launcher, AfterQuitTheTitleSaysEnterEndsTheProgramInEnglish) {
     if (!shared_xvfb(&display, &why)) GTEST_SKIP() << why;
     std::string dir = make_temp_dir("title-en");
     write_file(dir + "/sample.zq", read_file(MV_SAMPLE_ZQ));
-    pid_t pid = spawn_program(MV_MORVENTA_BIN, {"-msample.zq", "-oout.mml"}, dir,
+    child_run run = start_background(MV_MORVENTA_BIN, {"-msample.zq", "-oout.mml"}, dir,
                               {"DISPLAY=" + display, "LANG=en_US.UTF-8"},
                               {"MORVENTA_VIDEO", "SDL_VIDEODRIVER", "MORVENTA_SCALE", "WAYLAND_DISPLAY", "LC_ALL"},
                               dir + "/stdout", dir + "/stderr");
-    unsigned long window = wait_window(display, "morventa - sample.zq", 15000, pid);
-    if (!window) wait_program(pid, 0);
+    unsigned long window = wait_window(display, "morventa - sample.zq", 15000, run.pid);
+    if (!window) end_child(run, 0);
     ASSERT_NE(window, 0u) << read_file(dir + "/stderr");
     x_tool(display, XDOTOOL, {"windowfocus", std::to_string(window)});
-    EXPECT_EQ(wait_window(display, "morventa - sample.zq - press", 500, pid), 0u);  // not before Q
+    EXPECT_EQ(wait_window(display, "morventa - sample.zq - press", 500, run.pid), 0u);  // not before Q
     x_tool(display, XDOTOOL, {"key", "q"});
-    EXPECT_NE(wait_window(display, "morventa - sample.zq - press Enter to end", 15000, pid), 0u);
+    EXPECT_NE(wait_window(display, "morventa - sample.zq - press Enter to end", 15000, run.pid), 0u);
     x_tool(display, XDOTOOL, {"key", "Return"});
-    EXPECT_EQ(wait_program(pid, 15000), 0) << read_file(dir + "/stderr");
+    EXPECT_EQ(end_child(run, 15000), 0) << read_file(dir + "/stderr");
 }
 
 }  // namespace

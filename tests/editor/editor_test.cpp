@@ -10,23 +10,23 @@
 #include "script/script.h"
 #include "script/transition.h"
 #include "script/script_helpers.h"
-#include "support/core_state.h"
+#include "support/core_test.h"
 
 namespace {
 
 // A picture with a different value in every pixel row and column band.
 uint8_t picture_pixel(int x, int y) { return static_cast<uint8_t>((x / 8 + y) % 16); }
 
-class Editor : public ::testing::Test {
+class Editor : public CoreTest {
 protected:
     std::string dir, old_cwd;
     void SetUp() override {
+        CoreTest::SetUp();
         use_headless_keys();
         dir = make_temp_dir("editor");
         char buf[4096];
         old_cwd = getcwd(buf, sizeof buf) ? buf : "/";
         ASSERT_EQ(chdir(dir.c_str()), 0);
-        reset_core_state();
         snprintf(out_name, NAME_SIZE, "out.mml");
         for (int y = 0; y < SCREEN_H; y++)
             for (int x = 0; x < SCREEN_W; x++) pc98.gfx->pixels[y][x] = picture_pixel(x, y);
@@ -36,7 +36,7 @@ protected:
     void TearDown() override { EXPECT_EQ(chdir(old_cwd.c_str()), 0); }
 
     void run(const std::string &k) {
-        keys(k);
+        push_keys(k);
         run_editor();
         expect_keys_used_up();
     }
@@ -246,7 +246,7 @@ TEST_F(Editor, PromptsOnTheReadoutRow) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.keys);
         std::string k = c.keys, want = sjis(c.row);
-        EXPECT_EQ(run_to_wait([&] { keys(k); run_editor(); }, [&] { return row_text(24) == want; }), 0);
+        EXPECT_EQ(run_to_wait([&] { push_keys(k); run_editor(); }, [&] { return row_text(24) == want; }), 0);
     }
 }
 
@@ -281,7 +281,7 @@ TEST_F(Editor, HelpScreenAtItsWait) {
         for (int i = 0; i < REG_COUNT; i++) ok = ok && !pc98.gfx->regs[i][0] && !pc98.gfx->regs[i][1] && !pc98.gfx->regs[i][2];
         return ok && cur_palette[15].blue == 15;  // the palette itself is kept
     };
-    EXPECT_EQ(run_to_wait([] { keys("?"); run_editor(); }, at_wait), 0);
+    EXPECT_EQ(run_to_wait([] { push_keys("?"); run_editor(); }, at_wait), 0);
 }
 
 TEST_F(Editor, HelpScreenGivesBackBarAndColours) {
@@ -306,7 +306,7 @@ TEST_F(Editor, HelpScreenGivesBackBarAndColours) {
 // and a fade names no picture.
 TEST_F(Editor, EmptyPictureNameAfterEscapeAtM) {
     const std::string msg = sjis(u8"zqファイルがopenできません(;_;)");
-    EXPECT_EQ(run_to_wait([] { keys("m\x1bs"); run_editor(); }, [&] { return zq_name[0] == 0 && row_text(24) == msg; }), 0);
+    EXPECT_EQ(run_to_wait([] { push_keys("m\x1bs"); run_editor(); }, [&] { return zq_name[0] == 0 && row_text(24) == msg; }), 0);
     run("m\x1bp2\r\rq");
     EXPECT_STREQ(zq_name, "");
     EXPECT_EQ(read_file("out.mml"), plain("", "", {ZERO48, ZERO48}));

@@ -26,18 +26,18 @@ const std::vector<std::string> CLEARED = {"MORVENTA_VIDEO", "SDL_VIDEODRIVER", "
     } while (0)
 
 struct player_run {
-    pid_t pid = -1;
+    child_run child;
     unsigned long window = 0;
     std::string dir, display;
     player_run() = default;
     player_run(const player_run &) = delete;
     ~player_run() {
-        if (pid > 0) wait_program(pid, 0);  // a test that stops early leaves no player behind
+        end_child(child, 0);  // a test that stops early leaves no player behind
     }
     void start(const std::vector<std::string> &args, const std::string &scale = "MORVENTA_SCALE=1") {
-        pid = spawn_program(MV_FADEVIEW_BIN, args, dir, {"DISPLAY=" + display, scale}, CLEARED,
+        child = start_background(MV_FADEVIEW_BIN, args, dir, {"DISPLAY=" + display, scale}, CLEARED,
                             dir + "/stdout", dir + "/stderr");
-        window = wait_window(display, "fadeview", 15000, pid);
+        window = wait_window(display, "fadeview", 15000, child.pid);
         if (window) x_tool(display, XDOTOOL, {"windowfocus", std::to_string(window)});
     }
     void keys(const std::vector<std::string> &names) {
@@ -69,9 +69,7 @@ struct player_run {
     }
     int end() {
         keys({"q"});
-        int st = wait_program(pid, 10000);
-        pid = -1;
-        return st;
+        return end_child(child, 10000);
     }
 };
 
@@ -138,8 +136,7 @@ TEST(FadeviewWindow, PlaysByItselfAndEndsAfterOneRunWithoutLooping) {
     write_file(r.dir + "/s.mml", script);
     r.start({"s.mml", "--step-ms", "100", "--no-loop"});
     ASSERT_NE(r.window, 0u) << read_file(r.dir + "/stderr");
-    EXPECT_EQ(wait_program(r.pid, 15000), 0);
-    r.pid = -1;
+    EXPECT_EQ(end_child(r.child, 15000), 0);
 }
 
 TEST(FadeviewWindow, WatchPlaysWhatMorventaAppends) {

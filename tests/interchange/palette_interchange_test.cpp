@@ -13,6 +13,7 @@
 
 #include "support/test_support.h"
 #include "zq/zqconv_support.h"
+#include "support/core_test.h"
 
 namespace {
 
@@ -35,7 +36,9 @@ std::string full_palette() {
     return rgb_file(e);
 }
 
-TEST(PaletteInterchange, EachFormatReadsItsFixturesAndRefusesBadOnes) {
+class PaletteInterchange : public CoreTest {};
+
+TEST_F(PaletteInterchange, EachFormatReadsItsFixturesAndRefusesBadOnes) {
     std::string dir = make_temp_dir("pal-read");
     struct fixture {
         const char *name;
@@ -110,7 +113,7 @@ TEST(PaletteInterchange, EachFormatReadsItsFixturesAndRefusesBadOnes) {
     EXPECT_TRUE(one_line_refusal(zqconv(dir, {"--palette", "folder.gpl", "out.rgb"})));
 }
 
-TEST(PaletteInterchange, EveryPairOfFormatsRoundTripsExactly) {
+TEST_F(PaletteInterchange, EveryPairOfFormatsRoundTripsExactly) {
     std::string dir = make_temp_dir("pal-pairs");
     const std::string base = full_palette();
     write_file(dir + "/base.rgb", base);
@@ -148,7 +151,7 @@ TEST(PaletteInterchange, EveryPairOfFormatsRoundTripsExactly) {
     EXPECT_NE(read_file(dir + "/colours.out").find("255   0   0"), std::string::npos);
 }
 
-TEST(PaletteInterchange, MoreThanSixteenEntriesAreRefusedUnlessTheFirstSixteenAreAsked) {
+TEST_F(PaletteInterchange, MoreThanSixteenEntriesAreRefusedUnlessTheFirstSixteenAreAsked) {
     std::string dir = make_temp_dir("pal-17");
     std::string hex;
     for (int k = 0; k < 20; k++) {
@@ -180,7 +183,7 @@ TEST(PaletteInterchange, MoreThanSixteenEntriesAreRefusedUnlessTheFirstSixteenAr
     EXPECT_NE(r.out.find("15 entries; entry 15 is black\n"), std::string::npos) << r.out;
 }
 
-TEST(PaletteInterchange, PaddingAndAlphaFromPixelEditorsAreDroppedAndSaid) {
+TEST_F(PaletteInterchange, PaddingAndAlphaFromPixelEditorsAreDroppedAndSaid) {
     std::string dir = make_temp_dir("pal-editors");
     // 16 colours padded out to 256 with black, as editors export them.
     auto pal_of = [](int count, int real, const char *pad) {
@@ -217,7 +220,7 @@ TEST(PaletteInterchange, PaddingAndAlphaFromPixelEditorsAreDroppedAndSaid) {
     EXPECT_EQ(read_file(dir + "/see.hex"), "ff0000\n00ff00\n0000ff\n");
 }
 
-TEST(PaletteInterchange, APaletteGoesIntoAPictureInPlaceChangingBytes3To50Only) {
+TEST_F(PaletteInterchange, APaletteGoesIntoAPictureInPlaceChangingBytes3To50Only) {
     std::string dir = make_temp_dir("pal-into");
     const std::string pal = full_palette();
     write_file(dir + "/p.rgb", pal);

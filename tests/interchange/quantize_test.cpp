@@ -18,6 +18,7 @@
 #include "support/test_support.h"
 #include "zq/zq_png.h"
 #include "zq/zqconv_support.h"
+#include "support/core_test.h"
 
 namespace {
 
@@ -48,7 +49,9 @@ std::set<int> used_numbers(const zq_picture &pic) {
     return used;
 }
 
-TEST(Quantize, APhotographBecomesAtMostNColoursOnTheGridAndZqExeShowsIt) {
+class Quantize : public CoreTest {};
+
+TEST_F(Quantize, APhotographBecomesAtMostNColoursOnTheGridAndZqExeShowsIt) {
     std::string dir = make_temp_dir("quantize-photo");
     ASSERT_TRUE(write_png_pixels(dir + "/photo.png", 640, 400, PNG_FORMAT_RGB, photo_rgb(640, 400)));
     run_result refused = zqconv(dir, {"photo.png", "p.zq"});
@@ -96,7 +99,7 @@ int changes_along_rows(const zq_picture &pic) {
     return changes;
 }
 
-TEST(Quantize, DitheringIsOnByDefaultAndOffWithNoDither) {
+TEST_F(Quantize, DitheringIsOnByDefaultAndOffWithNoDither) {
     std::string dir = make_temp_dir("quantize-dither");
     std::vector<uint8_t> ramp;
     for (int y = 0; y < 16; y++)
@@ -110,7 +113,7 @@ TEST(Quantize, DitheringIsOnByDefaultAndOffWithNoDither) {
     EXPECT_GT(changes_along_rows(*dithered), 16 * 10);
 }
 
-TEST(Quantize, TransparencyIsLaidOverTheBackground) {
+TEST_F(Quantize, TransparencyIsLaidOverTheBackground) {
     std::string dir = make_temp_dir("quantize-alpha");
     // Left half clear, right half opaque blue, 8 x 2.
     std::vector<uint8_t> rgba;
@@ -137,7 +140,7 @@ TEST(Quantize, TransparencyIsLaidOverTheBackground) {
     }
 }
 
-TEST(Quantize, ALargerPictureIsRefusedWithItsSizeOrFittedByAWholeFactor) {
+TEST_F(Quantize, ALargerPictureIsRefusedWithItsSizeOrFittedByAWholeFactor) {
     std::string dir = make_temp_dir("quantize-fit");
     // 1300 x 500: a factor of 3 fits (434 x 167); red and blue 3 x 3 blocks
     // alternate, so each fitted pixel is one block's colour.
@@ -195,7 +198,7 @@ bool write_rgba_png(const std::string &path, int w, int h, const std::vector<uin
     return std::fclose(f) == 0;
 }
 
-TEST(Quantize, AFittedPictureIsTheSameInterlacedOrNotAndAlphaIsLaidOverFirst) {
+TEST_F(Quantize, AFittedPictureIsTheSameInterlacedOrNotAndAlphaIsLaidOverFirst) {
     std::string dir = make_temp_dir("quantize-fit-rows");
     // 1301 x 502, factor 3: the last column and row of blocks are 2 wide and
     // 1 high. Left half opaque blue; right half red at alpha 0 or 255 in
@@ -230,7 +233,7 @@ TEST(Quantize, AFittedPictureIsTheSameInterlacedOrNotAndAlphaIsLaidOverFirst) {
     }
 }
 
-TEST(Quantize, APaletteFileIsMappedOntoAndAPictureThatFitsStaysExact) {
+TEST_F(Quantize, APaletteFileIsMappedOntoAndAPictureThatFitsStaysExact) {
     std::string dir = make_temp_dir("quantize-map");
     ASSERT_TRUE(write_png_pixels(dir + "/photo.png", 64, 40, PNG_FORMAT_RGB, photo_rgb(64, 40)));
     write_file(dir + "/four.hex", "000000\nff0000\n00ff00\n0000ff\n");

@@ -23,6 +23,7 @@
 #include "platform/dos/conio.h"
 #include "platform/machine/screen.h"
 #include "support/test_support.h"
+#include "support/core_test.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ bool regs_show(int reg, int e) {
            pc98.gfx->regs[reg][2] == level_shown(cur_palette[e].blue);
 }
 
-class MenuBarAtRow : public ::testing::TestWithParam<int> {};
+class MenuBarAtRow : public CoreTestWithParam<int> {};
 
 TEST_P(MenuBarAtRow, PaintsBandSwatchesHeaderAndDigitsAndSavesTheStrip) {
     const int row = GetParam();
@@ -153,7 +154,9 @@ INSTANTIATE_TEST_SUITE_P(BottomAndTop, MenuBarAtRow, ::testing::Values(23, 1));
 
 // A strip file left behind that this user cannot overwrite: the save fails
 // to write it, and the restore must not put its stale image on the screen.
-TEST(MenuBar, RestoreIgnoresAStripFileTheSaveCouldNotWrite) {
+class MenuBar : public CoreTest {};
+
+TEST_F(MenuBar, RestoreIgnoresAStripFileTheSaveCouldNotWrite) {
     std::string dir = make_temp_dir("menu-stale");
     ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
     std::string stale = std::string("\x7f\x02\x2f\x00\x00\x00", 6) + std::string(4 * 48 * 80, '\xff');  // 640 x 48
@@ -225,7 +228,7 @@ const strip_case STRIP_CASES[] = {
 
 void PrintTo(const strip_case &c, std::ostream *os) { *os << c.name; }
 
-class StripFile : public ::testing::TestWithParam<strip_case> {};
+class StripFile : public CoreTestWithParam<strip_case> {};
 
 TEST_P(StripFile, OnlyItsOwnStripIsDrawnOrRemoved) {
     const strip_case &c = GetParam();
@@ -258,7 +261,7 @@ TEST_P(StripFile, OnlyItsOwnStripIsDrawnOrRemoved) {
 INSTANTIATE_TEST_SUITE_P(AtTheName, StripFile, ::testing::ValuesIn(STRIP_CASES),
                          [](const ::testing::TestParamInfo<strip_case> &i) { return std::string(i.param.name); });
 
-TEST(MenuBar, BandTakesTheDarkestEntrysColour) {
+TEST_F(MenuBar, BandTakesTheDarkestEntrysColour) {
     struct band_case {
         const char *what;
         int levels[PALETTE_SIZE][3];
@@ -305,7 +308,7 @@ TEST(MenuBar, BandTakesTheDarkestEntrysColour) {
     EXPECT_EQ(pc98.gfx->regs[7][0], 15);
 }
 
-TEST(MenuBar, ReadoutHighlightsTheSelectedSlotAndErasesTheRest) {
+TEST_F(MenuBar, ReadoutHighlightsTheSelectedSlotAndErasesTheRest) {
     for (int row : {23, 1}) {
         distinct_palette();
         set_entry(2, 15, 0, 10);
@@ -326,7 +329,7 @@ TEST(MenuBar, ReadoutHighlightsTheSelectedSlotAndErasesTheRest) {
     sel_slot = 0;
 }
 
-TEST(MenuBar, FillBoxFillsOrOutlinesAndKeepsTheDrawingColour) {
+TEST_F(MenuBar, FillBoxFillsOrOutlinesAndKeepsTheDrawingColour) {
     paint_pattern();
     setcolor(9);
     fill_box(10, 20, 19, 29, 2, 0);
@@ -353,7 +356,7 @@ std::string readout_bytes(const std::string &digits48, int row, int sel) {
     return s + "\x1b[0K";
 }
 
-TEST(MenuBar, ARunWritesTheBarsExactConsoleBytes) {
+TEST_F(MenuBar, ARunWritesTheBarsExactConsoleBytes) {
     std::string dir = make_temp_dir("menu-run");
     std::string sample = read_file(MV_SAMPLE_ZQ);
     ASSERT_GT(sample.size(), 51u);

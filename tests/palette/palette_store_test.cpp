@@ -15,14 +15,15 @@
 #include "platform/frontends/frontend.h"
 #include "platform/machine/screen.h"
 #include "support/test_support.h"
+#include "support/core_test.h"
 
 namespace {
 int rec_open(void) { return grOk; }
 void rec_close(void) {}
-int rec_read_key(void) { return -1; }
+bool rec_wait_key(void) { return false; }
 void rec_text_input(bool) {}
 void rec_at_exit(bool) {}
-const frontend recorder = {"window", rec_open, rec_close, rec_read_key, rec_text_input, rec_at_exit};
+const frontend recorder = {"window", rec_open, rec_close, rec_wait_key, rec_text_input, rec_at_exit};
 
 // The screen started on the recorder, every register at a level that no
 // case sends, every palette entry 0.
@@ -47,7 +48,9 @@ void expect_reg(int r, int red, int green, int blue) {
 }
 }  // namespace
 
-TEST(SlotMap, IsItsOwnInverseWithBitsOneAndTwoSwapped) {
+class SlotMap : public CoreTest {};
+
+TEST_F(SlotMap, IsItsOwnInverseWithBitsOneAndTwoSwapped) {
     for (int n = 0; n < PALETTE_SIZE; n++) {
         EXPECT_EQ(slot_map[slot_map[n]], n);
         int swapped = (n & 9) | ((n & 2) << 1) | ((n & 4) >> 1);
@@ -55,19 +58,23 @@ TEST(SlotMap, IsItsOwnInverseWithBitsOneAndTwoSwapped) {
     }
 }
 
-TEST(HexDigit, UpperCaseDigits) {
+class HexDigit : public CoreTest {};
+
+TEST_F(HexDigit, UpperCaseDigits) {
     EXPECT_STREQ(hex_digit[10], "A");
     EXPECT_STREQ(hex_digit[15], "F");
     EXPECT_EQ(level_char(20), 'F');
 }
 
-TEST(ApplyPalette, AllBlackBeforeAnyLoad) {
+class ApplyPalette : public CoreTest {};
+
+TEST_F(ApplyPalette, AllBlackBeforeAnyLoad) {
     start_display();
     apply_palette();
     for (int r = 0; r < REG_COUNT; r++) expect_reg(r, 0, 0, 0);
 }
 
-TEST(ApplyPalette, EntryNGoesOutAsDrawingColourSlotMapNInPaletteOrder) {
+TEST_F(ApplyPalette, EntryNGoesOutAsDrawingColourSlotMapNInPaletteOrder) {
     // Call i sets drawing colour slot_map[i], shown by register i.
     start_display();
     cur_palette[2] = {15, 0, 0};
@@ -86,7 +93,9 @@ TEST(ApplyPalette, EntryNGoesOutAsDrawingColourSlotMapNInPaletteOrder) {
     for (int r : {0, 1, 3, 4, 6, 7, 9, 10, 11, 12, 14, 15}) expect_reg(r, 0, 0, 0);
 }
 
-TEST(StoreOriginal, CopiesTheCurrentPaletteAndSendsNothing) {
+class StoreOriginal : public CoreTest {};
+
+TEST_F(StoreOriginal, CopiesTheCurrentPaletteAndSendsNothing) {
     start_display();
     for (int i = 0; i < PALETTE_SIZE; i++) cur_palette[i] = {int16_t(i), int16_t(15 - i), int16_t(i / 2)};
     uint32_t serial = pc98.gfx->serial;
@@ -100,7 +109,7 @@ TEST(StoreOriginal, CopiesTheCurrentPaletteAndSendsNothing) {
     }
 }
 
-TEST(StoreOriginal, ALoadLeavesTheStoredPaletteAlone) {
+TEST_F(StoreOriginal, ALoadLeavesTheStoredPaletteAlone) {
     start_display();
     cur_palette[1] = {7, 8, 9};
     store_original();

@@ -10,6 +10,7 @@
 
 #include "pictures/pictures_support.h"
 #include "zq/zq_png.h"
+#include "support/core_test.h"
 
 namespace {
 
@@ -46,7 +47,9 @@ const std::string MSG_WRITE_FAILED = "zq\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc9
                                      "\x82\xdc\x82\xb9\x82\xf1(;_;)";
 const std::string READOUT_ROW_CLEARED = "\x1b[24;1H\x1b[0K";
 
-TEST(EndToEnd, MorventaShowsAConvertedPictureWithTheBarAndWithoutItAtTheEnd) {
+class EndToEnd : public CoreTest {};
+
+TEST_F(EndToEnd, MorventaShowsAConvertedPictureWithTheBarAndWithoutItAtTheEnd) {
     std::string dir = make_temp_dir("e2e-show");
     std::vector<uint8_t> rgb = make_png(dir + "/in.png", 640, 400);
     run_result c = run_own_screen(MV_ZQCONV_BIN, {"in.png", "picture.zq"}, "", dir);
@@ -77,7 +80,7 @@ TEST(EndToEnd, MorventaShowsAConvertedPictureWithTheBarAndWithoutItAtTheEnd) {
     }
 }
 
-TEST(EndToEnd, ASmallerPictureIsDrawnFromTheTopLeftCorner) {
+TEST_F(EndToEnd, ASmallerPictureIsDrawnFromTheTopLeftCorner) {
     std::string dir = make_temp_dir("e2e-small");
     std::vector<uint8_t> rgb = make_png(dir + "/in.png", 200, 50);
     ASSERT_EQ(run_own_screen(MV_ZQCONV_BIN, {"in.png", "small.zq"}, "", dir).status, 0);
@@ -94,7 +97,7 @@ TEST(EndToEnd, ASmallerPictureIsDrawnFromTheTopLeftCorner) {
     EXPECT_EQ(wrong, 0);
 }
 
-TEST(EndToEnd, TheSaveTellsWhetherThePaletteReachedTheFile) {
+TEST_F(EndToEnd, TheSaveTellsWhetherThePaletteReachedTheFile) {
     std::string dir = make_temp_dir("e2e-save");
     std::vector<uint8_t> rgb = make_png(dir + "/in.png", 64, 32);
     ASSERT_EQ(run_own_screen(MV_ZQCONV_BIN, {"in.png", "pic.zq"}, "", dir).status, 0);

@@ -19,6 +19,7 @@
 #include "platform/process/platform_internal.h"
 #include "platform/machine/screen.h"
 #include "zq/zq_png.h"
+#include "support/core_test.h"
 
 namespace {
 
@@ -35,7 +36,9 @@ std::string picture_file(int mark) {
 
 void clear_palette() { std::memset(&cur_palette, 0, sizeof cur_palette); }
 
-TEST(LoadZqPalette, RebuildsTheNameAndReadsFromTheCurrentDirectory) {
+class LoadZqPalette : public CoreTest {};
+
+TEST_F(LoadZqPalette, RebuildsTheNameAndReadsFromTheCurrentDirectory) {
     struct name_case {
         const char *typed;
         const char *rebuilt;
@@ -70,7 +73,7 @@ TEST(LoadZqPalette, RebuildsTheNameAndReadsFromTheCurrentDirectory) {
     }
 }
 
-TEST(LoadZqPalette, ShowsThePictureOrLeavesTheScreenWhenItCannot) {
+TEST_F(LoadZqPalette, ShowsThePictureOrLeavesTheScreenWhenItCannot) {
     auto pic = std::make_unique<zq_picture>();
     pic->width = 640;
     pic->height = 400;
@@ -105,7 +108,7 @@ TEST(LoadZqPalette, ShowsThePictureOrLeavesTheScreenWhenItCannot) {
 // The displayer gets exactly one argument, the rebuilt name, and runs even
 // when that file does not exist. A stand-in zq.exe first on PATH logs its
 // argument count and arguments.
-TEST(LoadZqPalette, RunsTheDisplayerOnTheRebuiltNameOnly) {
+TEST_F(LoadZqPalette, RunsTheDisplayerOnTheRebuiltNameOnly) {
     std::string bin = make_temp_dir("fake-displayer");
     std::string log = bin + "/calls.log";
     write_file(bin + "/zq.exe", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" >> \"$FAKE_ZQ_LOG\"\nprintf '\\n' >> \"$FAKE_ZQ_LOG\"\n");
@@ -131,7 +134,9 @@ TEST(LoadZqPalette, RunsTheDisplayerOnTheRebuiltNameOnly) {
 }
 
 // Line ends and Ctrl-Z are data in both kinds of file; levels above 15 are held.
-TEST(PaletteFiles, ReadInBinaryModeWithShortFilesGivingZero) {
+class PaletteFiles : public CoreTest {};
+
+TEST_F(PaletteFiles, ReadInBinaryModeWithShortFilesGivingZero) {
     std::string block;
     for (int i = 0; i < 48; i++) block += "\x0a\x0d\x1a\x07\xc8"[i % 5];
     write_file("BIN.zq", std::string("\x1a\x0d\x0a", 3) + block + "tail");
@@ -165,7 +170,7 @@ TEST(PaletteFiles, ReadInBinaryModeWithShortFilesGivingZero) {
 // be opened: the loads read nothing (the displayer refuses the picture too),
 // the save says it cannot open it, and nothing waits for a FIFO's other end.
 // In a bounded child, so that a wait fails instead of hanging.
-TEST(PaletteFiles, SpecialFilesAreFilesThatCannotBeOpened) {
+TEST_F(PaletteFiles, SpecialFilesAreFilesThatCannotBeOpened) {
     ASSERT_EQ(mkfifo("PIPE.zq", 0666), 0);
     ASSERT_EQ(mkfifo("pipe.rgb", 0666), 0);
     // zqファイルがopenできません(;_;)
@@ -207,7 +212,9 @@ TEST(PaletteFiles, SpecialFilesAreFilesThatCannotBeOpened) {
     EXPECT_TRUE(lstat("PIPE.zq", &fs) == 0 && S_ISFIFO(fs.st_mode));
 }
 
-TEST(SaveZqPalette, WritesOnlyThePaletteBlockInPlace) {
+class SaveZqPalette : public CoreTest {};
+
+TEST_F(SaveZqPalette, WritesOnlyThePaletteBlockInPlace) {
     std::string original;
     for (int i = 0; i < 300; i++) original += static_cast<char>((i * 37 + 11) & 0xff);
     write_file("SAVE.zq", original);

@@ -52,10 +52,6 @@ run_result run_own_screen(const std::string &program, const std::vector<std::str
     return r;
 }
 
-void push_keys(const std::string &keys) {
-    test_key_push(reinterpret_cast<const unsigned char *>(keys.data()), keys.size());
-}
-
 void set_palette_bytes(const unsigned char block[48]) {
     for (int k = 0; k < PALETTE_SIZE; k++) {
         cur_palette[k].red = block[3 * k];

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "palette/palette_store.h"
+#include "support/core_test.h"
 #include "support/test_support.h"
 
 // The test's own folder (the current directory of the in-process tests).
@@ -17,6 +18,5 @@ run_result run_own_screen(const std::string &program, const std::vector<std::str
                           const std::string &input, const std::string &cwd,
                           const std::vector<std::string> &env = {});
 
-void push_keys(const std::string &keys);
 void set_palette_bytes(const unsigned char block[48]);  // cur_palette from red, green, blue bytes
 std::string palette_bytes();                             // cur_palette as 48 bytes (held values)

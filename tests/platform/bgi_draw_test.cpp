@@ -11,15 +11,17 @@
 
 #include "platform/display/bgi.h"
 #include "platform/machine/screen.h"
+#include "support/core_test.h"
 
 namespace {
 
 // Drawing colour d shows register SLOT[d] (the machine's colour relation).
 const int SLOT[16] = {0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15};
 
-class Draw : public ::testing::Test {
+class Draw : public CoreTest {
 protected:
     void SetUp() override {
+        CoreTest::SetUp();
         memset(pc98.gfx->pixels, 0, sizeof pc98.gfx->pixels);
         setcolor(15);
         setfillstyle(SOLID_FILL, 15);
@@ -176,7 +178,9 @@ struct size_case {
     unsigned want;
 };
 
-TEST(ImageSize, Values) {
+class ImageSize : public CoreTest {};
+
+TEST_F(ImageSize, Values) {
     const size_case cases[] = {
         {0, 352, 639, 399, 15366},  // the 640 x 48 bar area
         {0, 0, 639, 48, 15686},     // 640 x 49, what the restore reads

@@ -17,6 +17,7 @@
 #include "platform/process/platform_internal.h"
 #include "platform/machine/screen.h"
 #include "support/child_process.h"
+#include "support/core_test.h"
 
 namespace {
 
@@ -155,7 +156,9 @@ std::vector<feed_case> cases() {
     };
 }
 
-TEST(ConsoleFeed, TableWholeAndBytewise) {
+class ConsoleFeed : public CoreTest {};
+
+TEST_F(ConsoleFeed, TableWholeAndBytewise) {
     for (const feed_case &fc : cases()) {
         SCOPED_TRACE(fc.title);
         guarded_plane whole, bytes;
@@ -182,7 +185,7 @@ TEST(ConsoleFeed, TableWholeAndBytewise) {
     }
 }
 
-TEST(ConsoleFeed, ResetGivesBlankWhitePlane) {
+TEST_F(ConsoleFeed, ResetGivesBlankWhitePlane) {
     text_plane tp;
     memset(static_cast<void *>(&tp), 0x55, sizeof tp);  // every field garbage
     text_reset(&tp);
@@ -203,7 +206,7 @@ TEST(ConsoleFeed, ResetGivesBlankWhitePlane) {
 // Random streams rich in leads, escapes and line controls: the plane keeps
 // its invariants, nothing is written outside it, and any split of the input
 // gives the same plane as feeding it whole.
-TEST(ConsoleFeed, RandomStreamsKeepInvariantsAndSplitFreely) {
+TEST_F(ConsoleFeed, RandomStreamsKeepInvariantsAndSplitFreely) {
     const std::string alphabet[] = {"a", "Z", "\x82", "\xe0", "\xb1", "\r", "\n", "\b", ESC, "[", ";", "0", "7",
                                     "3", "9", "H", "m", "K", "D", "*", "?", std::string(1, '\0')};
     std::mt19937 rng(12345);
@@ -268,7 +271,9 @@ struct event_case {
     const char *events;
 };
 
-TEST(ConsoleParser, EventsWholeAndBytewise) {
+class ConsoleParser : public CoreTest {};
+
+TEST_F(ConsoleParser, EventsWholeAndBytewise) {
     const event_case cases[] = {
         {"text and control bytes", std::string("a\r\nb\b\x07\0", 7), "Ta C0d C0a Tb C08 C07 C00"},
         {"half-width katakana and DEL are text", "\xb1\xdf\x7f", "Tb1 Tdf T7f"},
@@ -318,7 +323,9 @@ struct echo_case {
 };
 
 // Each case is echoed as its writes and again one byte per write.
-TEST(TerminalEcho, TextWithoutSequencesAndHostLineEnds) {
+class TerminalEcho : public CoreTest {};
+
+TEST_F(TerminalEcho, TextWithoutSequencesAndHostLineEnds) {
     const std::string SQUARE_UTF8 = "\xe2\x96\xa1";
     const echo_case cases[] = {
         {"CR LF is the host's LF", {"ab\r\ncd\r\n"}, "ab\ncd\n"},
@@ -343,7 +350,7 @@ TEST(TerminalEcho, TextWithoutSequencesAndHostLineEnds) {
     }
 }
 
-TEST(ConsoleFeed, FeedBumpsTextSerial) {
+TEST_F(ConsoleFeed, FeedBumpsTextSerial) {
     text_plane tp{};
     text_reset(&tp);
     uint32_t before = tp.serial;
@@ -351,7 +358,7 @@ TEST(ConsoleFeed, FeedBumpsTextSerial) {
     EXPECT_NE(tp.serial, before);
 }
 
-TEST(ConsoleFeed, ResetBumpsTheSerialItKeeps) {
+TEST_F(ConsoleFeed, ResetBumpsTheSerialItKeeps) {
     // A frontend that showed the plane before a reset must see it change.
     text_plane tp{};
     feed(tp, "x");

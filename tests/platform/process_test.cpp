@@ -27,6 +27,7 @@
 #include "platform/process/platform_internal.h"
 #include "platform/machine/screen.h"
 #include "support/test_support.h"
+#include "platform/machine/key_queue.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ TEST(Keys, QueueFirstThenStandardInputThenEndOfInputStatus3) {
             con_write("\x81\xa0", 2);
             con_printf("%c[5;3H%c[33mz", 27, 27);
             const unsigned char pushed[] = {'a', 0xff};
-            test_key_push(pushed, 2);
+            key_queue_push(pushed, 2);
             CHILD_CHECK(getch() == 'a');
             CHILD_CHECK(getch() == 0xff);
             CHILD_CHECK(getch() == 'k');

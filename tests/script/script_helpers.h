@@ -19,6 +19,7 @@
 #include "platform/dos/conio.h"
 #include "platform/machine/screen.h"
 #include "platform/dos/sjis.h"
+#include "support/core_test.h"
 #include "support/test_support.h"
 
 // Keys come from the queue only; an empty queue is the end of the input.
@@ -27,13 +28,9 @@ inline void use_headless_keys() {
     if (!freopen("/dev/null", "r", stdin)) ADD_FAILURE() << "no /dev/null";
 }
 
-inline void keys(const std::string &k) {
-    test_key_push(reinterpret_cast<const unsigned char *>(k.data()), k.size());
-}
-
 // Every key given was taken, and no more: the next key is the sentinel.
 inline void expect_keys_used_up() {
-    keys("\xF7");
+    push_keys("\xF7");
     EXPECT_EQ(getch(), 0xF7) << "keys were left over";
 }
 

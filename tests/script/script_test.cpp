@@ -10,7 +10,7 @@
 #include "script/script.h"
 #include "script/transition.h"
 #include "script_helpers.h"
-#include "support/core_state.h"
+#include "support/core_test.h"
 
 namespace {
 
@@ -20,17 +20,17 @@ const std::string MSG_OPEN = sjis(u8"出力ファイルがopenできません(;_
 const std::string MSG_WRITE = sjis(u8"出力ファイルに書き込めません(;_;)");
 const std::string PROMPT_COMMENT = sjis(u8"コメントを入力してください。");
 
-class Snapshot : public ::testing::Test {
+class Snapshot : public CoreTest {
 protected:
     std::string dir, path;
     void SetUp() override {
+        CoreTest::SetUp();
         use_headless_keys();
         dir = make_temp_dir("snapshot");
         path = dir + "/out.mml";
-        reset_core_state();
     }
     std::string run(const std::string &k) {
-        keys(k);
+        push_keys(k);
         write_snapshot(path.c_str());
         expect_keys_used_up();
         return read_file(path);
@@ -113,7 +113,9 @@ TEST_F(Snapshot, PromptOnTheClearedReadoutRow) {
 
 // A file that exists but cannot be opened for reading and writing keeps its
 // bytes: the command tells the user, waits for one key and asks nothing.
-TEST(ScriptMend, ExistingFileThatCannotBeOpenedIsLeftAlone) {
+class ScriptMend : public CoreTest {};
+
+TEST_F(ScriptMend, ExistingFileThatCannotBeOpenedIsLeftAlone) {
     use_headless_keys();
     menu_row = MENU_ROW_BOTTOM;
     std::string dir = make_temp_dir("noopen");
@@ -139,9 +141,9 @@ TEST(ScriptMend, ExistingFileThatCannotBeOpenedIsLeftAlone) {
                       0);
             // One key ends it; no prompt takes more.
             EXPECT_EQ(run_as_nobody([&] {
-                          keys("\r");
+                          push_keys("\r");
                           command();
-                          keys("Z");
+                          push_keys("Z");
                           return getch() == 'Z';
                       }),
                       0);
@@ -152,12 +154,12 @@ TEST(ScriptMend, ExistingFileThatCannotBeOpenedIsLeftAlone) {
 }
 
 // A device is no script file: it is refused as a file that cannot be opened.
-TEST(ScriptMend, DeviceAsTheScriptIsReportedAsNotOpened) {
+TEST_F(ScriptMend, DeviceAsTheScriptIsReportedAsNotOpened) {
     use_headless_keys();
     menu_row = MENU_ROW_BOTTOM;
     EXPECT_EQ(run_to_wait(
                   [] {
-                      keys("abc");
+                      push_keys("abc");
                       write_snapshot("/dev/full");
                   },
                   [] { return row_text(24) == MSG_OPEN; }),
@@ -165,7 +167,7 @@ TEST(ScriptMend, DeviceAsTheScriptIsReportedAsNotOpened) {
     sync_mode = 1;
     EXPECT_EQ(run_to_wait(
                   [] {
-                      keys("x");
+                      push_keys("x");
                       write_transition("/dev/full", "a.zq", WHITE_IN);
                   },
                   [] { return row_text(24) == MSG_OPEN; }),
@@ -175,7 +177,7 @@ TEST(ScriptMend, DeviceAsTheScriptIsReportedAsNotOpened) {
 
 // A file size limit cuts the append short: the file goes back to exactly
 // what it was, its final Ctrl-Z included, and the user is told.
-TEST(ScriptMend, FailedAppendLeavesTheFileAsItWas) {
+TEST_F(ScriptMend, FailedAppendLeavesTheFileAsItWas) {
     use_headless_keys();
     menu_row = MENU_ROW_BOTTOM;
     std::string dir = make_temp_dir("fsize");
@@ -192,10 +194,10 @@ TEST(ScriptMend, FailedAppendLeavesTheFileAsItWas) {
         EXPECT_EQ(run_to_wait(
                       [&] {
                           if (snapshot) {
-                              keys("abc\r");
+                              push_keys("abc\r");
                               write_snapshot(path.c_str());
                           } else {
-                              keys("\rabc\r");
+                              push_keys("\rabc\r");
                               write_transition(path.c_str(), "a.zq", BLACK_OUT);
                           }
                       },

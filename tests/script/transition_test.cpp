@@ -6,21 +6,21 @@
 #include "script/script.h"
 #include "script/transition.h"
 #include "script_helpers.h"
-#include "support/core_state.h"
+#include "support/core_test.h"
 
 namespace {
 
-class Transition : public ::testing::Test {
+class Transition : public CoreTest {
 protected:
     std::string dir, path;
     void SetUp() override {
+        CoreTest::SetUp();
         use_headless_keys();
         dir = make_temp_dir("transition");
         path = dir + "/out.mml";
-        reset_core_state();
     }
     std::string run(int kind, const std::string &k, const char *picture = "test.zq") {
-        keys(k);
+        push_keys(k);
         write_transition(path.c_str(), picture, kind);
         expect_keys_used_up();
         return read_file(path);

@@ -91,9 +91,14 @@ void pause_for(child_run &run, int ms, int fd = -1, short events = 0) {
             mount("tmpfs", "/dev/shm", "tmpfs", 0, spec.shm_tmpfs.c_str()) != 0)
             _exit(CHILD_NO_NAMESPACE);
     }
-    dup2(in_pipe[0], 0);
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
+    auto file_or = [](const std::string &path, int fd, int flags) {
+        if (path.empty()) return fd;
+        int f = open(path.c_str(), flags | O_CLOEXEC, 0644);
+        return f < 0 ? open("/dev/null", flags | O_CLOEXEC, 0644) : f;
+    };
+    dup2(spec.no_input ? file_or("/dev/null", -1, O_RDONLY) : in_pipe[0], 0);
+    dup2(file_or(spec.out_file, out_pipe[1], O_WRONLY | O_CREAT | O_TRUNC), 1);
+    dup2(file_or(spec.err_file, err_pipe[1], O_WRONLY | O_CREAT | O_TRUNC), 2);
     for (int fd : {in_pipe[0], out_pipe[1], err_pipe[1]})
         if (fd > 2) close(fd);
     for (int fd : spec.closed) close(fd);
@@ -101,6 +106,7 @@ void pause_for(child_run &run, int ms, int fd = -1, short events = 0) {
     if (!spec.body) setenv("MORVENTA_VIDEO", "headless", 1);
     for (size_t i = 0; i < run.piped_names.size(); i++)
         setenv(run.piped_names[i].c_str(), run.piped_paths[i].c_str(), 1);
+    for (const std::string &n : spec.unset) unsetenv(n.c_str());
     for (const std::string &e : spec.env) putenv(strdup(e.c_str()));
     if (spec.ignore_sigxfsz) signal(SIGXFSZ, SIG_IGN);  // kept across exec
     if (spec.as_nobody && geteuid() == 0) {
@@ -223,6 +229,15 @@ const child_result &finish_child(child_run &run) {
     if (!run.io.empty()) rmdir(run.io.c_str());
     run.io.clear();
     return r;
+}
+
+int end_child(child_run &run, int timeout_ms) {
+    if (run.pid <= 0) return -1;
+    auto bound = steady::now() + std::chrono::milliseconds(timeout_ms);
+    if (bound < run.deadline) run.deadline = bound;
+    const child_result &r = finish_child(run);
+    run.pid = -1;
+    return r.timed_out ? -1 : r.status;
 }
 
 child_result run_child(const child_spec &spec) {

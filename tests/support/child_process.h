@@ -34,7 +34,10 @@ struct child_spec {
     std::string input;                 // standard input's first bytes
     std::vector<key_stage> stages;     // then these; standard input ends after the last
     std::string cwd;                   // the child's folder ("" the test's own)
-    std::vector<std::string> env;      // "NAME=value" added; a program gets MORVENTA_VIDEO=headless first
+    std::vector<std::string> unset;    // names removed (a program gets MORVENTA_VIDEO=headless first)
+    std::vector<std::string> env;      // then "NAME=value" added
+    bool no_input = false;             // standard input is /dev/null, not the keys' pipe
+    std::string out_file, err_file;    // set: standard output or error goes to this file, not a pipe
     std::vector<int> closed;           // standard descriptors closed before body or program
     std::string shm_tmpfs;             // set: a tmpfs of these options on /dev/shm, in a mount namespace of its own
     bool default_signals = false;      // every signal at its default and unblocked
@@ -84,6 +87,11 @@ bool child_ended(child_run &run);
 // Ends standard input, waits for the child up to its bound (then kills it)
 // and collects its status and outputs (what it wrote before its end).
 const child_result &finish_child(child_run &run);
+
+// For a program left running in the background (no_input, out_file and
+// err_file suit it): waits at most timeout_ms more for its end, then kills
+// it. Its status, or -1 when it had to be killed; 0 ms reaps or kills it now.
+int end_child(child_run &run, int timeout_ms);
 
 // The whole run: start, input, stages, finish.
 child_result run_child(const child_spec &spec);

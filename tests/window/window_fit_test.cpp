@@ -39,10 +39,10 @@ TEST(WindowScreenFit, ScaleShrinksToFitAndF11WorksWithoutAWindowManager) {
     if (!shared_xvfb(&display, &why)) GTEST_SKIP() << why;
     std::string dir = make_temp_dir("win-fit");
     write_file(dir + "/sample.zq", read_file(MV_SAMPLE_ZQ));
-    pid_t pid = spawn_program(MV_MORVENTA_BIN, {"-msample.zq", "-oout.mml"}, dir,
+    child_run run = start_background(MV_MORVENTA_BIN, {"-msample.zq", "-oout.mml"}, dir,
                               {"DISPLAY=" + display, "MORVENTA_SCALE=3", "MORVENTA_SCREENSHOT=shot.png"},
                               {"MORVENTA_VIDEO", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"}, "", dir + "/stderr");
-    unsigned long win = wait_window(display, "morventa", 15000, pid);
+    unsigned long win = wait_window(display, "morventa", 15000, run.pid);
     ASSERT_NE(win, 0u) << read_file(dir + "/stderr");
     EXPECT_EQ(wait_geometry(display, win, "160,100 1280x800", 10000), "160,100 1280x800");
     x_tool(display, XDOTOOL, {"windowfocus", std::to_string(win)});
@@ -56,8 +56,8 @@ TEST(WindowScreenFit, ScaleShrinksToFitAndF11WorksWithoutAWindowManager) {
 
     x_tool(display, XDOTOOL, {"key", "alt+Return"});
     EXPECT_EQ(wait_geometry(display, win, "160,100 1280x800", 10000), "160,100 1280x800");
-    kill(pid, SIGTERM);
-    EXPECT_EQ(wait_program(pid, 10000), 128 + SIGTERM);
+    kill(run.pid, SIGTERM);
+    EXPECT_EQ(end_child(run, 10000), 128 + SIGTERM);
     ASSERT_TRUE(read_png(dir + "/shot.png", shot));
     long off = 0, bars = 0;
     for (int y = 0; y < 1000; ++y)

@@ -14,9 +14,11 @@
 #include "platform/display/bgi.h"
 #include "platform/machine/screen.h"
 #include "platform/frontends/frontend.h"
+#include "platform/machine/key_queue.h"
 #include "platform/frontends/title.h"
 #include "platform/frontends/window/window.h"
 #include "window/x_support.h"
+#include "support/core_test.h"
 
 namespace {
 
@@ -52,6 +54,12 @@ void push_text(const char *utf8, Uint32 type = SDL_TEXTINPUT) {
     SDL_PushEvent(&e);
 }
 
+// The next key byte as getch takes it: from the queue the window fills.
+int next_key(void) {
+    if (key_queue_empty() && !window_frontend.wait_key()) return -1;
+    return key_queue_take();
+}
+
 // The bytes handed out up to and including the Tab pushed last. A lost Tab
 // must not hang the test: the alarm ends it.
 std::string read_to_tab(void) {
@@ -59,7 +67,7 @@ std::string read_to_tab(void) {
     std::string got;
     alarm(20);
     for (;;) {
-        int b = window_frontend.read_key();
+        int b = next_key();
         if (b < 0 || b == 9) break;
         got += static_cast<char>(b);
     }
@@ -91,7 +99,9 @@ bool shows(unsigned long win, int x, int y, uint32_t colour, int timeout_ms = 50
     return false;
 }
 
-TEST(WindowFrontend, LineFieldTakesCommittedTextAsShiftJis) {
+class WindowFrontend : public CoreTest {};
+
+TEST_F(WindowFrontend, LineFieldTakesCommittedTextAsShiftJis) {
     NEED_WINDOW();
     window_frontend.text_input(true);
     push_text("\xe3\x81\x82");          // あ
@@ -103,7 +113,7 @@ TEST(WindowFrontend, LineFieldTakesCommittedTextAsShiftJis) {
     window_frontend.text_input(false);
 }
 
-TEST(WindowFrontend, TextCountsOnceAndKeysQueuedBeforeTheFieldStillCount) {
+TEST_F(WindowFrontend, TextCountsOnceAndKeysQueuedBeforeTheFieldStillCount) {
     NEED_WINDOW();
     window_frontend.text_input(true);
     push_key(SDLK_h, SDL_SCANCODE_H);  // a press with its text right behind it
@@ -114,7 +124,7 @@ TEST(WindowFrontend, TextCountsOnceAndKeysQueuedBeforeTheFieldStillCount) {
     window_frontend.text_input(false);
 }
 
-TEST(WindowFrontend, CommandKeysComeFromPressesAndWindowKeysNeverReachTheProgram) {
+TEST_F(WindowFrontend, CommandKeysComeFromPressesAndWindowKeysNeverReachTheProgram) {
     NEED_WINDOW();
     window_frontend.text_input(false);
     push_text("z");  // text is not taken outside a line field
@@ -131,7 +141,7 @@ TEST(WindowFrontend, CommandKeysComeFromPressesAndWindowKeysNeverReachTheProgram
     read_to_tab();
 }
 
-TEST(WindowFrontend, ChangesShowInTheNextFrameAndOnlyChangesArePresented) {
+TEST_F(WindowFrontend, ChangesShowInTheNextFrameAndOnlyChangesArePresented) {
     NEED_WINDOW();
     paint(3, 15, 0, 0);
     frontend_set_title("\x8a\x47.zq");  // 絵.zq
@@ -156,7 +166,7 @@ TEST(WindowFrontend, ChangesShowInTheNextFrameAndOnlyChangesArePresented) {
     EXPECT_TRUE(shows(win, 320, 200, 0xffffff));
 }
 
-TEST(WindowFrontend, CompositionIsDrawnAtTheTextCursorUntilCommitted) {
+TEST_F(WindowFrontend, CompositionIsDrawnAtTheTextCursorUntilCommitted) {
     NEED_WINDOW();
     paint(1, 0, 0, 15);
     pc98.text.row = 10;

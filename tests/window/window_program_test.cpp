@@ -29,18 +29,16 @@ const std::vector<std::string> CLEARED = {"MORVENTA_VIDEO", "SDL_VIDEODRIVER", "
                                           "WAYLAND_DISPLAY"};
 
 struct running {
-    pid_t pid = -1;
+    child_run child;
     unsigned long window = 0;
     std::string dir;
     running() = default;
     running(const running &) = delete;
     ~running() {  // a test that stops early leaves no editor behind
-        if (pid > 0) wait_program(pid, 0);  // reaps it, killing it when still running
+        end_child(child, 0);  // reaps it, killing it when still running
     }
     int end(int timeout_ms) {  // the exit status; -1 (killed) after the timeout
-        int st = wait_program(pid, timeout_ms);
-        pid = -1;
-        return st;
+        return end_child(child, timeout_ms);
     }
 };
 
@@ -49,9 +47,9 @@ void start_editor(running &r, const std::string &display, const char *tag, std::
     r.dir = make_temp_dir(tag);
     write_file(r.dir + "/sample.zq", read_file(MV_SAMPLE_ZQ));
     env.push_back("DISPLAY=" + display);
-    r.pid = spawn_program(MV_MORVENTA_BIN, {"-msample.zq", "-oout.mml"}, r.dir, env, CLEARED,
+    r.child = start_background(MV_MORVENTA_BIN, {"-msample.zq", "-oout.mml"}, r.dir, env, CLEARED,
                           r.dir + "/stdout", r.dir + "/stderr");
-    r.window = wait_window(display, "morventa", 15000, r.pid);
+    r.window = wait_window(display, "morventa", 15000, r.child.pid);
     if (r.window) x_tool(display, XDOTOOL, {"windowfocus", std::to_string(r.window)});
 }
 
@@ -93,7 +91,7 @@ TEST(WindowProgram, LevelKeysRecolourTheWindowWhichShowsTheComposedScreen) {
     EXPECT_EQ(bars, 0);
 
     // The end-of-process screenshot is what the window shows, pixel for pixel.
-    kill(r.pid, SIGTERM);
+    kill(r.child.pid, SIGTERM);
     EXPECT_EQ(r.end(10000), 128 + SIGTERM);
     rgb_image shot;
     ASSERT_TRUE(read_png(r.dir + "/shot.png", shot));
@@ -156,11 +154,11 @@ TEST(WindowProgram, TerminatingSignalInTheMiddleOfDrawingEndsTheRunPromptly) {
     std::string dir = make_temp_dir("win-sigterm");
     write_file(dir + "/sample.zq", read_file(MV_SAMPLE_ZQ));
     for (int round = 0; round < 30; ++round) {
-        pid_t pid = spawn_program(MV_MORVENTA_BIN, {"-msample.zq", "-oout.mml"}, dir,
+        child_run run = start_background(MV_MORVENTA_BIN, {"-msample.zq", "-oout.mml"}, dir,
                                   {"DISPLAY=" + display, "MORVENTA_SCREENSHOT=shot.png"}, CLEARED, "", "");
         usleep(static_cast<useconds_t>(round * 10000));
-        kill(pid, SIGTERM);
-        EXPECT_EQ(wait_program(pid, 10000), 128 + SIGTERM) << "round " << round << " did not end";
+        kill(run.pid, SIGTERM);
+        EXPECT_EQ(end_child(run, 10000), 128 + SIGTERM) << "round " << round << " did not end";
     }
 }
 

@@ -17,6 +17,7 @@
 #include "platform/frontends/title.h"
 #include "support/test_support.h"
 #include "window/x_support.h"
+#include "support/core_test.h"
 
 namespace {
 
@@ -35,7 +36,9 @@ std::string wait_title(const std::string &display, unsigned long win, const std:
     }
 }
 
-TEST(WindowTitle, FailedLoadsSayWhyUntilTheNextLoad) {
+class WindowTitle : public CoreTest {};
+
+TEST_F(WindowTitle, FailedLoadsSayWhyUntilTheNextLoad) {
     std::string display, why;
     if (!shared_xvfb(&display, &why)) GTEST_SKIP() << why;
     std::string dir = make_temp_dir("win-title");
@@ -44,9 +47,9 @@ TEST(WindowTitle, FailedLoadsSayWhyUntilTheNextLoad) {
     const std::vector<std::string> dumps = {"MORVENTA_TEXT_DUMP=text.txt", "MORVENTA_CONSOLE_LOG=console.log"};
     std::vector<std::string> env = dumps;
     env.push_back("DISPLAY=" + display);
-    pid_t pid = spawn_program(MV_MORVENTA_BIN, {"-mnosuch", "-oout.mml"}, dir, env, CLEARED, dir + "/stdout",
+    child_run run = start_background(MV_MORVENTA_BIN, {"-mnosuch", "-oout.mml"}, dir, env, CLEARED, dir + "/stdout",
                               dir + "/stderr");
-    unsigned long win = wait_window(display, "morventa", 15000, pid);
+    unsigned long win = wait_window(display, "morventa", 15000, run.pid);
     ASSERT_NE(win, 0u) << read_file(dir + "/stderr");
     EXPECT_EQ(wait_title(display, win, "morventa - nosuch.zq - picture not found", 10000),
               "morventa - nosuch.zq - picture not found");
@@ -66,7 +69,7 @@ TEST(WindowTitle, FailedLoadsSayWhyUntilTheNextLoad) {
         EXPECT_EQ(wait_title(display, win, l.title, 10000), l.title);
     }
     x_tool(display, XDOTOOL, {"key", "--delay", "40", "q", "Return"});
-    EXPECT_EQ(wait_program(pid, 10000), 0);
+    EXPECT_EQ(end_child(run, 10000), 0);
     std::string err = read_file(dir + "/stderr");
     EXPECT_NE(err.find("zq.exe: nosuch.zq:"), std::string::npos) << err;
     EXPECT_NE(err.find("zq.exe: bad.zq:"), std::string::npos) << err;
@@ -82,7 +85,7 @@ TEST(WindowTitle, FailedLoadsSayWhyUntilTheNextLoad) {
 }
 
 // Each result of the displayer and the reason it puts in the title.
-TEST(WindowTitle, ReasonOfEachDisplayerResult) {
+TEST_F(WindowTitle, ReasonOfEachDisplayerResult) {
     std::string dir = make_temp_dir("title-reasons");
     write_file(dir + "/there.zq", "x");
     const std::string there = dir + "/there.zq", missing = dir + "/missing.zq";

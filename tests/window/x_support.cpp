@@ -50,23 +50,15 @@ bool xvfb_start(xvfb_server &x, std::string *why) {
         return false;
     }
     int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::string fd = std::to_string(fds[1]);
-        execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-              "1600x1000x24", "-noreset", static_cast<char *>(nullptr));
-        _exit(127);
-    }
+    if (pipe(fds) != 0) return false;  // the write end is Xvfb's -displayfd, kept across its exec
+    x.run = start_background("/usr/bin/Xvfb",
+                             {"-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0",
+                              "1600x1000x24", "-noreset"},
+                             "", {}, {}, "", "");
     close(fds[1]);
     std::string num;
     auto deadline = steady::now() + std::chrono::seconds(15);
-    while (num.find('\n') == std::string::npos) {
+    while (x.run.pid > 0 && num.find('\n') == std::string::npos) {
         int left = ms_left(deadline);
         if (left <= 0) break;
         pollfd p{fds[0], POLLIN, 0};
@@ -78,60 +70,35 @@ bool xvfb_start(xvfb_server &x, std::string *why) {
     }
     close(fds[0]);
     if (num.find('\n') == std::string::npos) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        end_child(x.run, 0);
         if (why) *why = "Xvfb did not start";
         return false;
     }
-    x.pid = pid;
     x.display = ":" + num.substr(0, num.find('\n'));
     return true;
 }
 
 void xvfb_stop(xvfb_server &x) {
-    if (x.pid <= 0) return;
-    kill(x.pid, SIGTERM);
-    if (wait_program(x.pid, 5000) < 0) waitpid(x.pid, nullptr, WNOHANG);
-    x.pid = -1;
+    if (x.run.pid <= 0) return;
+    kill(x.run.pid, SIGTERM);
+    end_child(x.run, 5000);
 }
 
-pid_t spawn_program(const std::string &program, const std::vector<std::string> &args,
-                    const std::string &cwd, const std::vector<std::string> &env,
-                    const std::vector<std::string> &unset, const std::string &out_path,
-                    const std::string &err_path) {
-    pid_t pid = fork();
-    if (pid != 0) return pid;
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    int out = out_path.empty() ? null : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = err_path.empty() ? null : open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out < 0 ? null : out, 1);
-    dup2(err < 0 ? null : err, 2);
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
-    for (const std::string &n : unset) unsetenv(n.c_str());
-    for (const std::string &e : env) putenv(strdup(e.c_str()));
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(program.c_str()));
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-}
-
-int wait_program(pid_t pid, int timeout_ms) {
-    auto deadline = steady::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-        int st = 0;
-        pid_t r = waitpid(pid, &st, WNOHANG);
-        if (r == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-        if (r < 0) return -1;
-        if (ms_left(deadline) <= 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            return -1;
-        }
-        sleep_ms(20);
-    }
+child_run start_background(const std::string &program, const std::vector<std::string> &args,
+                           const std::string &cwd, const std::vector<std::string> &env,
+                           const std::vector<std::string> &unset, const std::string &out_path,
+                           const std::string &err_path) {
+    child_spec spec;
+    spec.program = program;
+    spec.args = args;
+    spec.cwd = cwd;
+    spec.env = env;
+    spec.unset = unset;
+    spec.no_input = true;
+    spec.out_file = out_path.empty() ? "/dev/null" : out_path;
+    spec.err_file = err_path.empty() ? "/dev/null" : err_path;
+    spec.timeout_seconds = 3600;  // bounded by the end_child that ends it
+    return start_child(spec);
 }
 
 std::string x_tool(const std::string &display, const std::string &tool,

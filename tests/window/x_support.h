@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
+
 struct xvfb_server {
-    pid_t pid = -1;
+    child_run run;        // the server
     std::string display;  // ":N"
 };
 // Starts Xvfb on a free display number (it picks one itself: -displayfd),
@@ -19,16 +21,13 @@ struct xvfb_server {
 bool xvfb_start(xvfb_server &x, std::string *why);
 void xvfb_stop(xvfb_server &x);
 
-// Runs program in the background: standard input from /dev/null, output to
-// the files given ("" for /dev/null), env entries "NAME=value" set and the
-// names in unset removed.
-pid_t spawn_program(const std::string &program, const std::vector<std::string> &args,
-                    const std::string &cwd, const std::vector<std::string> &env,
-                    const std::vector<std::string> &unset, const std::string &out_path,
-                    const std::string &err_path);
-// Waits at most timeout_ms for pid: its exit status (128 + signal), or -1
-// after a timeout, when the process has been killed.
-int wait_program(pid_t pid, int timeout_ms);
+// Starts program in the background (start_child): standard input from
+// /dev/null, output to the files given ("" for /dev/null), env entries
+// "NAME=value" set and the names in unset removed. end_child waits for it.
+child_run start_background(const std::string &program, const std::vector<std::string> &args,
+                           const std::string &cwd, const std::vector<std::string> &env,
+                           const std::vector<std::string> &unset, const std::string &out_path,
+                           const std::string &err_path);
 
 // Runs an X tool (xdotool, xwd) against display; its standard output.
 std::string x_tool(const std::string &display, const std::string &tool,

@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,7 +52,6 @@ struct window_state {
     std::string shown_title;  // the title the window has now
 
     bool text_on;                 // a line field reads: committed text is taken
-    std::deque<uint8_t> pending;  // bytes of a key or a commit not yet handed out
     SDL_Rect input_rect;          // where the input method was last told the cursor is
     bool input_rect_valid;        // input_rect was told since text input last started
 
@@ -301,7 +299,7 @@ void toggle_fullscreen(void) {
 
 void queue_bytes(const std::string &bytes) {
     if (bytes.empty()) return;
-    ws.pending.insert(ws.pending.end(), bytes.begin(), bytes.end());
+    frontend_push_keys(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
     if (ws.latency_on && !ws.latency_pending) {
         ws.latency_start = clock_type::now();
         ws.latency_pending = true;
@@ -413,7 +411,7 @@ void teardown_window(void) {
     destroy_renderer();
     if (ws.win) SDL_DestroyWindow(ws.win);
     ws.win = nullptr;
-    ws.pending.clear();
+    frontend_drop_keys();  // typed into a window that is gone
     ws.preedit.clear();
 }
 
@@ -446,16 +444,12 @@ void window_close(void) {
     ws.video_up = false;
 }
 
-int window_read_key(void) {
-    if (!ws.video_up) return -1;
-    if (!ws.win && !create_window()) return -1;
+bool window_wait_key(void) {
+    if (!ws.video_up) return false;
+    if (!ws.win && !create_window()) return false;
     for (;;) {
         frontend_end_if_signalled();
-        if (!ws.pending.empty()) {
-            uint8_t b = ws.pending.front();
-            ws.pending.pop_front();
-            return b;
-        }
+        if (frontend_keys_waiting()) return true;
         latency_record(present_if_needed());
         std::string t = wanted_title();
         if (t != ws.shown_title) {
@@ -466,7 +460,7 @@ int window_read_key(void) {
         SDL_Event ev;
         if (!SDL_WaitEvent(&ev)) {
             std::fprintf(stderr, "morventa: the window's events failed: %s\n", SDL_GetError());
-            return -1;
+            return false;
         }
         handle_event(ev);
     }
@@ -498,5 +492,5 @@ void window_at_exit(bool) {
 
 }  // namespace
 
-const frontend window_frontend = {"window", window_open, window_close, window_read_key, window_text_input,
+const frontend window_frontend = {"window", window_open, window_close, window_wait_key, window_text_input,
                                   window_at_exit};

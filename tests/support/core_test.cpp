@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program's static state put back for in-process tests.
+#include "support/core_test.h"
+
+#include <cstring>
+
+#include "app/settings.h"
+#include "console/editor.h"
+#include "console/menu_bar.h"
+#include "palette/palette_store.h"
+#include "platform/display/bgi.h"
+#include "platform/machine/key_queue.h"
+#include "platform/machine/screen.h"
+#include "script/script.h"
+
+void reset_core_state(void) {
+    settings_reset();
+    cur_palette = Palette{};
+    org_palette = Palette{};
+    sel_slot = 0;
+    menu_row = MENU_ROW_BOTTOM;
+    text_attr = ATTR_NORMAL;
+    memset(strip_image, 0, sizeof strip_image);
+    script_reset();
+    key_queue_clear();
+    text_reset(&pc98.text);
+    setcolor(15);
+    setfillstyle(SOLID_FILL, 15);
+}
+
+void push_keys(const std::string &keys) {
+    key_queue_push(reinterpret_cast<const uint8_t *>(keys.data()), keys.size());
+}
