@@ -149,6 +149,7 @@ void run_editor(void) {
     sel_slot = 0;
     show_readout();
     while (!quit) {
+        con_key_loop(menu_row, sel_slot);
         int key = getch();
         PaletteEntry &e = cur_palette[slot_map[sel_slot]];
         switch (key) {

@@ -36,9 +36,7 @@ int fill_pattern = SOLID_FILL;
 int fill_colour = DEFAULT_COLOUR;
 
 // Drawing colour to register number: bits 1 and 2 exchanged.
-inline uint8_t reg_of(int d) {
-    return static_cast<uint8_t>((d & 9) | ((d & 2) << 1) | ((d & 4) >> 1));
-}
+inline uint8_t reg_of(int d) { return colour_register(d); }
 
 inline int level(int v) { return v < 0 ? 0 : v > REG_LEVEL_MAX ? REG_LEVEL_MAX : v; }
 

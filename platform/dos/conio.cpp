@@ -63,7 +63,15 @@ int con_printf(const char *fmt, ...) {
     return n;
 }
 
-int getch(void) {
+namespace {
+frontend_pointer_view key_loop;  // what the pointer may act on (con_key_loop)
+}
+
+void con_key_loop(int bar_row, int selected_slot) { key_loop = {true, bar_row - 1, selected_slot}; }
+
+frontend_pointer_view frontend_pointer(void) { return key_loop; }
+
+static int take_key(void) {
     int k = key_queue_take();
     if (k >= 0) return k;
     if (graphics_state() == GRAPHICS_FAILED) return terminal_read_key();
@@ -76,6 +84,12 @@ int getch(void) {
         fputs("morventa: key input ended\n", stderr);
         exit(3);
     }
+    return k;
+}
+
+int getch(void) {
+    int k = take_key();
+    key_loop.active = false;
     return k;
 }
 

@@ -16,3 +16,9 @@ int getch(void);
 // A line field starts (true) or stops (false) reading: while it reads, the
 // window frontend takes text input through the input method.
 void con_text_input(bool on);
+
+// The editor's key loop is about to read a command key, with the menu bar
+// from text row bar_row (1-based) and display slot selected_slot selected:
+// a frontend with a pointer may turn clicks and the wheel into the loop's
+// own keys. getch forgets it when it hands out the next key.
+void con_key_loop(int bar_row, int selected_slot);

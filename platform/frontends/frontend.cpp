@@ -84,6 +84,11 @@ frontend_serials frontend_screen_serials(void) {
 
 void frontend_compose(uint32_t *out, int pitch) { compose_xrgb32(pc98, out, pitch); }
 
+int frontend_slot_at(int x, int y) {
+    if (x < 0 || y < 0 || x >= SCREEN_W || y >= SCREEN_H || !pc98.gfx) return -1;
+    return colour_register(pc98.gfx->pixels[y][x] & (REG_COUNT - 1));
+}
+
 void frontend_push_keys(const uint8_t *bytes, size_t n) { key_queue_push(bytes, n); }
 
 bool frontend_keys_waiting(void) { return !key_queue_empty(); }

@@ -72,5 +72,17 @@ const char *frontend_title(void);
 // the key wait then only records itself and calls it, async-signal-safe, and
 // the wait calls frontend_end_if_signalled at each turn, where the exit work
 // runs. Null takes it away.
+// The pointer: what a click or the wheel may act on. Active only while the
+// editor's key loop waits for a command key (con_key_loop); a prompt, the
+// help screen and every other key wait leave it inactive.
+struct frontend_pointer_view {
+    bool active;        // the editor's key loop waits for a command key
+    int bar_row;        // the menu bar's first text row, 0-based
+    int selected_slot;  // the selected display slot, 0..15
+};
+frontend_pointer_view frontend_pointer(void);
+// The display slot (drawing colour) that shows the screen's pixel at x, y:
+// the one whose register the pixel holds; -1 outside the screen.
+int frontend_slot_at(int x, int y);
 void frontend_set_signal_wake(void (*wake)(void));
 void frontend_end_if_signalled(void);

@@ -57,6 +57,13 @@ struct text_plane {
     uint32_t serial = 0;         // bumped (touch) by every change of the plane
 };
 
+// Drawing colour d paints and sets register d with bits 1 and 2 swapped;
+// the relation is its own inverse, so it also gives the colour that shows a
+// register.
+inline uint8_t colour_register(int d) {
+    return static_cast<uint8_t>((d & 9) | ((d & 2) << 1) | ((d & 4) >> 1));
+}
+
 // One emulated screen: what the console writes and the composition reads.
 struct screen {
     gfx_block *gfx;   // graphics plane and registers (the running screen's: in the shared segment)

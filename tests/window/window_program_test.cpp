@@ -214,4 +214,46 @@ TEST(WindowProgram, NoDisplayFailsTheGraphicsStartThroughTheProgramsOwnPath) {
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
 }
 
+// The mouse at the default factor 2: a click on slot 5's square selects it
+// (five steps from slot 0),
+// three turns of the wheel over its red digit raise that level, and a click
+// while the snapshot's prompt is open does nothing: the script is the one
+// the same keys give headless.
+TEST(WindowProgram, ClickAndWheelAreTheEditorsKeys) {
+    std::string display;
+    NEED_XVFB(display);
+    running r;
+    start_editor(r, display, "win-mouse", {});
+    ASSERT_NE(r.window, 0u) << read_file(r.dir + "/stderr");
+    const std::string win = std::to_string(r.window);
+    auto at = [&](int sx, int sy) {  // a screen pixel, in the window at factor 2
+        x_tool(display, XDOTOOL, {"mousemove", "--window", win, std::to_string(2 * sx + 1), std::to_string(2 * sy + 1)});
+    };
+    rgb_image idle, prompted;
+    ASSERT_TRUE(capture_settled(display, r.window, idle, 10000));
+    at(24 * 5 + 7, 22 * 16 + 7);  // slot 5's square on the bar's first row
+    x_tool(display, XDOTOOL, {"click", "1"});
+    at(24 * 5 + 3, 23 * 16 + 8);  // slot 5's red digit on the readout
+    x_tool(display, XDOTOOL, {"click", "--repeat", "3", "--delay", "40", "4"});
+    keys(display, {"x"});
+    ASSERT_TRUE(capture_changed(display, r.window, idle, prompted, 10000));
+    at(24 * 0 + 7, 22 * 16 + 7);  // slot 0's square, while the prompt reads: nothing
+    x_tool(display, XDOTOOL, {"click", "1"});
+    at(24 * 5 + 3, 23 * 16 + 8);  // the wheel over the prompt's row: nothing
+    x_tool(display, XDOTOOL, {"click", "--repeat", "2", "4"});
+    keys(display, {"Return"});
+    rgb_image settled;
+    ASSERT_TRUE(capture_settled(display, r.window, settled, 10000));
+    kill(r.child.pid, SIGTERM);
+    EXPECT_EQ(r.end(10000), 128 + SIGTERM);
+
+    std::string dir = make_temp_dir("win-mouse-headless");
+    write_file(dir + "/sample.zq", read_file(MV_SAMPLE_ZQ));
+    run_result h = run_program(MV_MORVENTA_BIN, {"-msample.zq", "-oout.mml"}, "66666777x\r", dir);
+    EXPECT_EQ(h.status, 3) << h.err;
+    std::string script = read_file(r.dir + "/out.mml");
+    EXPECT_NE(script.find("G:FullPalette("), std::string::npos) << script;
+    EXPECT_EQ(script, read_file(dir + "/out.mml")) << read_file(r.dir + "/stderr");
+}
+
 }  // namespace

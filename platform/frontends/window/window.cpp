@@ -28,6 +28,7 @@
 #include "platform/frontends/frontend.h"
 #include "platform/frontends/window/window_host.h"
 #include "platform/frontends/window/window_input.h"
+#include "platform/frontends/window/window_pointer.h"
 #include "platform/frontends/window/window_video.h"
 
 namespace {
@@ -327,6 +328,28 @@ void handle_key(const SDL_KeyboardEvent &k) {
     queue_bytes(std::string(1, static_cast<char>(b)));
 }
 
+// The pointer's place on the screen; false outside the screen (in the bars).
+bool pointer_on_screen(int x, int y, int *sx, int *sy) {
+    int ow, oh, ww, wh;
+    if (!ws.ren || SDL_GetRendererOutputSize(ws.ren, &ow, &oh) != 0) return false;
+    SDL_GetWindowSize(ws.win, &ww, &wh);
+    return window_pointer_to_screen(x, y, ww, wh, ow, oh, sx, sy);
+}
+
+void handle_click(const SDL_MouseButtonEvent &b) {
+    int sx, sy;
+    if (b.button != SDL_BUTTON_LEFT || !pointer_on_screen(b.x, b.y, &sx, &sy)) return;
+    queue_bytes(window_click_keys(frontend_pointer(), sx, sy, frontend_slot_at(sx, sy)));
+}
+
+void handle_wheel(const SDL_MouseWheelEvent &w) {
+    int x, y, sx, sy;
+    SDL_GetMouseState(&x, &y);
+    int notches = w.direction == SDL_MOUSEWHEEL_FLIPPED ? -w.y : w.y;
+    if (!pointer_on_screen(x, y, &sx, &sy)) return;
+    queue_bytes(window_wheel_keys(frontend_pointer(), sx, sy, notches));
+}
+
 void set_preedit(const char *s, int start, int length) {
     if (!ws.text_on) return;
     ws.preedit = s ? s : "";
@@ -357,6 +380,8 @@ void handle_event(SDL_Event &ev) {
         create_renderer();
         break;
     case SDL_KEYDOWN: handle_key(ev.key); break;
+    case SDL_MOUSEBUTTONDOWN: handle_click(ev.button); break;
+    case SDL_MOUSEWHEEL: handle_wheel(ev.wheel); break;
     case SDL_TEXTINPUT:
         if (ws.text_on) {
             std::string bytes;
