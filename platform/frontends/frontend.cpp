@@ -16,6 +16,7 @@
 #include "platform/process/platform_internal.h"
 #include "platform/machine/screen.h"
 #include "platform/dos/sjis.h"
+#include "platform/dos/sjis_bytes.h"
 
 static_assert(FRONTEND_SCREEN_W == SCREEN_W && FRONTEND_SCREEN_H == SCREEN_H);
 static_assert(FRONTEND_TEXT_COLS == TEXT_COLS && FRONTEND_TEXT_ROWS == TEXT_ROWS);
@@ -90,6 +91,20 @@ int frontend_slot_at(int x, int y) {
 }
 
 void frontend_push_keys(const uint8_t *bytes, size_t n) { key_queue_push(bytes, n); }
+
+size_t frontend_push_text(const char *utf8) {
+    size_t pushed = 0;
+    for (size_t i = 0, n = utf8 ? std::strlen(utf8) : 0; i < n;) {
+        uint32_t cp;
+        size_t len = utf8_decode_one(utf8 + i, n - i, &cp);
+        uint8_t b[2];
+        int k = len ? unicode_to_sjis(cp, b) : 0;
+        i += len ? len : 1;
+        key_queue_push(b, static_cast<size_t>(k));
+        pushed += static_cast<size_t>(k);
+    }
+    return pushed;
+}
 
 bool frontend_keys_waiting(void) { return !key_queue_empty(); }
 

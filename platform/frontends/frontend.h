@@ -64,6 +64,10 @@ int frontend_glyph(uint32_t code_point, uint16_t rows[FRONTEND_CELL_H]);
 void frontend_push_keys(const uint8_t *bytes, size_t n);
 bool frontend_keys_waiting(void);
 void frontend_drop_keys(void);
+// Committed text (UTF-8, NUL-terminated) pushed as Shift-JIS key bytes; a
+// character with no Shift-JIS code, and a byte that is not valid UTF-8,
+// give nothing. The count of bytes pushed.
+size_t frontend_push_text(const char *utf8);
 // The picture name for the title, as UTF-8, with " - <reason>" after a failed
 // load; "" when none.
 const char *frontend_title(void);

@@ -63,4 +63,28 @@ TEST(WindowModule, ZqByHandWithoutItFailsAsWithoutADisplay) {
     EXPECT_NE(r.err.find("zq.exe: the graphics screen cannot be started"), std::string::npos) << r.err;
 }
 
+// The module takes from the program only the frontend seam's calls: every
+// symbol it needs that no versioned system library gives (SDL's carry no
+// version) is SDL's or a frontend_ call.
+TEST(WindowModule, ImportsOnlySdlAndTheFrontendSeam) {
+    run_result r = run_program("/usr/bin/nm", {"-D", "-C", "--undefined-only", BUILD_DIR + "/morventa-window.so"}, "", "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string others;
+    size_t pos = 0, seam = 0;
+    while (pos < r.out.size()) {
+        size_t end = r.out.find('\n', pos);
+        if (end == std::string::npos) end = r.out.size();
+        std::string line = r.out.substr(pos, end - pos);
+        pos = end + 1;
+        size_t u = line.find(" U ");
+        if (u == std::string::npos) continue;  // weak references
+        std::string name = line.substr(u + 3);
+        if (name.find('@') != std::string::npos) continue;  // libc, the C++ runtime, libm
+        if (name.rfind("frontend_", 0) == 0) ++seam;
+        else if (name.rfind("SDL_", 0) != 0) others += name + "\n";
+    }
+    EXPECT_EQ(others, "");
+    EXPECT_GT(seam, 0u);
+}
+
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "platform/frontends/frontend.h"
 #include "platform/frontends/window/window_input.h"
+#include "platform/machine/key_queue.h"
 
 namespace {
 
@@ -81,8 +83,10 @@ const text_case TEXT_CASES[] = {
 
 TEST(WindowKeys, CommittedTextBecomesShiftJis) {
     for (const text_case &c : TEXT_CASES) {
+        key_queue_clear();
+        frontend_push_text(c.utf8);
         std::string out;
-        window_text_sjis(c.utf8, out);
+        for (int k; (k = key_queue_take()) >= 0;) out += static_cast<char>(k);
         EXPECT_EQ(out, c.sjis) << c.what;
     }
 }

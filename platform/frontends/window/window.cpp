@@ -298,13 +298,18 @@ void toggle_fullscreen(void) {
     SDL_SetWindowSize(ws.win, bounds.w, bounds.h);
 }
 
-void queue_bytes(const std::string &bytes) {
-    if (bytes.empty()) return;
-    frontend_push_keys(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+// A key was queued: its present is due (for the latency figures).
+void latency_begin(void) {
     if (ws.latency_on && !ws.latency_pending) {
         ws.latency_start = clock_type::now();
         ws.latency_pending = true;
     }
+}
+
+void queue_bytes(const std::string &bytes) {
+    if (bytes.empty()) return;
+    frontend_push_keys(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+    latency_begin();
 }
 
 // True when the next queued event is the text of the key press just taken:
@@ -383,11 +388,7 @@ void handle_event(SDL_Event &ev) {
     case SDL_MOUSEBUTTONDOWN: handle_click(ev.button); break;
     case SDL_MOUSEWHEEL: handle_wheel(ev.wheel); break;
     case SDL_TEXTINPUT:
-        if (ws.text_on) {
-            std::string bytes;
-            window_text_sjis(ev.text.text, bytes);
-            queue_bytes(bytes);
-        }
+        if (ws.text_on && frontend_push_text(ev.text.text) > 0) latency_begin();
         break;
     case SDL_TEXTEDITING: set_preedit(ev.edit.text, ev.edit.start, ev.edit.length); break;
     case SDL_TEXTEDITING_EXT:

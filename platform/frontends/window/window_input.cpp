@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/machine/screen.h"
-#include "platform/dos/sjis.h"
+#include "platform/dos/sjis_bytes.h"
 
 namespace {
 
@@ -88,18 +88,6 @@ long window_utf8_next(const char *s, int *len) {
     size_t n = utf8_decode_one(s, s[0] ? strnlen(s, 4) : 1, &cp);  // stops at the NUL
     *len = n ? static_cast<int>(n) : 1;
     return n ? static_cast<long>(cp) : -1;
-}
-
-void window_text_sjis(const char *utf8, std::string &out) {
-    if (!utf8) return;
-    while (*utf8) {
-        int len;
-        long cp = window_utf8_next(utf8, &len);
-        utf8 += len;
-        uint8_t b[2];
-        int n = cp < 0 ? 0 : unicode_to_sjis(static_cast<uint32_t>(cp), b);
-        out.append(reinterpret_cast<const char *>(b), static_cast<size_t>(n));
-    }
 }
 
 SDL_Rect window_fit(int w, int h) {

@@ -17,10 +17,6 @@ constexpr int KEY_FULLSCREEN = -2;  // F11 or Alt+Enter: the window's own key, n
 // Keys held with Alt or the logo key give nothing.
 int window_key_byte(SDL_Keycode sym, SDL_Scancode code, uint16_t mod);
 
-// Committed text (UTF-8) as Shift-JIS bytes appended to out. A character
-// with no Shift-JIS code, and a byte that is not valid UTF-8, give nothing.
-void window_text_sjis(const char *utf8, std::string &out);
-
 // Decodes one UTF-8 character at s (NUL-terminated): its code point, and in
 // *len the bytes it takes; -1 with *len 1 for a byte that starts no valid
 // character.
