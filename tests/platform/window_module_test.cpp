@@ -69,6 +69,8 @@ TEST(WindowModule, ZqByHandWithoutItFailsAsWithoutADisplay) {
 TEST(WindowModule, ImportsOnlySdlAndTheFrontendSeam) {
     run_result r = run_program("/usr/bin/nm", {"-D", "-C", "--undefined-only", BUILD_DIR + "/morventa-window.so"}, "", "");
     ASSERT_EQ(r.status, 0) << r.err;
+    if (r.out.find("__asan_init") != std::string::npos)
+        GTEST_SKIP() << "a sanitizer build: its runtime stands for libc's calls, unversioned";
     std::string others;
     size_t pos = 0, seam = 0;
     while (pos < r.out.size()) {
