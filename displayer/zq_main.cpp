@@ -92,14 +92,14 @@ static const char HELP_TEXT[] =
     "2 usage; 3 morventa's screen is missing; 4 no graphics screen.\n"
     "See zq.exe(1).\n";
 
-static const char VERSION_TEXT[] =
+static const char HOST_VERSION_TEXT[] =
     "zq.exe (morventa) " MORVENTA_VERSION "\n"
     LICENSE_NOTICE;
 
 int main(int argc, char **argv) {
     // --help and --version, each as the sole argument: UTF-8 on standard output.
     int status;
-    if (answer_help_or_version(argc, argv, HELP_TEXT, VERSION_TEXT, &status)) return status;
+    if (answer_help_or_version(argc, argv, HELP_TEXT, HOST_VERSION_TEXT, &status)) return status;
     keep_std_fds_open();
     const char *shm = std::getenv(GFX_SHM_ENV);
     if (!shm) {

@@ -8,6 +8,7 @@
 // code. Each glyph is turned into rows of bits at its first use and kept; a
 // code that no face has (or a face that cannot be read) gives a box.
 #include "platform/machine/font.h"
+#include "platform/dos/sjis_bytes.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -53,10 +54,8 @@ std::atomic<uint8_t> double_state[SJIS_COUNT];
 
 // The pair's place in the double-byte tables; -1 outside Shift-JIS.
 int sjis_slot(uint8_t lead, uint8_t trail) {
-    int l;
-    if (lead >= 0x81 && lead <= 0x9f) l = lead - 0x81;
-    else if (lead >= 0xe0 && lead <= 0xfc) l = lead - 0xe0 + (0x9f - 0x81 + 1);
-    else return -1;
+    if (!sjis_name_lead(lead)) return -1;  // CP932's lead bytes, 0x81..0x9F and 0xE0..0xFC
+    int l = lead <= 0x9f ? lead - 0x81 : lead - 0xe0 + (0x9f - 0x81 + 1);
     if (trail < 0x40 || trail > 0xfc) return -1;
     return l * SJIS_TRAILS + (trail - 0x40);
 }

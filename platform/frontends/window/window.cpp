@@ -75,6 +75,8 @@ struct window_state {
     std::string latency_renderer;     // the SDL renderer that presented, for the figures
 
     int wake_pipe[2] = {-1, -1};  // a signal's byte in the key wait, to the waker thread
+    bool waker_started;           // the pipe and the waker exist (once per process)
+    bool env_read;                // MORVENTA_LATENCY_LOG was read (once per process)
     Uint32 wake_event;            // SDL's number for the waker's event
 
     bool own_fullscreen;      // fullscreen done by moving the window (no window manager)
@@ -112,12 +114,11 @@ void waker(void) {
 
 // Once per process, after SDL's events are up: the pipe and the waker.
 bool start_waker(void) {
-    static bool started;
-    if (started) return true;
+    if (ws.waker_started) return true;
     ws.wake_event = SDL_RegisterEvents(1);
     if (ws.wake_event == static_cast<Uint32>(-1) || pipe2(ws.wake_pipe, O_CLOEXEC) != 0) return false;
     std::thread(waker).detach();
-    started = true;
+    ws.waker_started = true;
     return true;
 }
 
@@ -451,9 +452,8 @@ int window_open(void) {
     // Without the waker a signal in the key wait ends the process at once,
     // without the dumps, rather than risk a lock held by what it cut into.
     if (start_waker()) frontend_set_signal_wake(wake_key_wait);
-    static bool read_env;
-    if (!read_env) {
-        read_env = true;
+    if (!ws.env_read) {
+        ws.env_read = true;
         const char *lp = std::getenv(LATENCY_ENV);
         ws.latency_on = lp && *lp;
         ws.latency_path = ws.latency_on ? lp : "";
