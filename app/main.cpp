@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "app/morventa.h"
-#include "platform/frontends/frontend.h"
+#include "platform/frontends/frontend_choice.h"
 #include "platform/process/help_version.h"
 #include "platform/process/platform.h"
 

@@ -18,7 +18,7 @@
 #include "platform/display/bgi.h"
 #include "platform/dos/conio.h"
 #include "platform/dos/dos.h"
-#include "platform/frontends/frontend.h"
+#include "platform/frontends/frontend_choice.h"
 #include "platform/process/help_version.h"
 #include "platform/process/platform.h"
 #include "platform/machine/screen.h"

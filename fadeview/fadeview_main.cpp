@@ -21,7 +21,7 @@
 #include "fadeview/player.h"
 #include "fadeview/sheet.h"
 #include "picture/picture_name.h"
-#include "platform/frontends/frontend.h"
+#include "platform/frontends/frontend_choice.h"
 #include "platform/process/platform.h"
 
 namespace {

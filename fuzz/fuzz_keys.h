@@ -9,7 +9,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "platform/display/bgi.h"
-#include "platform/frontends/frontend.h"
+#include "platform/frontends/frontend_choice.h"
 
 namespace fuzz_keys {
 

@@ -22,7 +22,7 @@
 #include "picture/palette_formats.h"
 #include "picture/picture_name.h"
 #include "picture/png_import.h"
-#include "platform/frontends/frontend.h"
+#include "platform/frontends/frontend_choice.h"
 #include "platform/process/platform.h"
 
 static const char VERSION[] = "zqconv (morventa) " MORVENTA_VERSION "\n";

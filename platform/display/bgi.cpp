@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/frontends/frontend.h"
+#include "platform/frontends/frontend_choice.h"
 #include "platform/process/platform_internal.h"
 #include "platform/machine/screen.h"
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/frontends/frontend.h"
+#include "platform/frontends/frontend_choice.h"
 #include "platform/process/platform_internal.h"
 #include "platform/machine/key_queue.h"
 #include "platform/machine/screen.h"

@@ -3,7 +3,7 @@
 // headless, or none (any other value: the graphics start fails as on a
 // machine without the display), with the window module loaded by the host's
 // side (posix/window_load.cpp); and what the machine offers its frontends.
-#include "platform/frontends/frontend.h"
+#include "platform/frontends/frontend_choice.h"
 
 #include <cstdio>
 #include <cstdlib>

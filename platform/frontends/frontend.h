@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The narrow seam between the emulated machine and whatever shows it: the
-// table a frontend fills, and all that a frontend may read of the machine or
-// ask of it. The only platform header a frontend includes.
+// The narrow seam between the emulated machine and whatever shows it, the
+// frontend's side: the table a frontend fills, and all that a frontend may
+// read of the machine or ask of it. The only platform header a frontend
+// includes; the programs' side, choosing and loading a frontend, is
+// frontend_choice.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -27,22 +29,7 @@ constexpr int FRONTEND_TEXT_ROWS = 25;
 constexpr int FRONTEND_CELL_W = 8;      // pixels per text cell
 constexpr int FRONTEND_CELL_H = 16;
 
-// ---- for the programs ----
-extern const frontend headless_frontend;
-// The window frontend is the module morventa-window.so, loaded from the
-// programs' own folder (or the library folder beside it) when a window is
-// first chosen: a program that never opens one never maps SDL.
-void frontend_use_window_module(void);
-// The function entry of a module of the programs' own, file (such as
-// morventa-window.so), found and loaded as the window module is: from the
-// programs' own folder or the library folder beside it, never another.
-// Null after one line on standard error.
-void *frontend_module_entry(const char *file, const char *entry);
-// A frontend that stands in for the window (tests); it wins over the module.
-void frontend_register_window(const frontend *fe);
-const frontend *active_frontend(void);  // chosen by MORVENTA_VIDEO; never null
-
-// ---- for the frontends ----
+// ---- what a frontend may read of the machine or ask of it ----
 // The change counters of the screen: a frontend composes again when either
 // differs from the frame it shows, as a host polls an emulator's frame.
 struct frontend_serials {

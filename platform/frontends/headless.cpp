@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "platform/frontends/frontend.h"
+#include "platform/frontends/frontend_choice.h"
 
 namespace {
 

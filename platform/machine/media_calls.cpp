@@ -6,7 +6,7 @@
 #include "platform/machine/font.h"
 #include "platform/machine/media_module.h"
 #include "platform/machine/png_out.h"
-#include "platform/frontends/frontend.h"
+#include "platform/frontends/frontend_choice.h"
 
 #ifndef MV_MEDIA_MODULE_NAME
 #define MV_MEDIA_MODULE_NAME "morventa-media.so"

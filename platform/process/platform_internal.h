@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include "platform/frontends/frontend_choice.h"
 
 struct frontend;
 struct gfx_block;

@@ -12,7 +12,7 @@
 #include "palette/palette_files.h"
 #include "palette/palette_store.h"
 #include "platform/display/bgi.h"
-#include "platform/frontends/frontend.h"
+#include "platform/frontends/frontend_choice.h"
 #include "platform/machine/screen.h"
 #include "support/test_support.h"
 #include "support/core_test.h"

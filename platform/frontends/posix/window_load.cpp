@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/frontends/frontend.h"
+#include "platform/frontends/frontend_choice.h"
 #include "platform/process/platform_internal.h"
 
 // The module's file, and its folder relative to the programs' folder once

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/frontends/frontend.h"
+#include "platform/frontends/frontend_choice.h"
 #include "platform/frontends/win32/linked_entries.h"
 #include "platform/process/platform_internal.h"
 
