@@ -62,14 +62,14 @@ bool quantize_to_picture(const quantize_request &q, zq_picture *pic, int *qualit
     bool ok = err == LIQ_OK && lp && lp->count >= 1 && lp->count <= static_cast<unsigned>(ZQ_COLOURS);
 
     uint8_t number_of[256] = {};
-    std::memset(pic->palette, 0, sizeof pic->palette);
+    decltype(pic->palette) palette = {};  // the caller's picture is written only on success
     if (ok) {
         for (unsigned i = 0; i < lp->count; i++) {
             const uint8_t level[3] = {level_from_sample(lp->entries[i].r, 255), level_from_sample(lp->entries[i].g, 255),
                                       level_from_sample(lp->entries[i].b, 255)};
             if (q.palette_count == 0) {
                 number_of[i] = static_cast<uint8_t>(i);
-                std::memcpy(pic->palette[i], level, 3);
+                std::memcpy(palette[i], level, 3);
                 continue;
             }
             // libimagequant keeps the fixed colours but not their order: the
@@ -82,7 +82,7 @@ bool quantize_to_picture(const quantize_request &q, zq_picture *pic, int *qualit
             }
             number_of[i] = static_cast<uint8_t>(best);
         }
-        if (q.palette_count > 0) std::memcpy(pic->palette, q.palette, sizeof q.palette);
+        if (q.palette_count > 0) std::memcpy(palette, q.palette, sizeof q.palette);
         *quality = liq_get_quantization_quality(res);
         if (*quality < 0) *quality = liq_get_remapping_quality(res);
     } else {
@@ -92,6 +92,8 @@ bool quantize_to_picture(const quantize_request &q, zq_picture *pic, int *qualit
     liq_image_destroy(image);
     liq_attr_destroy(attr);
     if (!ok) return false;
+
+    std::memcpy(pic->palette, palette, sizeof palette);
 
     pic->width = q.width;
     pic->height = q.height;
