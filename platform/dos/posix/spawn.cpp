@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// spawnlp on POSIX: the program looked for beside our executable and in
+// spawnlp's host half on POSIX: the program looked for beside our executable and in
 // absolute PATH entries, started by posix_spawn with no shell and only
 // the standard descriptors, and waited for within a bound.
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_internal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -47,7 +48,9 @@ std::string exe_dir() {
 // executable's own directory and absolute PATH entries are searched: a
 // program planted in the current directory, or in a folder that a relative
 // PATH entry names, never runs.
-std::string find_program(const char *dos_name) {
+}  // namespace
+
+std::string spawn_find_program(const char *dos_name) {
     std::string spelled = host_spelling(dos_name);
     if (spelled.empty()) return "";
     if (spelled.find('/') != std::string::npos) return host_path(dos_name);
@@ -74,21 +77,7 @@ std::string find_program(const char *dos_name) {
     return "";
 }
 
-constexpr long CHILD_TIMEOUT_DEFAULT = 30;     // seconds
-constexpr long CHILD_TIMEOUT_MAX = 24 * 3600;  // seconds
-
-// How long a child may run before it is killed: MORVENTA_DISPLAYER_TIMEOUT
-// seconds, 1 to a day; unset or anything else gives 30.
-long child_timeout_ms() {
-    long seconds = CHILD_TIMEOUT_DEFAULT;
-    if (const char *v = getenv("MORVENTA_DISPLAYER_TIMEOUT")) {
-        char *end = nullptr;
-        errno = 0;
-        long n = strtol(v, &end, 10);
-        if (errno == 0 && end != v && *end == 0 && n >= 1 && n <= CHILD_TIMEOUT_MAX) seconds = n;
-    }
-    return seconds * 1000;
-}
+namespace {
 
 long now_ms() {
     timespec ts;
@@ -101,7 +90,7 @@ long now_ms() {
 // running_child is cleared while the ended child is still unreaped, so that
 // its number, free again after the reaping, is never killed by our exit.
 pid_t wait_bounded(pid_t pid, int *status) {
-    long deadline = now_ms() + child_timeout_ms();
+    long deadline = now_ms() + spawn_timeout_ms();
     bool ended = false;
 #ifdef SYS_pidfd_open
     int pfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
@@ -147,24 +136,7 @@ pid_t wait_bounded(pid_t pid, int *status) {
 
 }  // namespace
 
-int spawnlp(int mode, const char *path, const char *arg0, ...) {
-    std::vector<std::string> args;
-    if (arg0) {
-        args.push_back(sjis_to_host(arg0, strlen(arg0)));
-        va_list ap;
-        va_start(ap, arg0);
-        while (const char *a = va_arg(ap, const char *)) args.push_back(sjis_to_host(a, strlen(a)));
-        va_end(ap);
-    }
-    if (mode != P_WAIT || !path || !arg0) {
-        errno = EINVAL;
-        return -1;
-    }
-    std::string prog = find_program(path);
-    if (prog.empty()) {
-        errno = ENOENT;
-        return -1;
-    }
+int spawn_and_wait(const std::string &prog, std::vector<std::string> &args) {
     std::vector<char *> argv;
     for (std::string &a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

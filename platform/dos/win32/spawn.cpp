@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// spawnlp on Windows: the program looked for beside our executable and in
+// spawnlp's host half on Windows: the program looked for beside our executable and in
 // absolute PATH entries, started by CreateProcess with no shell, only the
 // standard handles inherited, in a job that ends it with us on every way
 // out, and waited for within a bound.
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_internal.h"
 
 #include <windows.h>
 #include <io.h>
@@ -23,8 +24,6 @@
 namespace {
 
 constexpr int KILLED_STATUS = 128 + 9;         // what POSIX reports for a child killed at the bound
-constexpr long CHILD_TIMEOUT_DEFAULT = 30;     // seconds
-constexpr long CHILD_TIMEOUT_MAX = 24 * 3600;  // seconds
 
 HANDLE job;            // every child's job: closing it (our end) ends them
 HANDLE running;        // the child being waited for, null when none
@@ -42,7 +41,9 @@ bool is_absolute(const std::string &d) {
 // The program to run, "" when none is found. Only the executable's own
 // folder and absolute PATH entries are searched: a program planted in the
 // current folder, or in one that a relative PATH entry names, never runs.
-std::string find_program(const char *dos_name) {
+}  // namespace
+
+std::string spawn_find_program(const char *dos_name) {
     std::string spelled = host_spelling(dos_name);
     if (spelled.empty()) return "";
     if (spelled.find('/') != std::string::npos || spelled.find('\\') != std::string::npos)
@@ -71,6 +72,8 @@ std::string find_program(const char *dos_name) {
     return "";
 }
 
+namespace {
+
 // One argument quoted as the C runtime's command-line parser reads it back.
 void append_quoted(std::wstring &cmd, const std::wstring &arg) {
     if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
@@ -98,17 +101,6 @@ void append_quoted(std::wstring &cmd, const std::wstring &arg) {
     cmd += L'"';
 }
 
-long child_timeout_ms() {
-    long seconds = CHILD_TIMEOUT_DEFAULT;
-    if (const char *v = getenv("MORVENTA_DISPLAYER_TIMEOUT")) {
-        char *end = nullptr;
-        errno = 0;
-        long n = strtol(v, &end, 10);
-        if (errno == 0 && end != v && *end == 0 && n >= 1 && n <= CHILD_TIMEOUT_MAX) seconds = n;
-    }
-    return seconds * 1000;
-}
-
 HANDLE the_job(void) {
     if (!job) {
         job = CreateJobObjectW(nullptr, nullptr);
@@ -129,24 +121,7 @@ void end_running_child(void) {
     if (running_child && running) TerminateProcess(running, KILLED_STATUS);
 }
 
-int spawnlp(int mode, const char *path, const char *arg0, ...) {
-    std::vector<std::string> args;
-    if (arg0) {
-        args.push_back(sjis_to_host(arg0, strlen(arg0)));
-        va_list ap;
-        va_start(ap, arg0);
-        while (const char *a = va_arg(ap, const char *)) args.push_back(sjis_to_host(a, strlen(a)));
-        va_end(ap);
-    }
-    if (mode != P_WAIT || !path || !arg0) {
-        errno = EINVAL;
-        return -1;
-    }
-    std::string prog = find_program(path);
-    if (prog.empty()) {
-        errno = ENOENT;
-        return -1;
-    }
+int spawn_and_wait(const std::string &prog, std::vector<std::string> &args) {
     std::wstring cmd;
     for (size_t i = 0; i < args.size(); ++i) {
         if (i) cmd += L' ';
@@ -206,7 +181,7 @@ int spawnlp(int mode, const char *path, const char *arg0, ...) {
     running_child = 1;
     ResumeThread(pi.hThread);
     CloseHandle(pi.hThread);
-    DWORD w = WaitForSingleObject(pi.hProcess, static_cast<DWORD>(child_timeout_ms()));
+    DWORD w = WaitForSingleObject(pi.hProcess, static_cast<DWORD>(spawn_timeout_ms()));
     bool killed = w != WAIT_OBJECT_0;
     if (killed) {
         TerminateProcess(pi.hProcess, KILLED_STATUS);
