@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/editor.h"
+#include "app/palette_files.h"
 #include "console/console.h"
-#include "console/editor.h"
 #include "console/menu_bar.h"
-#include "palette/palette_files.h"
 #include "platform/display/bgi.h"
 #include "platform/dos/conio.h"
 #include "platform/dos/dos.h"

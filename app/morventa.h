@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program frame: options, graphics start, usage and the run. The
-// settings the options set are in app/settings.h.
+// settings the options set are in settings/settings.h.
 #pragma once
-#include "app/settings.h"
+#include "settings/settings.h"
 
 constexpr int ARG_BUF_SIZE = 151;      // "%1.150s" of an argument
 constexpr int NORMAL_END_STATUS = 0;  // exit status after the teardown

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "console/editor.h"
+#include "app/editor.h"
 #include "palette/palette_store.h"
 #include "platform/display/bgi.h"
 #include "platform/dos/conio.h"

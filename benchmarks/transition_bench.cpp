@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/settings.h"
 #include "palette/palette_store.h"
 #include "platform/dos/conio.h"
-#include "script/transition.h"
 #include "platform/machine/key_queue.h"
+#include "script/transition.h"
+#include "settings/settings.h"
 
 static void transition_999(benchmark::State &state) {
     setenv("MORVENTA_VIDEO", "headless", 1);

@@ -8,13 +8,12 @@
 
 #include <cstring>
 
-#include "app/settings.h"
 #include "console/console.h"
-#include "console/editor.h"
 #include "palette/palette_store.h"
 #include "platform/display/bgi.h"
 #include "platform/dos/conio.h"
 #include "platform/dos/dos.h"
+#include "settings/settings.h"
 
 int16_t menu_row = MENU_ROW_BOTTOM;
 int16_t text_attr = ATTR_NORMAL;

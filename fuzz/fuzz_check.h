@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What every fuzz target shares: the property check that stops the run, the
 // text plane's invariants, and a work folder for the targets that use files.
-// Header only: the corpus replay test includes the targets' sources too.
+// Header only: each target and the replay main include it.
 #pragma once
 #include <dirent.h>
 #include <fcntl.h>

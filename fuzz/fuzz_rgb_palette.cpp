@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "app/palette_files.h"
 #include "fuzz/fuzz_check.h"
-#include "palette/palette_files.h"
 #include "palette/palette_store.h"
 #include "platform/machine/screen.h"
 

@@ -12,12 +12,12 @@
 #include <cstring>
 #include <string>
 
-#include "app/settings.h"
+#include "app/palette_files.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_keys.h"
-#include "palette/palette_files.h"
 #include "palette/palette_store.h"
 #include "platform/machine/screen.h"
+#include "settings/settings.h"
 
 namespace fuzz_zq_palette {
 

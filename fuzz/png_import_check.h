@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The properties of the PNG import, shared by the fuzz target and the corpus
+// The properties of the PNG import, shared by the fuzz target and the zqconv
 // replay test; all in memory. The import either refuses with a known code
 // and one sentence (no line end), or gives a picture that has the PNG's
 // width and height within 640 x 400, levels and pixels 0 to 15, and comes

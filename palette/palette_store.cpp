@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The palette model: the current and original palettes, the table between
 // palette numbers and drawing colours, the level digits, and the sending of
-// the current palette to the display.
+// the current palette to the display, and the selection.
 #include "palette/palette_store.h"
 
 #include "platform/display/bgi.h"
@@ -14,6 +14,7 @@ Palette org_palette;
 const int16_t slot_map[PALETTE_SIZE] = {0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15};
 const char hex_digit[PALETTE_SIZE][2] = {"0", "1", "2", "3", "4", "5", "6", "7",
                                           "8", "9", "A", "B", "C", "D", "E", "F"};
+int16_t sel_slot;
 
 // Palette number i goes out as drawing colour slot_map[i], which the display
 // shows through register slot_map[slot_map[i]] = i. Levels go out as held;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The palette model: the current and original palettes, the table between
-// palette numbers and drawing colours, and the level digits.
+// palette numbers and drawing colours, the level digits, and the display
+// slot the editor has selected.
 #pragma once
 #include <cstdint>
 
@@ -23,6 +24,7 @@ extern Palette cur_palette;  // the palette being edited, shown and written
 extern Palette org_palette;  // the palette stored with O, start of the palette change
 extern const int16_t slot_map[PALETTE_SIZE];  // n with bits 1 and 2 exchanged; its own inverse
 extern const char hex_digit[PALETTE_SIZE][2];  // "0" .. "F"
+extern int16_t sel_slot;  // selected display slot 0..15: moved by the editor, shown by the readout
 
 void apply_palette(void);   // sends cur_palette to the display
 void store_original(void);  // org_palette = cur_palette

@@ -15,12 +15,9 @@
 
 // libimagequant runs its loops on OpenMP threads, as many as processors.
 // For a picture of 640 x 400 one thread is as fast, and many are far slower
-// on a busy machine; libgomp, loaded with libimagequant, is told so when
-// it is there.
+// on a busy machine; libgomp, loaded with libimagequant, is told so when it
+// is there. Told at every call: the lookup costs far less than a quantizing.
 static void use_one_thread(void) {
-    static bool done;
-    if (done) return;
-    done = true;
     using set_threads = void (*)(int);
     if (void *f = dlsym(RTLD_DEFAULT, "omp_set_num_threads")) reinterpret_cast<set_threads>(f)(1);
 }

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/settings.h"
 #include "console/console.h"
 #include "console/menu_bar.h"
 #include "platform/dos/conio.h"
@@ -15,6 +14,7 @@
 #include "platform/dos/messages.h"
 #include "script/script.h"
 #include "script/syntax.h"
+#include "settings/settings.h"
 
 constexpr int DEFAULT_STEPS = 16;
 constexpr int STEP_FIELD_LEN = 3;

@@ -4,12 +4,12 @@
 #include <optional>
 #include <vector>
 
-#include "console/editor.h"
+#include "app/editor.h"
 #include "console/menu_bar.h"
 #include "platform/display/bgi.h"
 #include "script/script.h"
-#include "script/transition.h"
 #include "script/script_helpers.h"
+#include "script/transition.h"
 #include "support/core_test.h"
 
 namespace {

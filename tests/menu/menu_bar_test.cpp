@@ -14,16 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
 #include "console/console.h"
-#include "console/editor.h"
 #include "console/menu_bar.h"
 #include "palette/palette_store.h"
 #include "platform/display/bgi.h"
 #include "platform/dos/conio.h"
 #include "platform/machine/screen.h"
-#include "support/test_support.h"
+#include "settings/settings.h"
 #include "support/core_test.h"
+#include "support/test_support.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "palette/palette_files.h"
+#include "app/palette_files.h"
 #include "palette/palette_store.h"
 #include "platform/display/bgi.h"
 #include "platform/frontends/frontend_choice.h"
 #include "platform/machine/screen.h"
-#include "support/test_support.h"
 #include "support/core_test.h"
+#include "support/test_support.h"
 
 namespace {
 int rec_open(void) { return grOk; }

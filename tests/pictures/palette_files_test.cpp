@@ -10,16 +10,16 @@
 #include <memory>
 #include <string>
 
-#include "app/settings.h"
+#include "app/palette_files.h"
 #include "console/menu_bar.h"
-#include "palette/palette_files.h"
 #include "palette/palette_store.h"
 #include "pictures/pictures_support.h"
 #include "platform/dos/conio.h"
-#include "platform/process/platform_internal.h"
 #include "platform/machine/screen.h"
-#include "zq/zq_png.h"
+#include "platform/process/platform_internal.h"
+#include "settings/settings.h"
 #include "support/core_test.h"
+#include "zq/zq_png.h"
 
 namespace {
 

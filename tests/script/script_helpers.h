@@ -13,12 +13,12 @@
 #include <map>
 #include <string>
 
-#include "app/settings.h"
 #include "console/menu_bar.h"
 #include "palette/palette_store.h"
 #include "platform/dos/conio.h"
-#include "platform/machine/screen.h"
 #include "platform/dos/sjis.h"
+#include "platform/machine/screen.h"
+#include "settings/settings.h"
 #include "support/core_test.h"
 #include "support/test_support.h"
 

@@ -4,14 +4,13 @@
 
 #include <cstring>
 
-#include "app/settings.h"
-#include "console/editor.h"
 #include "console/menu_bar.h"
 #include "palette/palette_store.h"
 #include "platform/display/bgi.h"
 #include "platform/machine/key_queue.h"
 #include "platform/machine/screen.h"
 #include "script/script.h"
+#include "settings/settings.h"
 
 void reset_core_state(void) {
     settings_reset();

@@ -1,24 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's key loop and the help screen.
-#include "console/editor.h"
+#include "app/editor.h"
 
-#include "app/settings.h"
+#include "app/palette_files.h"
 #include "console/console.h"
 #include "console/menu_bar.h"
-#include "palette/palette_files.h"
 #include "palette/palette_store.h"
 #include "platform/display/bgi.h"
 #include "platform/dos/conio.h"
 #include "platform/dos/messages.h"
 #include "script/script.h"
 #include "script/transition.h"
+#include "settings/settings.h"
 
 constexpr int RGB_NAME_SIZE = 150;  // R command: at most 149 bytes of name
 constexpr int STRIP_RIGHT = 639;
 constexpr int STRIP_BOTTOM = 48;
 constexpr int HELP_LINES = 19;
 
-int16_t sel_slot;
 
 static char rgb_name[RGB_NAME_SIZE];
 

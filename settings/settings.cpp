@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The run's settings and their start values.
-#include "app/settings.h"
+#include "settings/settings.h"
 
 #include <cstring>
 

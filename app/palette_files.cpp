@@ -2,11 +2,10 @@
 // Picture files (the palette block at offset 3, written back in place by
 // the S command) and 48-byte RGB palette files, both in binary mode. A file
 // that ends before its palette block does gives level 0 for what is missing.
-#include "palette/palette_files.h"
+#include "app/palette_files.h"
 
 #include <cstdio>
 
-#include "app/settings.h"
 #include "console/console.h"
 #include "console/menu_bar.h"
 #include "palette/palette_store.h"
@@ -14,6 +13,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/messages.h"
 #include "platform/frontends/title.h"
+#include "settings/settings.h"
 
 // "zqファイルがopenできません(;_;)"
 static const char MSG_OPEN_FAILED[] =
