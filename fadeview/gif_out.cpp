@@ -120,6 +120,32 @@ inline void pack_code(bit_packer *b, int code, int width) {
     }
 }
 
+// The image data's start: the LZW minimum code size and the open length
+// byte of the first sub-block.
+bit_packer lzw_begin(int bits, std::vector<uint8_t> *out) {
+    out->push_back(static_cast<uint8_t>(bits));
+    bit_packer b{out, out->size(), 0, 0};
+    out->push_back(0);
+    return b;
+}
+
+// The image data's end: the last string's code, the end code (one bit
+// wider when the last string filled the width), the last byte, the last
+// sub-block's length and the empty sub-block. With no data yet the open
+// length byte, 0, is itself the end.
+void lzw_end(bit_packer *b, int last, int width, unsigned next, unsigned eoi) {
+    std::vector<uint8_t> *out = b->out;
+    pack_code(b, last, width);
+    if (next >= (1u << width) && width < 12) width++;
+    pack_code(b, static_cast<int>(eoi), width);
+    if (b->bits > 0) pack_byte(b, static_cast<uint8_t>(b->acc));
+    size_t data = out->size() - b->length_at - 1;
+    if (data > 0) {
+        (*out)[b->length_at] = static_cast<uint8_t>(data);
+        out->push_back(0);
+    }
+}
+
 // Appends the image data of a w x h rectangle whose row y starts at
 // src + y * stride, each byte through lut (its results below 1 << bits):
 // the LZW minimum code size, the sub-blocks, the empty one. Codes widen as
@@ -130,9 +156,7 @@ void lzw_encode(lzw_table *t, const uint8_t *src, size_t stride, int w, int h, c
     const unsigned clear = 1u << bits, eoi = clear + 1;
     const size_t table = static_cast<size_t>(LZW_CODES) << bits;
     uint16_t *child = t->child.data();
-    out->push_back(static_cast<uint8_t>(bits));
-    bit_packer b{out, out->size(), 0, 0};
-    out->push_back(0);
+    bit_packer b = lzw_begin(bits, out);
     int width = bits + 1;
     unsigned next = eoi + 1;
     std::memset(child, 0, table * sizeof *child);
@@ -160,15 +184,7 @@ void lzw_encode(lzw_table *t, const uint8_t *src, size_t stride, int w, int h, c
             cur = c;
         }
     }
-    pack_code(&b, static_cast<int>(cur), width);
-    if (next >= (1u << width) && width < 12) width++;
-    pack_code(&b, static_cast<int>(eoi), width);
-    if (b.bits > 0) pack_byte(&b, static_cast<uint8_t>(b.acc));
-    size_t data = out->size() - b.length_at - 1;
-    if (data > 0) {
-        (*out)[b.length_at] = static_cast<uint8_t>(data);
-        out->push_back(0);
-    }  // else the open length byte, 0, ends the data
+    lzw_end(&b, static_cast<int>(cur), width, next, eoi);
 }
 
 // The same for n pixels that are all index sym, without a look at each:
@@ -176,9 +192,7 @@ void lzw_encode(lzw_table *t, const uint8_t *src, size_t stride, int w, int h, c
 // each one longer than the last, from 1 again after a clear.
 void lzw_encode_run(unsigned sym, size_t n, int bits, std::vector<uint8_t> *out) {
     const unsigned clear = 1u << bits, eoi = clear + 1;
-    out->push_back(static_cast<uint8_t>(bits));
-    bit_packer b{out, out->size(), 0, 0};
-    out->push_back(0);
+    bit_packer b = lzw_begin(bits, out);
     int width = bits + 1;
     unsigned next = eoi + 1;
     size_t longest = 1, left = n;  // the longest string of sym the table holds; pixels still to go
@@ -198,15 +212,7 @@ void lzw_encode_run(unsigned sym, size_t n, int bits, std::vector<uint8_t> *out)
             longest++;
         }
     }
-    pack_code(&b, code_of(left), width);
-    if (next >= (1u << width) && width < 12) width++;
-    pack_code(&b, static_cast<int>(eoi), width);
-    if (b.bits > 0) pack_byte(&b, static_cast<uint8_t>(b.acc));
-    size_t data = out->size() - b.length_at - 1;
-    if (data > 0) {
-        (*out)[b.length_at] = static_cast<uint8_t>(data);
-        out->push_back(0);
-    }
+    lzw_end(&b, code_of(left), width, next, eoi);
 }
 
 // ---- images, steps and frames ----

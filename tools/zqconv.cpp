@@ -341,14 +341,25 @@ static int picture_to_zq(const char *in, const char *out, const settings &s) {
     return 0;
 }
 
+// The ZQ picture in the file in, read whole up to a picture's largest size;
+// null once the refusal is told.
+static std::unique_ptr<zq_picture> read_zq_picture(const char *in) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    auto picture = std::make_unique<zq_picture>();
+    if (read_whole_file(in, ZQ_MAX_FILE_SIZE, &bytes, &error) &&
+        zq_decode(bytes.data(), bytes.size(), picture.get(), &error))
+        return picture;
+    refuse(in, error);
+    return nullptr;
+}
+
 static int zq_to_png(const char *in, const char *out) {
     int status = 1;
     if (output_is_input(out, in, &status)) return status;
-    std::vector<uint8_t> bytes;
+    auto picture = read_zq_picture(in);
+    if (!picture) return 1;
     std::string error;
-    if (!read_whole_file(in, ZQ_MAX_FILE_SIZE, &bytes, &error)) return refuse(in, error);
-    auto picture = std::make_unique<zq_picture>();
-    if (!zq_decode(bytes.data(), bytes.size(), picture.get(), &error)) return refuse(in, error);
     std::vector<uint8_t> png;
     if (!png_export(*picture, &png, &error)) return refuse(in, error);
     if (!replace_file(out, png.data(), png.size(), MODE_NEW_FILE, &error)) return refuse(out, error);
@@ -380,11 +391,8 @@ static int thumbnail(const char *in, const char *out, const char *size_text) {
 #endif
     int status = 1;
     if (output_is_input(out, in, &status)) return status;
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!read_whole_file(in, ZQ_MAX_FILE_SIZE, &bytes, &error)) return refuse(in, error);
-    auto picture = std::make_unique<zq_picture>();
-    if (!zq_decode(bytes.data(), bytes.size(), picture.get(), &error)) return refuse(in, error);
+    auto picture = read_zq_picture(in);
+    if (!picture) return 1;
     // The longer side to size, the other in proportion (at least 1); each
     // pixel the source pixel under its centre.
     auto thumb = std::make_unique<zq_picture>();
@@ -399,6 +407,7 @@ static int thumbnail(const char *in, const char *out, const char *size_text) {
         for (int x = 0; x < thumb->width; x++)
             thumb->pixels[y][x] = picture->pixels[sy][(2L * x + 1) * w / (2L * thumb->width)];
     }
+    std::string error;
     std::vector<uint8_t> png;
     if (!png_export(*thumb, &png, &error)) return refuse(in, error);
     if (!replace_file(out, png.data(), png.size(), MODE_NEW_FILE, &error)) return refuse(out, error);

@@ -288,6 +288,17 @@ bool dos_flush(dos_file *f) {
     return false;
 }
 
+bool same_name_but_ascii_case(const std::string &a, const std::string &b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
 long filelength(int handle) {
     struct stat st;
     if (handle < 0 || fstat(handle, &st) != 0) return -1;

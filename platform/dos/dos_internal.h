@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the DOS services' own files share: the stream's flush for the host's
-// marks, and the host's halves of spawnlp. Not for the core.
+// marks, the name comparison, and the host's halves of spawnlp. Not for
+// the core.
 #pragma once
+#include <string>
+#include <vector>
 
 struct dos_file;
 
 // Writes what the stream holds; false (and the stream marked failed) when
 // that write failed.
 bool dos_flush(dos_file *f);
-#include <string>
-#include <vector>
+// True when a and b are the same bytes but for the case of ASCII letters,
+// as the host's look-up of a name not yet made takes them.
+bool same_name_but_ascii_case(const std::string &a, const std::string &b);
 // The host path of the program a DOS name names, "" when none is found:
 // only our executable's folder and absolute PATH entries are searched.
 std::string spawn_find_program(const char *dos_name);

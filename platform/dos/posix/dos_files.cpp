@@ -98,15 +98,7 @@ bool dos_same_name(const char *a, const char *b) {
     std::string da, ba, db, bb;
     split(pa, &da, &ba);
     split(pb, &db, &bb);
-    if (ba.size() != bb.size() || stat(da.c_str(), &sa) != 0 || stat(db.c_str(), &sb) != 0 ||
-        sa.st_dev != sb.st_dev || sa.st_ino != sb.st_ino)
-        return false;
-    for (size_t i = 0; i < ba.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(ba[i]), y = static_cast<unsigned char>(bb[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
+    return stat(da.c_str(), &sa) == 0 && stat(db.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino && same_name_but_ascii_case(ba, bb);
 }
 

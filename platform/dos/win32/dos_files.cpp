@@ -111,12 +111,5 @@ bool dos_same_name(const char *a, const char *b) {
     std::string da, ba, db, bb;
     split(pa, &da, &ba);
     split(pb, &db, &bb);
-    if (ba.size() != bb.size() || !id_of_path(da, &ia) || !id_of_path(db, &ib) || !same_file(ia, ib)) return false;
-    for (size_t i = 0; i < ba.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(ba[i]), y = static_cast<unsigned char>(bb[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
+    return id_of_path(da, &ia) && id_of_path(db, &ib) && same_file(ia, ib) && same_name_but_ascii_case(ba, bb);
 }
