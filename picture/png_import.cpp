@@ -591,6 +591,12 @@ static bool fit_factor(uint32_t w, uint32_t h, const png_import_options &opt, in
     return true;
 }
 
+bool declared_size_allowed(uint32_t w, uint32_t h, const png_import_options &opt, png_import_result *result) {
+    int factor;
+    *result = png_import_result{};
+    return static_cast<uint64_t>(w) * h <= FIT_MAX_PIXELS || fit_factor(w, h, opt, &factor, result);
+}
+
 // A picture that fits, read at its own depth: exact when it can be, else
 // (with quantize) reduced.
 static bool from_stored(std::unique_ptr<png_pixels> p, const png_import_options &opt, zq_picture *pic,

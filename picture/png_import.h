@@ -69,6 +69,12 @@ bool png_import_file(int fd, uint64_t size, const png_import_options &opt, zq_pi
 bool rgba_import(const uint8_t *rgba, int w, int h, const png_import_options &opt, zq_picture *pic,
                  png_import_result *result);
 
+// For a picture of another format before it is decoded: false, with the
+// refusal rgba_import would give, when its declared w x h is past what any
+// picture may be (more pixels than --fit takes), so that no decoder is
+// asked for such a buffer. True for any other size.
+bool declared_size_allowed(uint32_t w, uint32_t h, const png_import_options &opt, png_import_result *result);
+
 // Encodes pic as a 4-bit indexed PNG with a 16-entry palette, each level v
 // shown as 17 v (levels above 15 as 255). False with one line in *error.
 bool png_export(const zq_picture &pic, std::vector<uint8_t> *png, std::string *error);

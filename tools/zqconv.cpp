@@ -21,6 +21,7 @@
 #include "picture/image_module.h"
 #include "picture/palette_formats.h"
 #include "picture/picture_name.h"
+#include "picture/picture_size.h"
 #include "picture/png_import.h"
 #include "platform/frontends/frontend_choice.h"
 #include "platform/process/platform.h"
@@ -314,6 +315,15 @@ static int picture_to_zq(const char *in, const char *out, const settings &s) {
         close(fd);
     } else {
         close(fd);
+        // The size its headers declare, checked before any decoder sizes a
+        // buffer by it.
+        std::vector<uint8_t> bytes;
+        uint32_t dw = 0, dh = 0;
+        if (!read_whole_file(in, PNG_FILE_MAX, &bytes, &error)) return refuse(in, error);
+        if (!picture_size(bytes.data(), bytes.size(), type, &dw, &dh))
+            return refuse(in, "cannot be decoded (no width and height found in it)");
+        if (!declared_size_allowed(dw, dh, opt, &result)) return refuse(in, result.message);
+        std::vector<uint8_t>().swap(bytes);
         auto decode = reinterpret_cast<image_module_entry>(frontend_module_entry(IMAGE_MODULE_FILE, IMAGE_MODULE_ENTRY));
         if (!decode) return refuse(in, std::string(type) + " pictures are read by " + IMAGE_MODULE_FILE + ", which cannot be loaded");
         uint8_t *rgba = nullptr;

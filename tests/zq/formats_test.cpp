@@ -151,4 +151,78 @@ TEST(ZqconvFormats, APngNeedsNoModuleAndAnotherFormatSaysWhenItIsMissing) {
     EXPECT_FALSE(file_exists(dir + "/b.zq"));
 }
 
+// A header declaring 16000 x 16000 pixels for each format, on a few bytes
+// of body: JPEG from the bars with its frame's size changed, the others
+// written here.
+std::string le(uint32_t v, int bytes) {
+    std::string s;
+    for (int k = 0; k < bytes; k++) s.push_back(static_cast<char>(v >> (8 * k)));
+    return s;
+}
+
+std::string be(uint32_t v, int bytes) {
+    std::string s;
+    for (int k = bytes - 1; k >= 0; k--) s.push_back(static_cast<char>(v >> (8 * k)));
+    return s;
+}
+
+constexpr uint32_t HUGE_SIDE = 16000;  // within every format's fields (a VP8L side has 14 bits)
+
+std::string huge_file(const std::string &dir, const std::string &name) {
+    const std::string body(64, '\x11');
+    if (name == "huge.qoi") return "qoif" + be(HUGE_SIDE, 4) + be(HUGE_SIDE, 4) + std::string("\x03\x00", 2) + body;
+    if (name == "huge.bmp")
+        return "BM" + le(0, 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(HUGE_SIDE, 4) + le(HUGE_SIDE, 4) + le(1, 2) +
+               le(24, 2) + std::string(24, '\0') + body;
+    if (name == "huge.tga") return std::string("\0\0\x02", 3) + std::string(9, '\0') + le(HUGE_SIDE, 2) +
+                                   le(HUGE_SIDE, 2) + std::string("\x18\x20", 2) + body;
+    if (name == "huge.gif")
+        return "GIF89a" + le(HUGE_SIDE, 2) + le(HUGE_SIDE, 2) + std::string("\x80\0\0", 3) + std::string(6, '\0') +
+               "," + le(0, 2) + le(0, 2) + le(HUGE_SIDE, 2) + le(HUGE_SIDE, 2) + std::string("\0\x02", 2) + body;
+    if (name == "huge.webp") {
+        const uint32_t bits = (HUGE_SIDE - 1) | (HUGE_SIDE - 1) << 14;
+        std::string vp8l = "\x2f" + le(bits, 4) + body;
+        return "RIFF" + le(static_cast<uint32_t>(12 + vp8l.size()), 4) + "WEBPVP8L" +
+               le(static_cast<uint32_t>(vp8l.size()), 4) + vp8l;
+    }
+    if (name == "huge.tif") {
+        std::string ifd = le(2, 2) + le(256, 2) + le(4, 2) + le(1, 4) + le(HUGE_SIDE, 4) + le(257, 2) + le(4, 2) +
+                          le(1, 4) + le(HUGE_SIDE, 4) + le(0, 4);
+        return std::string("II*\0", 4) + le(8, 4) + ifd + body;
+    }
+    // huge.jpg: the bars as convert writes them, the frame's height and width at +3 and +5 of its length.
+    std::string jpg = read_file(dir + "/bars.jpg");
+    size_t sof = jpg.find("\xff\xc0");
+    if (sof == std::string::npos) return "";
+    jpg.replace(sof + 5, 4, be(HUGE_SIDE, 2) + be(HUGE_SIDE, 2));
+    return jpg;
+}
+
 }  // namespace
+
+TEST(ZqconvFormats, AHeaderDeclaringAHugePictureIsRefusedBeforeAnyDecoding) {
+    std::string dir = make_temp_dir("zqconv-formats-huge");
+    write_file(dir + "/bars.ppm", bars_ppm());
+    const bool jpeg = have_convert() && make_with_convert(dir, "bars.jpg");
+    for (const char *name : {"huge.jpg", "huge.gif", "huge.webp", "huge.bmp", "huge.tif", "huge.tga", "huge.qoi"}) {
+        SCOPED_TRACE(name);
+        if (std::string(name) == "huge.jpg" && !jpeg) continue;
+        write_file(dir + "/" + name, huge_file(dir, name));
+        const struct {
+            std::vector<std::string> options;
+            const char *says;
+        } runs[] = {
+            {{}, "16000 x 16000 pixels is larger than a ZQ picture (640 x 400)\n"},
+            {{"--quantize", "--fit"}, "16000 x 16000 pixels is too large to fit (at most 32 million pixels)\n"},
+        };
+        for (const auto &run : runs) {
+            std::vector<std::string> args = run.options;
+            args.insert(args.end(), {name, "out.zq"});
+            run_result r = run_program(MV_ZQCONV_BIN, args, "", dir);
+            EXPECT_TRUE(one_line_refusal(r)) << r.status << " " << r.err;
+            EXPECT_EQ(r.err, std::string("zqconv: ") + name + ": " + run.says);
+            EXPECT_LT(r.max_rss_kb, 64 * 1024) << "a " << name << " of a few bytes took " << r.max_rss_kb / 1024 << " MB";
+            EXPECT_FALSE(file_exists(dir + "/out.zq"));
+        }
+    }
+}
