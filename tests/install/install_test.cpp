@@ -172,9 +172,11 @@ TEST(Package, DebHoldsTheFilesAndDeclaresItsDependencies) {
     for (const std::string &w : wanted) EXPECT_NE(fields.out.find(w), std::string::npos) << w << "\n" << fields.out;
 
     if (access("/usr/bin/lintian", X_OK) == 0) {
+        // lintian's own temporary files in the test's folder too.
+        const std::vector<std::string> lintian_env = {"TMPDIR=" + out};
         run_result l = run_program("/usr/bin/lintian", {"--fail-on", "error,warning", "--suppress-tags",
                                                         "initial-upload-closes-no-bugs", deb},
-                                   "", out, {}, 300);
+                                   "", out, lintian_env, 300);
         EXPECT_EQ(l.status, 0) << l.out << l.err;
         // Built with the distribution's hardening flags: not even an informational tag
         // (the sanitizer and fuzz builds go without them).
@@ -183,7 +185,7 @@ TEST(Package, DebHoldsTheFilesAndDeclaresItsDependencies) {
                                                            "hardening-no-bindnow,hardening-no-fortify-functions,"
                                                            "hardening-no-pie,hardening-no-relro",
                                                            deb},
-                                      "", out, {}, 300);
+                                      "", out, lintian_env, 300);
         EXPECT_EQ(info.out.find("hardening-"), std::string::npos) << info.out;
     }
 }

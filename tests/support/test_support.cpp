@@ -2,11 +2,13 @@
 // Helpers shared by the tests.
 #include "support/test_support.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -22,13 +24,54 @@ struct pinned_locale {
 } pin_locale;
 }  // namespace
 
+// Every folder a test makes lies in one folder of the test program's own,
+// made at the first call and removed with all it holds when the program
+// ends, by the process that made it (a forked child that exits leaves it
+// alone). MORVENTA_KEEP_TEST_DIRS=1 keeps it, to look into after a failure.
+namespace {
+std::string test_root;
+pid_t test_root_owner;
+
+// Removes path and what it holds, links themselves and never what they
+// point at; a folder a test made unreadable or unwritable is opened up first.
+void remove_tree(const std::string &path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return;
+    if (!S_ISDIR(st.st_mode)) {
+        unlink(path.c_str());
+        return;
+    }
+    chmod(path.c_str(), 0700);
+    std::vector<std::string> names;
+    if (DIR *d = opendir(path.c_str())) {
+        while (dirent *e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+        closedir(d);
+    }
+    for (const std::string &n : names) remove_tree(path + "/" + n);
+    rmdir(path.c_str());
+}
+
+void remove_test_root(void) {
+    const char *keep = std::getenv("MORVENTA_KEEP_TEST_DIRS");
+    if (getpid() == test_root_owner && !(keep && *keep == '1')) remove_tree(test_root);
+}
+}  // namespace
+
 std::string make_temp_dir(const char *tag) {
-    const char *base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/mvtest-" + tag + "-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back(0);
-    if (!mkdtemp(buf.data())) return "";
-    return buf.data();
+    if (test_root.empty()) {
+        const char *base = std::getenv("TMPDIR");
+        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/mvtest-XXXXXX";
+        // Others may pass through it, not list it: a test that runs a
+        // program as another user opens that one folder of its own to it.
+        if (!mkdtemp(tmpl.data()) || chmod(tmpl.c_str(), 0711) != 0) return "";
+        test_root = tmpl;
+        test_root_owner = getpid();
+        std::atexit(remove_test_root);
+    }
+    std::string tmpl = test_root + "/" + tag + "-XXXXXX";
+    if (!mkdtemp(tmpl.data())) return "";
+    return tmpl;
 }
 
 std::string read_file(const std::string &path) {

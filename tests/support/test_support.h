@@ -6,7 +6,7 @@
 
 #include "support/child_process.h"
 
-std::string make_temp_dir(const char *tag);            // a fresh folder under the test temp dir
+std::string make_temp_dir(const char *tag);            // a fresh folder, gone when the test program ends
 std::string read_file(const std::string &path);        // whole file, "" when missing
 void write_file(const std::string &path, const std::string &bytes);
 bool file_exists(const std::string &path);
