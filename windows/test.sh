@@ -82,6 +82,15 @@ if grep -q 'Palette maker' "$en/windows.out" && cmp -s "$en/linux.out" "$en/wind
 else
   bad "morventa in English" "not the same text"
 fi
+# With no locale variable at all, Windows' own display language decides
+# (English in Wine's default prefix).
+(cd "$en" && env -u LC_ALL -u LC_MESSAGES -u LANG -u LANGUAGE MORVENTA_VIDEO=headless wine "$win/morventa.exe" -? \
+   </dev/null >windows-own.out 2>&1)
+if cmp -s "$en/linux.out" "$en/windows-own.out"; then
+  ok "morventa in Windows' own language"
+else
+  bad "morventa in Windows' own language" "not the English text"
+fi
 
 echo "== a Japanese picture name"
 jp=$work/japanese

@@ -74,8 +74,12 @@ bool charset_is_utf8(const std::string &header) {
 
 void load(void) {
     cat.loaded = true;
-    std::vector<std::string> names = message_languages(getenv("LANGUAGE"), getenv("LC_ALL"),
-                                                       getenv("LC_MESSAGES"), getenv("LANG"));
+    // With no locale variable set, the host's own choice of language, where
+    // it keeps one (Windows); on POSIX that is the C locale.
+    const char *lang = getenv("LANG");
+    const std::string host = blank(getenv("LC_ALL")) && blank(getenv("LC_MESSAGES")) && blank(lang) ? host_language() : "";
+    std::vector<std::string> names = message_languages(getenv("LANGUAGE"), getenv("LC_ALL"), getenv("LC_MESSAGES"),
+                                                       host.empty() ? lang : host.c_str());
     if (names.empty()) return;
     std::string own = program_folder();
     if (own.empty()) return;

@@ -102,3 +102,7 @@ void end_running_child(void);
 std::string program_folder(void);
 // True where a name's "X:" names a drive of the host (Windows); elsewhere it is dropped.
 bool host_has_drives(void);
+// The user's language where the host keeps one outside the environment
+// (Windows: the display language, as "en_US"); "" where the locale
+// variables alone say it (POSIX).
+std::string host_language(void);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The running program's own folder, by the kernel's link to the executable:
 // never the working folder or a search path, which another user could plant
-// files in.
+// files in. The host's facts beside it: no drives, the language from the
+// locale variables alone.
 #include <unistd.h>
 
 #include <climits>
@@ -18,3 +19,5 @@ std::string program_folder(void) {
 }
 
 bool host_has_drives(void) { return false; }
+
+std::string host_language(void) { return ""; }
