@@ -324,8 +324,12 @@ static int picture_to_zq(const char *in, const char *out, const settings &s) {
             return refuse(in, "cannot be decoded (no width and height found in it)");
         if (!declared_size_allowed(dw, dh, opt, &result)) return refuse(in, result.message);
         std::vector<uint8_t>().swap(bytes);
-        auto decode = reinterpret_cast<image_module_entry>(frontend_module_entry(IMAGE_MODULE_FILE, IMAGE_MODULE_ENTRY));
-        if (!decode) return refuse(in, std::string(type) + " pictures are read by " + IMAGE_MODULE_FILE + ", which cannot be loaded");
+        std::string unloaded;
+        auto decode = reinterpret_cast<image_module_entry>(
+            frontend_module_entry(IMAGE_MODULE_FILE, IMAGE_MODULE_ENTRY, &unloaded));
+        if (!decode)
+            return refuse(in, std::string(type) + " pictures are read by " + IMAGE_MODULE_FILE +
+                                  ", which cannot be loaded (" + unloaded + ")");
         uint8_t *rgba = nullptr;
         int w = 0, h = 0;
         char why[200] = "";

@@ -147,7 +147,8 @@ TEST(ZqconvFormats, APngNeedsNoModuleAndAnotherFormatSaysWhenItIsMissing) {
     EXPECT_TRUE(read_zq(dir + "/a.zq"));
     r = run_program(dir + "/zqconv", {"bars.qoi", "b.zq"}, "", dir);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("zqconv-images.so"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "zqconv: bars.qoi: QOI pictures are read by zqconv-images.so, which cannot be loaded (no "
+                     "zqconv-images.so beside the program)\n");
     EXPECT_FALSE(file_exists(dir + "/b.zq"));
 }
 

@@ -38,15 +38,16 @@ std::string own_folder(void) {
 
 }  // namespace
 
-void *frontend_module_entry(const char *file, const char *entry) {
+void *frontend_module_entry(const char *file, const char *entry, std::string *why) {
     // How the messages name it: the windows' modules as the window module,
     // any other by its file.
     const std::string what = std::strstr(file, "window") ? std::string("the window module")
                                                           : std::string("the module ") + file;
     std::string dir = own_folder();
     if (dir.empty()) {
-        std::fprintf(stderr, "%s: %s cannot be found: no path to the program\n", program_invocation_short_name,
-                     what.c_str());
+        if (why) *why = "no path to the program";
+        else std::fprintf(stderr, "%s: %s cannot be found: no path to the program\n", program_invocation_short_name,
+                          what.c_str());
         return nullptr;
     }
     std::string error;
@@ -62,8 +63,9 @@ void *frontend_module_entry(const char *file, const char *entry) {
         dlclose(h);
     }
     if (error.empty()) error = std::string("no ") + file + " beside the program";
-    std::fprintf(stderr, "%s: %s cannot be loaded: %s\n", program_invocation_short_name, what.c_str(),
-                 error.c_str());
+    if (why) *why = error;
+    else std::fprintf(stderr, "%s: %s cannot be loaded: %s\n", program_invocation_short_name, what.c_str(),
+                      error.c_str());
     return nullptr;
 }
 
