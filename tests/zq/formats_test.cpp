@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "zq/byte_fields.h"
 #include "zq/zqconv_support.h"
 
 namespace {
@@ -155,18 +156,6 @@ TEST(ZqconvFormats, APngNeedsNoModuleAndAnotherFormatSaysWhenItIsMissing) {
 // A header declaring 16000 x 16000 pixels for each format, on a few bytes
 // of body: JPEG from the bars with its frame's size changed, the others
 // written here.
-std::string le(uint32_t v, int bytes) {
-    std::string s;
-    for (int k = 0; k < bytes; k++) s.push_back(static_cast<char>(v >> (8 * k)));
-    return s;
-}
-
-std::string be(uint32_t v, int bytes) {
-    std::string s;
-    for (int k = bytes - 1; k >= 0; k--) s.push_back(static_cast<char>(v >> (8 * k)));
-    return s;
-}
-
 constexpr uint32_t HUGE_SIDE = 16000;  // within every format's fields (a VP8L side has 14 bits)
 
 std::string huge_file(const std::string &dir, const std::string &name) {

@@ -12,22 +12,11 @@
 
 #include "picture/picture_size.h"
 #include "support/test_support.h"
+#include "zq/byte_fields.h"
 
 namespace {
 
 const char *const TYPES[] = {"JPG", "GIF", "WEBP", "TIF", "QOI", "BMP", "TGA"};  // the fixtures' first byte
-
-std::string le(uint32_t v, int bytes) {
-    std::string s;
-    for (int k = 0; k < bytes; k++) s.push_back(static_cast<char>(v >> (8 * k)));
-    return s;
-}
-
-std::string be(uint32_t v, int bytes) {
-    std::string s;
-    for (int k = bytes - 1; k >= 0; k--) s.push_back(static_cast<char>(v >> (8 * k)));
-    return s;
-}
 
 // The size of bytes, "none" when there is none.
 std::string size_of(const std::string &bytes, const char *type) {
