@@ -26,15 +26,16 @@ bool give(uint32_t w, uint32_t h, uint32_t *width, uint32_t *height) {
 }
 
 // Markers from SOI on, each FF (fill FFs allowed) and a code; all but SOI,
-// TEM and RSTn carry a 2-byte big-endian length that counts itself. The
-// first start-of-frame (C0 to CF but C4, C8 and CC) holds the precision at
-// +2, the height at +3 and the width at +5 of its length; scan data (DA)
-// or the end (D9) before one: no size.
+// TEM and RSTn carry a 2-byte big-endian length that counts itself. Bytes
+// before a marker are skipped, as the decoder skips them with a warning.
+// The first start-of-frame (C0 to CF but C4, C8 and CC) holds the
+// precision at +2, the height at +3 and the width at +5 of its length;
+// scan data (DA) or the end (D9) before one: no size.
 bool jpeg_size(const bytes &b, uint32_t *w, uint32_t *h) {
     if (!b.has(0, 2) || b.d[0] != 0xFF || b.d[1] != 0xD8) return false;
     size_t at = 2;
     for (;;) {
-        if (!b.has(at, 1) || b.d[at] != 0xFF) return false;
+        while (b.has(at, 1) && b.d[at] != 0xFF) at++;
         while (b.has(at, 1) && b.d[at] == 0xFF) at++;
         if (!b.has(at, 1)) return false;
         const uint8_t m = b.d[at++];
@@ -52,7 +53,9 @@ bool jpeg_size(const bytes &b, uint32_t *w, uint32_t *h) {
 // The logical screen (width at 6, height at 8, little-endian), its colour
 // table when flag 0x80 of byte 10 says so, then blocks: extensions (21,
 // a label, sub-blocks to an empty one) up to the first image descriptor
-// (2C: left, top, width, height). The size covers the screen and that image.
+// (2C: left, top, width, height); the trailer (3B) before one: no size.
+// Other bytes between blocks are skipped, as the decoder skips them. The
+// size covers the screen and that image.
 bool gif_size(const bytes &b, uint32_t *w, uint32_t *h) {
     if (!b.has(0, 13)) return false;
     uint32_t sw = b.le16(6), sh = b.le16(8);
@@ -67,7 +70,12 @@ bool gif_size(const bytes &b, uint32_t *w, uint32_t *h) {
             if (b.le16(at + 5) == 0 || b.le16(at + 7) == 0) return false;
             return give(right > sw ? right : sw, bottom > sh ? bottom : sh, w, h);
         }
-        if (kind != 0x21 || !b.has(at, 2)) return false;
+        if (kind == 0x3B) return false;
+        if (kind != 0x21) {
+            at++;
+            continue;
+        }
+        if (!b.has(at, 2)) return false;
         at += 2;
         for (;;) {
             if (!b.has(at, 1)) return false;
@@ -100,8 +108,9 @@ bool webp_size(const bytes &b, uint32_t *w, uint32_t *h) {
 
 // II or MM for the byte order, 42, the first directory's offset at 4; its
 // entry count, then 12-byte entries: tag, type, count, value. ImageWidth
-// (256) and ImageLength (257) as SHORT (3, in the value's first two bytes)
-// or LONG (4).
+// (256) and ImageLength (257), one value each, the first entry of each
+// tag: BYTE (1) or SHORT (3) or SSHORT (8) in the value's first bytes,
+// LONG (4) or SLONG (9) in all four, as the decoder takes them.
 bool tiff_size(const bytes &b, uint32_t *w, uint32_t *h) {
     if (!b.has(0, 8)) return false;
     const bool little = b.d[0] == 'I';
@@ -117,11 +126,18 @@ bool tiff_size(const bytes &b, uint32_t *w, uint32_t *h) {
         if (!b.has(e, 12)) return false;
         const uint32_t tag = u16(e), type = u16(e + 2);
         if (tag != 256 && tag != 257) continue;
-        uint32_t v;
-        if (type == 3) v = u16(e + 8);
+        uint32_t &field = tag == 256 ? width : length;
+        if (field) continue;
+        if (u32(e + 4) != 1) return false;
+        int64_t v;
+        if (type == 1) v = b.d[e + 8];
+        else if (type == 3) v = u16(e + 8);
+        else if (type == 8) v = static_cast<int16_t>(u16(e + 8));
         else if (type == 4) v = u32(e + 8);
+        else if (type == 9) v = static_cast<int32_t>(u32(e + 8));
         else return false;
-        (tag == 256 ? width : length) = v;
+        if (v <= 0) return false;
+        field = static_cast<uint32_t>(v);
     }
     return give(width, length, w, h);
 }

@@ -59,7 +59,8 @@ std::string tiff_ii(const std::string &entries, int count) {
     return std::string("II*\0", 4) + le(8, 4) + le(static_cast<uint32_t>(count), 2) + entries + le(0, 4);
 }
 std::string entry_ii(uint32_t tag, uint32_t type, uint32_t v) {
-    return le(tag, 2) + le(type, 2) + le(1, 4) + (type == 3 ? le(v, 2) + le(0, 2) : le(v, 4));
+    const int size = type == 1 ? 1 : type == 3 || type == 8 ? 2 : 4;
+    return le(tag, 2) + le(type, 2) + le(1, 4) + le(v, size) + std::string(4 - size, '\0');
 }
 
 std::string bmp(uint32_t info, const std::string &dims) {
@@ -90,6 +91,7 @@ TEST(PictureSize, HeadersAtTheEdgesOfEachLayout) {
         {"JPEG: APP0, fill bytes, baseline frame", "JPG", SOI + APP0 + "\xff\xff" + sof(0xC0, 640, 400) + SOS, "640x400"},
         {"JPEG: a table (C4) is no frame", "JPG", SOI + "\xff\xc4" + be(4, 2) + std::string(2, '\0') + sof(0xC2, 7, 9), "7x9"},
         {"JPEG: scan data before any frame", "JPG", SOI + APP0 + SOS + sof(0xC0, 8, 8), "none"},
+        {"JPEG: stray bytes before a marker", "JPG", SOI + APP0 + "\x12\x34" + sof(0xC0, 5, 3), "5x3"},
         {"JPEG: height 0 (left to a later marker)", "JPG", SOI + sof(0xC0, 8, 0) + SOS, "none"},
         {"JPEG: the largest sides", "JPG", SOI + sof(0xC1, 65535, 65535), "65535x65535"},
         {"JPEG: a length shorter than itself", "JPG", SOI + "\xff\xe1" + be(1, 2) + sof(0xC0, 8, 8), "none"},
@@ -99,6 +101,7 @@ TEST(PictureSize, HeadersAtTheEdgesOfEachLayout) {
              30000, 20000),
          "30100x20050"},
         {"GIF: the trailer before any image", "GIF", "GIF89a" + le(8, 2) + le(8, 2) + std::string("\0\0\0;", 4), "none"},
+        {"GIF: a stray byte between blocks", "GIF", gif(8, 8, std::string(3, '\0') + "\x07", 0, 0, 9, 2), "9x8"},
         {"GIF: an image of width 0", "GIF", gif(8, 8, std::string(3, '\0'), 0, 0, 0, 8), "none"},
         {"WebP: extended canvas", "WEBP", riff("VP8X", std::string(4, '\0') + le(639, 3) + le(399, 3)), "640x400"},
         {"WebP: lossless", "WEBP", riff("VP8L", "\x2f" + le(15 | 7u << 14, 4) + std::string(6, '\0')), "16x8"},
@@ -115,6 +118,9 @@ TEST(PictureSize, HeadersAtTheEdgesOfEachLayout) {
              be(0, 4),
          "640x400"},
         {"TIFF: no ImageLength", "TIF", tiff_ii(entry_ii(256, 4, 8), 1), "none"},
+        {"TIFF: BYTE and SLONG, the first of a repeated tag", "TIF",
+         tiff_ii(entry_ii(256, 1, 200) + entry_ii(257, 9, 300) + entry_ii(256, 4, 70000), 3), "200x300"},
+        {"TIFF: a negative SSHORT", "TIF", tiff_ii(entry_ii(256, 8, 0xFFFF) + entry_ii(257, 3, 8), 2), "none"},
         {"TIFF: the directory past the end", "TIF", std::string("II*\0", 4) + le(4000, 4) + std::string(8, '\0'), "none"},
         {"TIFF: a width of another type", "TIF", tiff_ii(entry_ii(256, 5, 8) + entry_ii(257, 3, 8), 2), "none"},
         {"QOI", "QOI", "qoif" + be(100000, 4) + be(3, 4) + std::string("\x04\x00", 2), "100000x3"},
