@@ -39,7 +39,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
-build() {  # build DIR [cmake options...]
+build() {  # build DIR [cmake options...]: everything, the tests included
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
@@ -47,7 +47,10 @@ build() {  # build DIR [cmake options...]
 
 case "$what" in
   run)
-    build build
+    # Only what the editor needs (morventa, zq.exe, their modules and
+    # catalogues, the sample picture), so the first start comes sooner.
+    cmake -S . -B build -G Ninja >/dev/null
+    cmake --build build -j "$jobs" --target morventa sample_picture
     cd build
     exec ./morventa -msample.zq -osample.mml
     ;;
