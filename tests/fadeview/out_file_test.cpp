@@ -14,17 +14,6 @@
 
 namespace {
 
-std::map<std::string, std::string> contents_of(const std::string &dir) {
-    std::map<std::string, std::string> all;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                all[e->d_name] = read_file(dir + "/" + e->d_name);
-        closedir(d);
-    }
-    return all;
-}
-
 TEST(FadeviewOutputFile, ANameOf248BytesIsWritten) {
     std::string dir = folder_with_sample("fv-long");
     morventa_session(dir, "b03\rin\r");
@@ -41,29 +30,8 @@ TEST(FadeviewOutputFile, AnEndingSignalWhileWritingRemovesTheTemporaryFile) {
     morventa_session(dir, "b03\rin\r");
     write_file(dir + "/old.gif", "an earlier GIF");
     write_file(dir + "/old.png", "an earlier sheet");
-    const auto before = contents_of(dir);
-    const std::vector<std::string> writes[] = {{"sample.mml", "-o", "old.gif"}, {"sample.mml", "--sheet", "old.png"}};
-    // A file size limit, SIGXFSZ at its default: the write is cut by the signal.
-    for (const auto &args : writes) {
-        SCOPED_TRACE(args.back());
-        std::vector<std::string> a = {"-c", "ulimit -f 1; exec \"$0\" \"$@\"", MV_FADEVIEW_BIN};
-        a.insert(a.end(), args.begin(), args.end());
-        run_result r = run_program("/bin/sh", a, "", dir);
-        EXPECT_EQ(r.status, 128 + SIGXFSZ) << r.err;
-        EXPECT_TRUE(contents_of(dir) == before) << "a temporary file was left, or the output changed";
-    }
-    if (!can_inject_signals()) GTEST_SKIP() << "strace cannot trace here";
-    const struct {
-        const char *name;
-        int number;
-    } signals[] = {{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}};
-    for (const auto &sig : signals)
-        for (const auto &args : writes) {
-            SCOPED_TRACE(std::string(sig.name) + " writing " + args.back());
-            run_result r = run_with_signal_at("fsync", sig.name, MV_FADEVIEW_BIN, args, dir);
-            EXPECT_EQ(r.status, 128 + sig.number) << r.err;
-            EXPECT_TRUE(contents_of(dir) == before) << "a temporary file was left, or the output changed";
-        }
+    expect_ending_signals_keep_outputs(MV_FADEVIEW_BIN,
+                                       {{"sample.mml", "-o", "old.gif"}, {"sample.mml", "--sheet", "old.png"}}, dir);
 }
 
 TEST(FadeviewOutputFile, APictureTheEditorWouldLookForUnderAnotherNameIsShownAndSaidSo) {

@@ -4,9 +4,13 @@
 // output is written whole and not yet renamed), so the moment is the same on
 // every run. Tests skip where strace is missing or may not trace.
 #pragma once
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,4 +48,52 @@ inline run_result run_with_signal_at(const std::string &syscall, const std::stri
                                   "-e", "inject=" + syscall + ":signal=" + signal + ":when=1", program};
     a.insert(a.end(), args.begin(), args.end());
     return run_program(strace_path(), a, "", cwd);
+}
+
+// Every file of dir with its bytes (links as "-> target").
+inline std::map<std::string, std::string> contents_of(const std::string &dir) {
+    std::map<std::string, std::string> all;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name == "." || name == "..") continue;
+            char target[256];
+            ssize_t n = readlink((dir + "/" + name).c_str(), target, sizeof target);
+            all[name] = n >= 0 ? "-> " + std::string(target, static_cast<size_t>(n)) : read_file(dir + "/" + name);
+        }
+        closedir(d);
+    }
+    return all;
+}
+
+// Each of program's writes (its arguments, the output last) run in dir,
+// ended by a file size limit with SIGXFSZ at its default (the write itself
+// cut), then by SIGINT, SIGTERM and SIGHUP as the whole output waits to be
+// synced before its rename: each ends by its signal and leaves dir as it
+// was, no temporary file, the old output whole. Skips the signals where
+// strace cannot trace.
+inline void expect_ending_signals_keep_outputs(const std::string &program,
+                                               const std::vector<std::vector<std::string>> &writes,
+                                               const std::string &dir) {
+    const auto before = contents_of(dir);
+    for (const auto &args : writes) {
+        SCOPED_TRACE(args.back());
+        std::vector<std::string> a = {"-c", "ulimit -f 1; exec \"$0\" \"$@\"", program};
+        a.insert(a.end(), args.begin(), args.end());
+        run_result r = run_program("/bin/sh", a, "", dir);
+        EXPECT_EQ(r.status, 128 + SIGXFSZ) << r.err;
+        EXPECT_TRUE(contents_of(dir) == before) << "a temporary file was left, or the output changed";
+    }
+    if (!can_inject_signals()) GTEST_SKIP() << "strace cannot trace here";
+    const struct {
+        const char *name;
+        int number;
+    } signals[] = {{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}};
+    for (const auto &sig : signals)
+        for (const auto &args : writes) {
+            SCOPED_TRACE(std::string(sig.name) + " writing " + args.back());
+            run_result r = run_with_signal_at("fsync", sig.name, program, args, dir);
+            EXPECT_EQ(r.status, 128 + sig.number) << r.err;
+            EXPECT_TRUE(contents_of(dir) == before) << "a temporary file was left, or the output changed";
+        }
 }

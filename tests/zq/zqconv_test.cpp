@@ -334,17 +334,6 @@ TEST(Zqconv, AnOutputThatCannotBeWrittenKeepsWhatItHadAndLeavesNoTemporaryFile) 
     EXPECT_EQ(names_in(dir), before);
 }
 
-// Every file of dir with its bytes (links as "-> target").
-std::map<std::string, std::string> contents_of(const std::string &dir) {
-    std::map<std::string, std::string> all;
-    for (const std::string &name : names_in(dir)) {
-        char target[256];
-        ssize_t n = readlink((dir + "/" + name).c_str(), target, sizeof target);
-        all[name] = n >= 0 ? "-> " + std::string(target, static_cast<size_t>(n)) : read_file(dir + "/" + name);
-    }
-    return all;
-}
-
 TEST(Zqconv, AnOutputThatIsAnInputUnderAnotherNameIsRefusedAndNothingWritten) {
     std::string dir = make_temp_dir("zqconv-same");
     ASSERT_TRUE(write_png_pixels(dir + "/in.png", 4, 4, PNG_FORMAT_GRAY, std::vector<uint8_t>(16, 9)));
@@ -400,31 +389,7 @@ TEST(Zqconv, AnEndingSignalWhileTheOutputIsWrittenRemovesTheTemporaryFile) {
     write_file(dir + "/in.zq", read_file(MV_SAMPLE_ZQ));
     write_file(dir + "/old.zq", "an earlier picture");
     write_file(dir + "/old.png", "an earlier PNG");
-    const auto before = contents_of(dir);
-    // A file size limit with SIGXFSZ at its default: the write itself is cut
-    // and the process ends by the signal.
-    const std::vector<std::string> writes[] = {{"-q", "in.png", "old.zq"}, {"in.zq", "old.png"}};
-    for (const auto &args : writes) {
-        SCOPED_TRACE(args.back());
-        std::vector<std::string> a = {"-c", "ulimit -f 1; exec \"$0\" \"$@\"", MV_ZQCONV_BIN};
-        a.insert(a.end(), args.begin(), args.end());
-        run_result r = run_program("/bin/sh", a, "", dir);
-        EXPECT_EQ(r.status, 128 + SIGXFSZ) << r.err;
-        EXPECT_TRUE(contents_of(dir) == before) << "a temporary file was left, or the output changed";
-    }
-    if (!can_inject_signals()) GTEST_SKIP() << "strace cannot trace here";
-    // Each signal as the whole output waits to be synced before its rename.
-    const struct {
-        const char *name;
-        int number;
-    } signals[] = {{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}};
-    for (const auto &sig : signals)
-        for (const auto &args : writes) {
-            SCOPED_TRACE(std::string(sig.name) + " writing " + args.back());
-            run_result r = run_with_signal_at("fsync", sig.name, MV_ZQCONV_BIN, args, dir);
-            EXPECT_EQ(r.status, 128 + sig.number) << r.err;
-            EXPECT_TRUE(contents_of(dir) == before) << "a temporary file was left, or the output changed";
-        }
+    expect_ending_signals_keep_outputs(MV_ZQCONV_BIN, {{"-q", "in.png", "old.zq"}, {"in.zq", "old.png"}}, dir);
 }
 
 TEST(Zqconv, APictureTheEditorWouldLookForUnderAnotherNameIsWrittenAndSaidSo) {
