@@ -42,6 +42,9 @@ BOOL WINAPI on_console_event(DWORD type) {
     if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT && type != CTRL_CLOSE_EVENT) return FALSE;
     if (InterlockedCompareExchange(&hold_depth, 0, 0) > 0) {
         held_event = static_cast<LONG>(type) + 1;
+        // Windows ends the process when the handler of a closing console
+        // returns: this thread waits while the release runs the ending.
+        if (type == CTRL_CLOSE_EVENT) Sleep(INFINITE);
         return TRUE;
     }
     bool in_wait = key_wait_active;
