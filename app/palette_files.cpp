@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/menu_bar.h"
 #include "palette/palette_store.h"
+#include "picture/zq_format.h"
 #include "platform/dos/conio.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/messages.h"
@@ -30,7 +31,7 @@ static const char MSG_WRITE_FAILED[] =
 
 static const char DISPLAYER[] = "zq.exe";
 constexpr int PICTURE_HEAD = ZQ_BODY_OFFSET;  // signature and palette block
-static_assert(PALETTE_BLOCK_SIZE == 3 * PALETTE_SIZE && ZQ_COLOURS == PALETTE_SIZE);
+static_assert(ZQ_PALETTE_SIZE == 3 * PALETTE_SIZE && ZQ_COLOURS == PALETTE_SIZE);
 
 static bool displayer_showed;
 
@@ -63,7 +64,7 @@ int load_zq_palette(char *name) {
     if (!f) return -1;
     unsigned char head[PICTURE_HEAD] = {};
     dos_fread(head, 1, sizeof head, f);
-    take_palette(head + PALETTE_BLOCK_OFFSET);
+    take_palette(head + ZQ_PALETTE_OFFSET);
     apply_palette();
     dos_fclose(f);
     return 0;
@@ -72,7 +73,7 @@ int load_zq_palette(char *name) {
 int load_rgb_palette(const char *name) {
     dos_file *f = dos_fopen(name, "rb");
     if (!f) return -1;
-    unsigned char block[PALETTE_BLOCK_SIZE] = {};
+    unsigned char block[ZQ_PALETTE_SIZE] = {};
     dos_fread(block, 1, sizeof block, f);
     take_palette(block);
     apply_palette();
@@ -87,13 +88,13 @@ void save_zq_palette(void) {
     if (!f) {
         con_printf("%s", tr(MSG_OPEN_FAILED));
     } else {
-        unsigned char block[PALETTE_BLOCK_SIZE];
+        unsigned char block[ZQ_PALETTE_SIZE];
         for (int k = 0; k < PALETTE_SIZE; k++) {
             block[3 * k] = static_cast<unsigned char>(cur_palette[k].red);
             block[3 * k + 1] = static_cast<unsigned char>(cur_palette[k].green);
             block[3 * k + 2] = static_cast<unsigned char>(cur_palette[k].blue);
         }
-        bool ok = dos_fseek(f, PALETTE_BLOCK_OFFSET, SEEK_SET) == 0 &&
+        bool ok = dos_fseek(f, ZQ_PALETTE_OFFSET, SEEK_SET) == 0 &&
                   dos_fwrite(block, 1, sizeof block, f) == sizeof block;
         // The close also reports a write that failed while it was buffered.
         ok = dos_fclose(f) == 0 && ok;

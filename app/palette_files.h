@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Picture files (palette block at offset 3) and 48-byte RGB palette files.
 #pragma once
-#include "picture/zq_format.h"
-
-constexpr long PALETTE_BLOCK_OFFSET = ZQ_PALETTE_OFFSET;  // in a picture file
-constexpr int PALETTE_BLOCK_SIZE = ZQ_PALETTE_SIZE;       // 16 entries of red, green, blue bytes
 
 int load_zq_palette(char *name);        // rebuilds name, runs the displayer, reads the palette
 int load_rgb_palette(const char *name); // reads 48 bytes from offset 0

@@ -6,7 +6,6 @@
 // 2 bad usage.
 #include <getopt.h>
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <climits>
@@ -21,6 +20,7 @@
 #include "fadeview/player.h"
 #include "fadeview/sheet.h"
 #include "picture/picture_name.h"
+#include "platform/process/file_stamp.h"
 #include "platform/frontends/frontend_choice.h"
 #include "platform/process/platform.h"
 
@@ -85,17 +85,11 @@ struct input_file {
     std::string what;  // "the script s.mml", for the refusal
 };
 
-bool same_file(const std::string &a, const std::string &b) {
-    struct stat sa, sb;
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 // An output that already exists as one of the inputs (under any name, through
 // a link or a hard link) is refused before anything is written.
 bool refuse_output_on_input(const std::string &out, const std::vector<input_file> &inputs) {
     for (const input_file &in : inputs)
-        if (!in.path.empty() && same_file(out, in.path)) {
+        if (!in.path.empty() && same_file(out.c_str(), in.path.c_str())) {
             std::fprintf(stderr, "fadeview: %s: the output would replace %s; nothing written\n", out.c_str(),
                          in.what.c_str());
             return true;

@@ -33,25 +33,9 @@ std::string real_path(const std::string &p) {
 }  // namespace
 
 bool fv_load_script(const std::string &path, fv_script *s, std::string *why, int keep) {
-    // O_NONBLOCK: a FIFO at the name must not stop the open; it is refused by its type.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0) {
-        *why = std::string(fd < 0 ? "cannot open it: " : "cannot read it: ") + std::strerror(errno);
-        if (fd >= 0) close(fd);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        *why = S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "it is not a regular file";
-        close(fd);
-        return false;
-    }
-    if (static_cast<unsigned long long>(st.st_size) > FV_SCRIPT_MAX) {
-        *why = "the file is " + std::to_string(st.st_size) + " bytes long, more than the " +
-               std::to_string(FV_SCRIPT_MAX) + " this takes";
-        close(fd);
-        return false;
-    }
+    uint64_t size = 0;
+    int fd = open_regular_file(path.c_str(), FV_SCRIPT_MAX, &size, why);
+    if (fd < 0) return false;
     fv_reader r;
     fv_reader_start(&r, s);
     r.keep = keep;

@@ -17,15 +17,12 @@ static std::string with_errno(const char *what, int err) {
     return std::string(what) + ": " + std::strerror(err);
 }
 
-bool same_file(const char *a, const char *b) {
-    struct stat sa, sb;
-    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-int open_regular_file(const char *path, size_t max_bytes, uint64_t *size, std::string *error) {
+// open_regular_file, opened for reading (O_RDONLY) or for writing in place
+// (O_RDWR).
+static int open_regular(const char *path, int mode, size_t max_bytes, uint64_t *size, std::string *error) {
     // O_NONBLOCK: a FIFO or device at the name must not stop the open; it is
     // refused below by its type.
-    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    int fd = open(path, mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         *error = with_errno("cannot open it", errno);
         return -1;
@@ -53,11 +50,11 @@ int open_regular_file(const char *path, size_t max_bytes, uint64_t *size, std::s
     return fd;
 }
 
-bool read_whole_file(const char *path, size_t max_bytes, std::vector<uint8_t> *bytes,
-                     std::string *error) {
-    uint64_t size = 0;
-    int fd = open_regular_file(path, max_bytes, &size, error);
-    if (fd < 0) return false;
+int open_regular_file(const char *path, size_t max_bytes, uint64_t *size, std::string *error) {
+    return open_regular(path, O_RDONLY, max_bytes, size, error);
+}
+
+bool read_open_file(int fd, uint64_t size, size_t max_bytes, std::vector<uint8_t> *bytes, std::string *error) {
     bytes->clear();
     bytes->resize(static_cast<size_t>(size) + 1);
     size_t got = 0;
@@ -66,7 +63,6 @@ bool read_whole_file(const char *path, size_t max_bytes, std::vector<uint8_t> *b
             // The file grew while it was read.
             if (bytes->size() > max_bytes) {
                 *error = "the file grew past the size this takes while it was read";
-                close(fd);
                 return false;
             }
             bytes->resize(bytes->size() * 2 > max_bytes + 1 ? max_bytes + 1 : bytes->size() * 2);
@@ -75,15 +71,23 @@ bool read_whole_file(const char *path, size_t max_bytes, std::vector<uint8_t> *b
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) {
             *error = with_errno("cannot read it", errno);
-            close(fd);
             return false;
         }
         if (r == 0) break;
         got += static_cast<size_t>(r);
     }
-    close(fd);
     bytes->resize(got);
     return true;
+}
+
+bool read_whole_file(const char *path, size_t max_bytes, std::vector<uint8_t> *bytes,
+                     std::string *error) {
+    uint64_t size = 0;
+    int fd = open_regular_file(path, max_bytes, &size, error);
+    if (fd < 0) return false;
+    const bool ok = read_open_file(fd, size, max_bytes, bytes, error);
+    close(fd);
+    return ok;
 }
 
 static bool write_all(int fd, const uint8_t *data, size_t n) {
@@ -265,32 +269,10 @@ bool replace_file(const char *path, const uint8_t *data, size_t n, file_mode_rul
 
 bool write_into_file(const char *path, size_t offset, const uint8_t *data, size_t n, size_t max_bytes,
                      std::string *error) {
-    // O_NONBLOCK: a FIFO or device at the name must not stop the open.
-    int fd = open(path, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        *error = with_errno("cannot open it", errno);
-        return false;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        *error = with_errno("cannot read it", errno);
-        close(fd);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        *error = S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "it is not a regular file";
-        close(fd);
-        return false;
-    }
-    if (static_cast<unsigned long long>(st.st_size) > max_bytes) {
-        char line[120];
-        std::snprintf(line, sizeof line, "the file is %lld bytes long, more than the %zu this takes",
-                      static_cast<long long>(st.st_size), max_bytes);
-        *error = line;
-        close(fd);
-        return false;
-    }
-    const off_t old_size = st.st_size;
+    uint64_t size = 0;
+    int fd = open_regular(path, O_RDWR, max_bytes, &size, error);
+    if (fd < 0) return false;
+    const off_t old_size = static_cast<off_t>(size);
     int saved = 0;
     // Bytes before offset that the file lacks become 0, then the data.
     static const uint8_t zeros[16] = {};

@@ -10,14 +10,18 @@
 #include <string>
 #include <vector>
 
-// True when both names reach one existing file (links followed, the device
-// and inode compared), whatever their spelling.
-bool same_file(const char *a, const char *b);
+#include "platform/process/file_stamp.h"  // same_file: whether two names reach one file
+
 
 // Opens path for reading: a descriptor, with the file's length in *size, or
 // -1 with one line in *error when it cannot be opened, is not a regular file
 // or is longer than max_bytes.
 int open_regular_file(const char *path, size_t max_bytes, uint64_t *size, std::string *error);
+
+// The rest of the file open on fd, from where it stands, size bytes
+// expected (it may have grown, up to max_bytes); false with one line in
+// *error. The descriptor stays open.
+bool read_open_file(int fd, uint64_t size, size_t max_bytes, std::vector<uint8_t> *bytes, std::string *error);
 
 // Reads the whole of path into *bytes. Fails (false, one line in *error,
 // no line end) when it cannot be opened, is not a regular file, cannot be

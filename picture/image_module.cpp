@@ -5,20 +5,21 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "picture/image_module.h"
 
-extern "C" __attribute__((visibility("default"))) int zqconv_image_decode(const char *path, const char *type,
-                                                                         uint8_t **rgba, int *w, int *h,
-                                                                         char *error, size_t error_size) {
+extern "C" __attribute__((visibility("default"))) int zqconv_image_decode_v2(const uint8_t *data, size_t n,
+                                                                            const char *type, uint8_t **rgba, int *w,
+                                                                            int *h, char *error, size_t error_size) {
     *rgba = nullptr;
     *w = *h = 0;
-    SDL_RWops *rw = SDL_RWFromFile(path, "rb");
+    SDL_RWops *rw = n <= INT_MAX ? SDL_RWFromConstMem(data, static_cast<int>(n)) : nullptr;
     if (!rw) {
-        std::snprintf(error, error_size, "cannot open it (%s)", SDL_GetError());
+        std::snprintf(error, error_size, "cannot be decoded (%s)", n > INT_MAX ? "too long" : SDL_GetError());
         return 0;
     }
     SDL_Surface *s = IMG_LoadTyped_RW(rw, 1, type);

@@ -8,10 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// The module's one entry: decodes the file at path (type, the name's ending
-// without the dot, tells TGA, which has no signature) as 8-bit RGBA, first
-// frame only. On success *rgba is malloc'd w x h x 4 bytes (the caller
-// frees it); on failure it is null and error holds one line.
-#define IMAGE_MODULE_ENTRY "zqconv_image_decode"
-typedef int (*image_module_entry)(const char *path, const char *type, uint8_t **rgba, int *w, int *h,
-                                  char *error, size_t error_size);
+// The module's one entry: decodes the file's bytes, data[0..n) (type, as
+// zqconv names the format: "JPG", "TGA"...), as 8-bit RGBA, first frame
+// only: the bytes whose declared size zqconv checked are the ones decoded.
+// On success *rgba is malloc'd w x h x 4 bytes (the caller frees it); on
+// failure it is null and error holds one line.
+#define IMAGE_MODULE_ENTRY "zqconv_image_decode_v2"
+typedef int (*image_module_entry)(const uint8_t *data, size_t n, const char *type, uint8_t **rgba, int *w,
+                                  int *h, char *error, size_t error_size);

@@ -6,32 +6,9 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/sjis.h"
+#include "platform/dos/sjis_bytes.h"
 
 constexpr size_t OPTION_NAME_MAX = 79;  // an -m value is kept to 79 bytes, whole characters
-
-static bool ascii_case_equal(const std::string &a, const std::string &b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); i++) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-// Whole UTF-8 characters only (no cut sequence, no stray byte).
-static bool whole_utf8(const std::string &s) {
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        const size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (len == 0 || i + len > s.size()) return false;
-        for (size_t k = 1; k < len; k++)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += len;
-    }
-    return true;
-}
 
 std::string picture_name_note(const char *path) {
     const char *slash = std::strrchr(path, '/');
@@ -49,8 +26,8 @@ std::string picture_name_note(const char *path) {
     char part[MAXFILE];
     fnsplit(from, nullptr, nullptr, part, nullptr);
     const std::string looked_for = host_spelling((std::string(part) + ".zq").c_str());
-    if (ascii_case_equal(looked_for, base)) return "";
-    if (whole_utf8(base) && !whole_utf8(looked_for))
+    if (looked_for.size() == base.size() && ascii_case_equal(looked_for.data(), base.data(), base.size())) return "";
+    if (utf8_valid(base.data(), base.size()) && !utf8_valid(looked_for.data(), looked_for.size()))
         return "morventa and zq.exe cannot reach it: its name part, cut to 8 bytes, ends inside a character "
                "(a name part of at most 8 bytes in Shift-JIS is reached)";
     return "morventa and zq.exe will look for " + looked_for;

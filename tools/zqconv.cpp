@@ -314,16 +314,16 @@ static int picture_to_zq(const char *in, const char *out, const settings &s) {
         imported = png_import_file(fd, size, opt, picture.get(), &result);
         close(fd);
     } else {
-        close(fd);
         // The size its headers declare, checked before any decoder sizes a
         // buffer by it.
         std::vector<uint8_t> bytes;
         uint32_t dw = 0, dh = 0;
-        if (!read_whole_file(in, PNG_FILE_MAX, &bytes, &error)) return refuse(in, error);
+        const bool read = read_open_file(fd, size, PNG_FILE_MAX, &bytes, &error);
+        close(fd);
+        if (!read) return refuse(in, error);
         if (!picture_size(bytes.data(), bytes.size(), type, &dw, &dh))
             return refuse(in, "cannot be decoded (no width and height found in it)");
         if (!declared_size_allowed(dw, dh, opt, &result)) return refuse(in, result.message);
-        std::vector<uint8_t>().swap(bytes);
         std::string unloaded;
         auto decode = reinterpret_cast<image_module_entry>(
             frontend_module_entry(IMAGE_MODULE_FILE, IMAGE_MODULE_ENTRY, &unloaded));
@@ -333,7 +333,9 @@ static int picture_to_zq(const char *in, const char *out, const settings &s) {
         uint8_t *rgba = nullptr;
         int w = 0, h = 0;
         char why[200] = "";
-        if (!decode(in, type, &rgba, &w, &h, why, sizeof why) || w < 1 || h < 1) {
+        const bool decoded = decode(bytes.data(), bytes.size(), type, &rgba, &w, &h, why, sizeof why);
+        std::vector<uint8_t>().swap(bytes);
+        if (!decoded || w < 1 || h < 1) {
             std::free(rgba);
             return refuse(in, why);
         }

@@ -147,6 +147,8 @@ open(sys.argv[1], 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack(
 EOF
 conv_pair quantized photo.zq --quantize photo.png
 conv_pair quantized-no-dither photo8.zq --quantize --no-dither -c8 photo.png
+# An output that is there already is replaced (not taken for the input).
+conv_pair replaces-its-output sample.png sample.zq
 
 # A script with both forms, written by Linux morventa above.
 cp "$work/synchronised-fade/linux/out.mml" "$z/sync.mml"
@@ -162,6 +164,12 @@ for s in sync plain; do
     if [ -s "$z/linux-$f" ] && cmp -s "$z/linux-$f" "$z/windows-$f"; then ok "fadeview $f"; else bad "fadeview $f" "outputs differ"; fi
   done
 done
+# Written again over the GIF it wrote.
+if (cd "$z" && wine "$win/fadeview.exe" -o windows-sync.gif sync.mml >/dev/null 2>&1) && cmp -s "$z/linux-sync.gif" "$z/windows-sync.gif"; then
+  ok "fadeview replaces its output"
+else
+  bad "fadeview replaces its output" "refused or differs"
+fi
 
 echo "== the window under Xvfb"
 # Wine's desktop process, started by the runs above without a display,

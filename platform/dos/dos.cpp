@@ -16,6 +16,9 @@
 
 #include "platform/dos/dos_internal.h"
 #include "platform/dos/sjis.h"
+#include "platform/dos/sjis_bytes.h"
+#include "platform/process/file_stamp.h"
+#include "platform/process/platform_internal.h"
 
 namespace {
 
@@ -288,15 +291,40 @@ bool dos_flush(dos_file *f) {
     return false;
 }
 
-bool same_name_but_ascii_case(const std::string &a, const std::string &b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
+namespace {
+
+// The folder part of a host path and its last name: "." for a bare name,
+// the root for a name in it ("/", and "X:/" on a host with drives, where
+// "X:" alone would be that drive's current folder).
+void split_path(const std::string &p, std::string *dir, std::string *base) {
+    const size_t slash = p.find_last_of(HOST_FOLDER_SEPARATORS);
+    if (slash == std::string::npos) {
+        *dir = ".";
+        *base = p;
+        return;
     }
-    return true;
+    const bool root = slash == 0 || (slash == 2 && p[1] == ':' && host_has_drives());
+    dir->assign(p, 0, root ? slash + 1 : slash);
+    base->assign(p, slash + 1, std::string::npos);
+}
+
+}  // namespace
+
+bool dos_same_name(const char *a, const char *b) {
+    if (!a || !b) return false;
+    std::string pa = host_path(a), pb = host_path(b);
+    if (pa.empty() || pb.empty()) return false;
+    pa = host_link_end(pa);
+    pb = host_link_end(pb);
+    file_stamp sa, sb;
+    if (file_stamp_of(pa.c_str(), &sa) && file_stamp_of(pb.c_str(), &sb))
+        return sa.volume == sb.volume && sa.id == sb.id;
+    // Not both there: the same folder and a name the look-up takes as one.
+    std::string da, ba, db, bb;
+    split_path(pa, &da, &ba);
+    split_path(pb, &db, &bb);
+    return same_file(da.c_str(), db.c_str()) && ba.size() == bb.size() &&
+           ascii_case_equal(ba.data(), bb.data(), ba.size());
 }
 
 long filelength(int handle) {

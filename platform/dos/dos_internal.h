@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the DOS services' own files share: the stream's flush for the host's
-// marks, the name comparison, and the host's halves of spawnlp. Not for
-// the core.
+// marks, the host's halves of the name comparison and of spawnlp. Not
+// for the core.
 #pragma once
 #include <string>
 #include <vector>
@@ -11,12 +11,18 @@ struct dos_file;
 // Writes what the stream holds; false (and the stream marked failed) when
 // that write failed.
 bool dos_flush(dos_file *f);
-// True when a and b are the same bytes but for the case of ASCII letters,
-// as the host's look-up of a name not yet made takes them.
-bool same_name_but_ascii_case(const std::string &a, const std::string &b);
-// The host path of the program a DOS name names, "" when none is found:
-// only our executable's folder and absolute PATH entries are searched.
-std::string spawn_find_program(const char *dos_name);
+// The characters that separate a host path's folders, the first the one a
+// folder and a name are joined with.
+extern const char HOST_FOLDER_SEPARATORS[];
+// dos_same_name's host half (dos.cpp has the rest): where a chain of links
+// at path ends, whether that is there or not.
+std::string host_link_end(std::string path);
+// The host's rules for spawnlp's program search (spawn.cpp): PATH's list
+// separator; a PATH entry as a folder to search, "" for one that is not
+// absolute; whether a file is a program.
+extern const char SPAWN_LIST_SEPARATOR;
+std::string spawn_search_folder(const std::string &entry);
+bool spawn_is_program(const std::string &path);
 // Starts PROG with ARGS (host spelling), waits within spawn_timeout_ms and
 // gives its exit status (128 + signal for one killed), -1 with errno set.
 int spawn_and_wait(const std::string &prog, std::vector<std::string> &args);

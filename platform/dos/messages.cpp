@@ -45,23 +45,6 @@ uint32_t get32(const std::string &b, size_t at, bool swap) {
     return swap ? __builtin_bswap32(v) : v;
 }
 
-// The printf directives of a text in order ("%%" included), so that a
-// translation cannot take arguments its text does not get.
-std::string directives(const std::string &s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); i++) {
-        if (s[i] != '%') continue;
-        size_t j = i + 1;
-        while (j < s.size() && !strchr("diouxXeEfFgGaAcspn%", s[j])) {
-            out += s[j];
-            j++;
-        }
-        out += j < s.size() ? s[j] : '?';
-        out += ';';
-        i = j;
-    }
-    return out;
-}
 
 // A catalogue's charset from its header entry (msgid ""): "Content-Type: ...; charset=X".
 bool charset_is_utf8(const std::string &header) {
@@ -97,6 +80,22 @@ void load(void) {
 }
 
 }  // namespace
+
+std::string message_directives(const std::string &s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); i++) {
+        if (s[i] != '%') continue;
+        size_t j = i + 1;
+        while (j < s.size() && !strchr("diouxXeEfFgGaAcspn%", s[j])) {
+            out += s[j];
+            j++;
+        }
+        out += j < s.size() ? s[j] : '?';
+        out += ';';
+        i = j;
+    }
+    return out;
+}
 
 std::vector<std::string> message_languages(const char *language, const char *lc_all, const char *lc_messages,
                                            const char *lang) {
@@ -163,7 +162,7 @@ bool messages_parse_mo(const std::string &b, std::vector<std::pair<std::string, 
         }
         // Plural and context entries are not used by the program.
         if (id.find('\0') != std::string::npos || id.find('\4') != std::string::npos) continue;
-        if (str.empty() || directives(id) != directives(str)) continue;
+        if (str.empty() || message_directives(id) != message_directives(str)) continue;
         entries->emplace_back(std::move(id), std::move(str));
     }
     return true;

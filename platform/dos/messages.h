@@ -29,3 +29,7 @@ std::vector<std::string> message_languages(const char *language, const char *lc_
 // printf directives differ from their msgid's, and untranslated ones, are
 // left out.
 bool messages_parse_mo(const std::string &bytes, std::vector<std::pair<std::string, std::string>> *entries);
+// A text's printf directives in order, flags and widths included ("%%"
+// too): a translation is taken only when its directives are the original's,
+// so that it cannot take arguments its text does not get.
+std::string message_directives(const std::string &s);

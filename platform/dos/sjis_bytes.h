@@ -71,3 +71,23 @@ inline int utf8_encode(uint32_t cp, char out[4]) {
     out[3] = static_cast<char>(0x80 | (cp & 0x3F));
     return 4;
 }
+
+// True when a[0..n) and b[0..n) are the same bytes but for the case of
+// ASCII letters, as a look-up that ignores case takes them.
+inline bool ascii_case_equal(const char *a, const char *b, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t x = static_cast<uint8_t>(a[i]), y = static_cast<uint8_t>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<uint8_t>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<uint8_t>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// True when s[0..n) is valid UTF-8 throughout.
+inline bool utf8_valid(const char *s, size_t n) {
+    uint32_t cp;
+    for (size_t i = 0, len; i < n; i += len)
+        if ((len = utf8_decode_one(s + i, n - i, &cp)) == 0) return false;
+    return true;
+}

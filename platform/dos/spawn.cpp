@@ -1,22 +1,54 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // spawnlp's portable half: the arguments taken in their host spelling, the
-// mode and program checked, and the child's time bound; the host finds the
-// program and starts and waits for it (posix/spawn.cpp, win32/spawn.cpp).
+// mode checked, the program found, and the child's time bound; the host
+// starts and waits for it (posix/spawn.cpp, win32/spawn.cpp).
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/dos/sjis.h"
+#include "platform/process/platform_internal.h"
 
 namespace {
 constexpr long CHILD_TIMEOUT_DEFAULT = 30;     // seconds
 constexpr long CHILD_TIMEOUT_MAX = 24 * 3600;  // seconds
+
+// The host path of the program a DOS name names, "" when none is found. A
+// name with a folder is taken as it stands; else only our executable's own
+// folder and the absolute PATH entries are searched: a program planted in
+// the current folder, or in one that a relative PATH entry names, never runs.
+std::string find_program(const char *dos_name) {
+    std::string spelled = host_spelling(dos_name);
+    if (spelled.empty()) return "";
+    if (spelled.find_first_of(HOST_FOLDER_SEPARATORS) != std::string::npos) return host_path(dos_name);
+    std::vector<std::string> dirs;
+    std::string own = program_folder();
+    if (!own.empty()) dirs.push_back(own);
+    if (const char *env = getenv("PATH")) {
+        const std::string all = env;
+        for (size_t i = 0; i <= all.size();) {
+            size_t j = all.find(SPAWN_LIST_SEPARATOR, i);
+            if (j == std::string::npos) j = all.size();
+            std::string d = spawn_search_folder(all.substr(i, j - i));
+            if (!d.empty()) dirs.push_back(d);
+            i = j + 1;
+        }
+    }
+    for (const std::string &d : dirs) {
+        std::string e = host_entry(d, spelled);
+        if (e.empty()) continue;
+        std::string cand = std::strchr(HOST_FOLDER_SEPARATORS, d.back()) ? d + e : d + HOST_FOLDER_SEPARATORS[0] + e;
+        if (spawn_is_program(cand)) return cand;
+    }
+    return "";
+}
 }  // namespace
 
 long spawn_timeout_ms(void) {
@@ -43,10 +75,12 @@ int spawnlp(int mode, const char *path, const char *arg0, ...) {
         errno = EINVAL;
         return -1;
     }
-    std::string prog = spawn_find_program(path);
+    std::string prog = find_program(path);
     if (prog.empty()) {
         errno = ENOENT;
         return -1;
     }
+    screen_check_segment();  // a screen moved to private memory is named to the child as none
+    fflush(nullptr);         // the child sees everything written so far
     return spawn_and_wait(prog, args);
 }

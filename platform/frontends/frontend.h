@@ -58,11 +58,6 @@ size_t frontend_push_text(const char *utf8);
 // The picture name for the title, as UTF-8, with " - <reason>" after a failed
 // load; "" when none.
 const char *frontend_title(void);
-// A frontend whose key wait is not free of locks (it composes and runs a
-// toolkit inside it) sets a wake-up while it is up: a terminating signal in
-// the key wait then only records itself and calls it, async-signal-safe, and
-// the wait calls frontend_end_if_signalled at each turn, where the exit work
-// runs. Null takes it away.
 // The pointer: what a click or the wheel may act on. Active only while the
 // editor's key loop waits for a command key (con_key_loop); a prompt, the
 // help screen and every other key wait leave it inactive.
@@ -75,5 +70,10 @@ frontend_pointer_view frontend_pointer(void);
 // The display slot (drawing colour) that shows the screen's pixel at x, y:
 // the one whose register the pixel holds; -1 outside the screen.
 int frontend_slot_at(int x, int y);
+// A frontend whose key wait is not free of locks (it composes and runs a
+// toolkit inside it) sets a wake-up while it is up: a terminating signal in
+// the key wait then only records itself and calls it, async-signal-safe, and
+// the wait calls frontend_end_if_signalled at each turn, where the exit work
+// runs. Null takes it away.
 void frontend_set_signal_wake(void (*wake)(void));
 void frontend_end_if_signalled(void);

@@ -35,9 +35,6 @@ constexpr const char FALLBACK_PACKAGE[] = "xfonts-unifont";
 
 enum glyph_state : uint8_t { GLYPH_UNKNOWN = 0, GLYPH_FONT = 1, GLYPH_BOX = 2 };
 
-constexpr const uint8_t *BOX_SINGLE = GLYPH_BOX_SINGLE;
-constexpr const uint16_t *BOX_DOUBLE = GLYPH_BOX_DOUBLE;
-
 std::mutex font_lock;  // guards the faces and the loading of glyphs
 FT_Library ft_lib;
 FT_Face face_single, face_double, face_fallback;
@@ -176,8 +173,6 @@ bool render(FT_Face face, int ascent, unsigned code, int width, uint32_t rows[GL
 
 }  // namespace
 
-const uint8_t *glyph_single_box(void) { return BOX_SINGLE; }
-const uint16_t *glyph_double_box(void) { return BOX_DOUBLE; }
 
 uint16_t sjis_to_jis(uint8_t lead, uint8_t trail) {
     // Leads 0x81..0x9F and 0xE0..0xEF each cover two JIS rows; trails
@@ -208,12 +203,12 @@ const uint8_t *glyph_single(uint8_t code) {
             single_state[code].store(st, std::memory_order_release);
         }
     }
-    return st == GLYPH_FONT ? single_bits[code] : BOX_SINGLE;
+    return st == GLYPH_FONT ? single_bits[code] : GLYPH_BOX_SINGLE;
 }
 
 const uint16_t *glyph_double(uint8_t lead, uint8_t trail) {
     int slot = sjis_slot(lead, trail);
-    if (slot < 0) return BOX_DOUBLE;
+    if (slot < 0) return GLYPH_BOX_DOUBLE;
     uint8_t st = double_state[slot].load(std::memory_order_acquire);
     if (st == GLYPH_UNKNOWN) {
         std::lock_guard<std::mutex> hold(font_lock);
@@ -233,7 +228,7 @@ const uint16_t *glyph_double(uint8_t lead, uint8_t trail) {
             double_state[slot].store(st, std::memory_order_release);
         }
     }
-    return st == GLYPH_FONT ? double_bits[slot] : BOX_DOUBLE;
+    return st == GLYPH_FONT ? double_bits[slot] : GLYPH_BOX_DOUBLE;
 }
 
 void font_reset(void) {

@@ -36,8 +36,8 @@ const uint8_t *glyph_single(uint8_t code);
 // (centred when that glyph is 8 wide). A code neither has gives a box.
 const uint16_t *glyph_double(uint8_t lead, uint8_t trail);
 // The boxes shown for codes the fonts lack.
-const uint8_t *glyph_single_box(void);
-const uint16_t *glyph_double_box(void);
+inline const uint8_t *glyph_single_box(void) { return GLYPH_BOX_SINGLE; }
+inline const uint16_t *glyph_double_box(void) { return GLYPH_BOX_DOUBLE; }
 // JIS X 0208 code (row and cell each 0x21..0x7E) of a Shift-JIS pair; 0 when
 // the pair lies outside JIS X 0208.
 uint16_t sjis_to_jis(uint8_t lead, uint8_t trail);

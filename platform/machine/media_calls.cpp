@@ -37,8 +37,6 @@ const uint16_t *glyph_double(uint8_t lead, uint8_t trail) {
     return m ? m->glyph_double(lead, trail) : GLYPH_BOX_DOUBLE;
 }
 
-const uint8_t *glyph_single_box(void) { return GLYPH_BOX_SINGLE; }
-const uint16_t *glyph_double_box(void) { return GLYPH_BOX_DOUBLE; }
 
 void font_reset(void) {
     if (const media_table *m = media()) m->font_reset();

@@ -57,13 +57,12 @@ bool dos_names_file(const char *name, dos_file *f) {
            at.st_dev == st.st_dev && at.st_ino == st.st_ino;
 }
 
-namespace {
+const char HOST_FOLDER_SEPARATORS[] = "/";
 
-constexpr int LINK_HOPS_MAX = 40;  // as the kernel's own limit for a path
-
-// Where a chain of symbolic links at path ends, whether that is there or
-// not: a dangling link names the file a create through it would make.
-std::string follow_links(std::string path) {
+// A dangling link names the file a create through it would make; at most
+// 40 links, as the kernel's own limit for a path.
+std::string host_link_end(std::string path) {
+    constexpr int LINK_HOPS_MAX = 40;
     for (int hop = 0; hop < LINK_HOPS_MAX; hop++) {
         struct stat st;
         if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
@@ -75,30 +74,5 @@ std::string follow_links(std::string path) {
         path = to[0] == '/' || slash == std::string::npos ? to : path.substr(0, slash + 1) + to;
     }
     return path;
-}
-
-}  // namespace
-
-bool dos_same_name(const char *a, const char *b) {
-    if (!a || !b) return false;
-    std::string pa = host_path(a), pb = host_path(b);
-    if (pa.empty() || pb.empty()) return false;
-    pa = follow_links(pa);
-    pb = follow_links(pb);
-    struct stat sa, sb;
-    if (stat(pa.c_str(), &sa) == 0 && stat(pb.c_str(), &sb) == 0)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    // Not both there: the same folder and a name the look-up takes as one
-    // (ASCII case aside).
-    auto split = [](const std::string &p, std::string *dir, std::string *base) {
-        size_t slash = p.rfind('/');
-        *dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
-        *base = slash == std::string::npos ? p : p.substr(slash + 1);
-    };
-    std::string da, ba, db, bb;
-    split(pa, &da, &ba);
-    split(pb, &db, &bb);
-    return stat(da.c_str(), &sa) == 0 && stat(db.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino && same_name_but_ascii_case(ba, bb);
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// spawnlp's host half on POSIX: the program looked for beside our executable and in
-// absolute PATH entries, started by posix_spawn with no shell and only
-// the standard descriptors, and waited for within a bound.
+// spawnlp's host half on POSIX: the search's rules (PATH split at ':', a
+// folder absolute when it starts with '/', a program a regular file we may
+// execute), the child started by posix_spawn with no shell and only the
+// standard descriptors, and waited for within a bound.
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
 
@@ -26,55 +27,13 @@
 #include "platform/process/platform_internal.h"
 #include "platform/dos/sjis.h"
 
+const char SPAWN_LIST_SEPARATOR = ':';
 
-namespace {
+std::string spawn_search_folder(const std::string &entry) { return !entry.empty() && entry[0] == '/' ? entry : ""; }
 
-bool is_program(const std::string &path) {
+bool spawn_is_program(const std::string &path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
-std::string exe_dir() {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return "";
-    std::string p(buf, static_cast<size_t>(n));
-    size_t slash = p.rfind('/');
-    if (slash == std::string::npos) return "";
-    return slash == 0 ? "/" : p.substr(0, slash);
-}
-
-// The host path of the program to run, "" when none is found. Only the
-// executable's own directory and absolute PATH entries are searched: a
-// program planted in the current directory, or in a folder that a relative
-// PATH entry names, never runs.
-}  // namespace
-
-std::string spawn_find_program(const char *dos_name) {
-    std::string spelled = host_spelling(dos_name);
-    if (spelled.empty()) return "";
-    if (spelled.find('/') != std::string::npos) return host_path(dos_name);
-    std::vector<std::string> dirs;
-    std::string own = exe_dir();
-    if (!own.empty()) dirs.push_back(own);
-    if (const char *env = getenv("PATH")) {
-        std::string all = env;
-        size_t i = 0;
-        while (i <= all.size()) {
-            size_t j = all.find(':', i);
-            if (j == std::string::npos) j = all.size();
-            std::string d = all.substr(i, j - i);
-            if (!d.empty() && d[0] == '/') dirs.push_back(d);
-            i = j + 1;
-        }
-    }
-    for (const std::string &d : dirs) {
-        std::string e = host_entry(d, spelled);
-        if (e.empty()) continue;
-        std::string cand = d.back() == '/' ? d + e : d + "/" + e;
-        if (is_program(cand)) return cand;
-    }
-    return "";
 }
 
 namespace {
@@ -141,8 +100,6 @@ int spawn_and_wait(const std::string &prog, std::vector<std::string> &args) {
     for (std::string &a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    screen_check_segment();  // a screen moved to private memory is named to the child as none
-    fflush(nullptr);  // the child sees everything written so far
     // posix_spawn: the child shares our memory until its exec (no copy of
     // our page tables, as fork makes), keeps descriptors 0 to 2 only and
     // starts with no signal blocked; a failed exec comes back as its error.

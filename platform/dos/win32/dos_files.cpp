@@ -95,21 +95,7 @@ bool dos_names_file(const char *name, dos_file *f) {
     return !path.empty() && id_of_path(path, &at) && id_of_stream(f, &st) && same_file(at, st);
 }
 
-bool dos_same_name(const char *a, const char *b) {
-    if (!a || !b) return false;
-    std::string pa = host_path(a), pb = host_path(b);
-    if (pa.empty() || pb.empty()) return false;
-    file_id ia, ib;
-    if (id_of_path(pa, &ia) && id_of_path(pb, &ib)) return same_file(ia, ib);
-    // Not both there: the same folder and a name the look-up takes as one
-    // (ASCII case aside).
-    auto split = [](const std::string &p, std::string *dir, std::string *base) {
-        size_t slash = p.find_last_of("/\\");
-        *dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
-        *base = slash == std::string::npos ? p : p.substr(slash + 1);
-    };
-    std::string da, ba, db, bb;
-    split(pa, &da, &ba);
-    split(pb, &db, &bb);
-    return id_of_path(da, &ia) && id_of_path(db, &ib) && same_file(ia, ib) && same_name_but_ascii_case(ba, bb);
-}
+const char HOST_FOLDER_SEPARATORS[] = "\\/";
+
+// Links are followed by the look-up itself.
+std::string host_link_end(std::string path) { return path; }

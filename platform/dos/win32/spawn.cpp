@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// spawnlp's host half on Windows: the program looked for beside our executable and in
-// absolute PATH entries, started by CreateProcess with no shell, only the
-// standard handles inherited, in a job that ends it with us on every way
-// out, and waited for within a bound.
+// spawnlp's host half on Windows: the search's rules (PATH split at ';',
+// quoted entries, drive and network folders), the child started by
+// CreateProcess with no shell, only the standard handles inherited, in a
+// job that ends it with us on every way out, and waited for within a bound.
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
 
@@ -28,48 +28,22 @@ constexpr int KILLED_STATUS = 128 + 9;         // what POSIX reports for a child
 HANDLE job;            // every child's job: closing it (our end) ends them
 HANDLE running;        // the child being waited for, null when none
 
-bool is_program(const std::string &path) {
-    DWORD a = GetFileAttributesW(utf8_to_wide(path.c_str()).c_str());
-    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool is_absolute(const std::string &d) {
-    return (d.size() >= 3 && d[1] == ':' && (d[2] == '\\' || d[2] == '/')) ||
-           (d.size() >= 2 && (d[0] == '\\' || d[0] == '/') && (d[1] == '\\' || d[1] == '/'));
-}
-
-// The program to run, "" when none is found. Only the executable's own
-// folder and absolute PATH entries are searched: a program planted in the
-// current folder, or in one that a relative PATH entry names, never runs.
 }  // namespace
 
-std::string spawn_find_program(const char *dos_name) {
-    std::string spelled = host_spelling(dos_name);
-    if (spelled.empty()) return "";
-    if (spelled.find('/') != std::string::npos || spelled.find('\\') != std::string::npos)
-        return host_path(dos_name);
-    std::vector<std::string> dirs;
-    std::string own = program_folder_utf8();
-    if (!own.empty()) dirs.push_back(own);
-    if (const char *env = getenv("PATH")) {
-        std::string all = env;
-        size_t i = 0;
-        while (i <= all.size()) {
-            size_t j = all.find(';', i);
-            if (j == std::string::npos) j = all.size();
-            std::string d = all.substr(i, j - i);
-            if (d.size() >= 2 && d.front() == '"' && d.back() == '"') d = d.substr(1, d.size() - 2);
-            if (is_absolute(d)) dirs.push_back(d);
-            i = j + 1;
-        }
-    }
-    for (const std::string &d : dirs) {
-        std::string e = host_entry(d, spelled);
-        if (e.empty()) continue;
-        std::string cand = (d.back() == '/' || d.back() == '\\') ? d + e : d + "\\" + e;
-        if (is_program(cand)) return cand;
-    }
-    return "";
+const char SPAWN_LIST_SEPARATOR = ';';
+
+// An absolute folder, its quotes taken off: X:\... or \\server\....
+std::string spawn_search_folder(const std::string &entry) {
+    std::string d = entry;
+    if (d.size() >= 2 && d.front() == '"' && d.back() == '"') d = d.substr(1, d.size() - 2);
+    const bool absolute = (d.size() >= 3 && d[1] == ':' && (d[2] == '\\' || d[2] == '/')) ||
+                          (d.size() >= 2 && (d[0] == '\\' || d[0] == '/') && (d[1] == '\\' || d[1] == '/'));
+    return absolute ? d : "";
+}
+
+bool spawn_is_program(const std::string &path) {
+    DWORD a = GetFileAttributesW(utf8_to_wide(path.c_str()).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 namespace {
@@ -162,8 +136,6 @@ int spawn_and_wait(const std::string &prog, std::vector<std::string> &args) {
     si.StartupInfo.hStdError = std_handles[2];
     si.lpAttributeList = have_list ? attrs : nullptr;
 
-    screen_check_segment();
-    fflush(nullptr);  // the child sees everything written so far
     PROCESS_INFORMATION pi{};
     std::wstring wprog = utf8_to_wide(prog.c_str());
     DWORD flags = CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | (have_list ? EXTENDED_STARTUPINFO_PRESENT : 0);

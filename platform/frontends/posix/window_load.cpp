@@ -23,27 +23,12 @@
 #endif
 constexpr const char WINDOW_ENTRY[] = "morventa_window_frontend_v1";  // the module's function giving its table
 
-namespace {
-
-// The folder of our own executable, by the kernel's link: never the working
-// folder or a search path, which another user could plant a module in.
-std::string own_folder(void) {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return "";
-    std::string path(buf, static_cast<size_t>(n));
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos || path[0] != '/' ? "" : path.substr(0, slash + 1);
-}
-
-}  // namespace
-
 void *frontend_module_entry(const char *file, const char *entry, std::string *why) {
     // How the messages name it: the windows' modules as the window module,
     // any other by its file.
     const std::string what = std::strstr(file, "window") ? std::string("the window module")
                                                           : std::string("the module ") + file;
-    std::string dir = own_folder();
+    std::string dir = program_folder();  // never the working folder or a search path
     if (dir.empty()) {
         if (why) *why = "no path to the program";
         else std::fprintf(stderr, "%s: %s cannot be found: no path to the program\n", program_invocation_short_name,

@@ -20,10 +20,17 @@ namespace {
 // Signals whose default ends the process and that a user, a closed pipe or
 // a timer sends: each ends the run through the exit work.
 constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1, SIGALRM};
-constexpr size_t ENDING_COUNT = sizeof ENDING_SIGNALS / sizeof ENDING_SIGNALS[0];
+// A fault of our own: the crash handling, and held only when sent.
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 bool is_ending(int sig) {
     for (int s : ENDING_SIGNALS)
+        if (s == sig) return true;
+    return false;
+}
+
+bool is_crash(int sig) {
+    for (int s : CRASH_SIGNALS)
         if (s == sig) return true;
     return false;
 }
@@ -85,7 +92,6 @@ void platform_end_if_signalled(void) {
 
 namespace {
 
-constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr size_t ALT_STACK_SIZE = 64 * 1024;
 char alt_stack[ALT_STACK_SIZE];
 
@@ -149,19 +155,17 @@ namespace {
 
 constexpr int HELD_SIGNALS[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGPIPE,   SIGALRM, SIGUSR1, SIGUSR2,
                                 SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGSTKFLT, SIGPWR,  SIGSYS,  SIGTRAP};
-constexpr int FAULT_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int SIGNAL_SLOTS = 65;  // signal numbers 1..64 on Linux
 
 struct sigaction held_handlers[SIGNAL_SLOTS];  // each held signal's handler during a hold
 bool held_swapped[SIGNAL_SLOTS];               // its handler was swapped for the note
-bool held_fault[SIGNAL_SLOTS];                 // a fault signal: held only when sent
 sigset_t mask_before_hold;
 int hold_depth;
 volatile sig_atomic_t held_noted[SIGNAL_SLOTS];  // came to another thread, or was sent, during the hold
 
 void note_held_signal(int sig, siginfo_t *info, void *) {
     if (sig <= 0 || sig >= SIGNAL_SLOTS) return;
-    if (held_fault[sig] && info && info->si_code > 0) {
+    if (is_crash(sig) && info && info->si_code > 0) {
         // The kernel's, for a fault: its own handler again, and the
         // faulting access, retried, reaches it.
         sigaction(sig, &held_handlers[sig], nullptr);
@@ -175,7 +179,7 @@ void note_held_signal(int sig, siginfo_t *info, void *) {
 template <typename F> void each_held(F f) {
     for (int s : HELD_SIGNALS) f(s, false);
     for (int s = SIGRTMIN; s <= SIGRTMAX && s < SIGNAL_SLOTS; s++) f(s, false);
-    for (int s : FAULT_SIGNALS) f(s, true);
+    for (int s : CRASH_SIGNALS) f(s, true);
 }
 
 }  // namespace
@@ -186,7 +190,6 @@ void platform_hold_signals(void) {
     sigemptyset(&set);
     each_held([&](int s, bool fault) {
         held_noted[s] = 0;
-        held_fault[s] = fault;
         if (!fault) sigaddset(&set, s);
     });
     pthread_sigmask(SIG_BLOCK, &set, &mask_before_hold);
