@@ -271,9 +271,11 @@ bool close_script(dos_file *f) {
 
 void script_reset(void) {
     if (out_held) platform_release_signals();
+    if (out_file) dos_fclose(out_file);  // its close also drops the lock
+    out_file = nullptr;
     out_len = 0;
     out_fd = -1;
-    out_locked = out_held = out_failed = out_placed = out_wrote = out_on_ctrl_z = false;
+    out_begun = out_locked = out_held = out_failed = out_placed = out_wrote = out_on_ctrl_z = false;
     out_start = out_pos = 0;
 }
 
