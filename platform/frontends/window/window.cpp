@@ -349,8 +349,14 @@ void handle_click(const SDL_MouseButtonEvent &b) {
 }
 
 void handle_wheel(const SDL_MouseWheelEvent &w) {
+    // Where the pointer was when the wheel turned, not where it is now.
     int x, y, sx, sy;
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+    x = w.mouseX;
+    y = w.mouseY;
+#else
     SDL_GetMouseState(&x, &y);
+#endif
     int notches = w.direction == SDL_MOUSEWHEEL_FLIPPED ? -w.y : w.y;
     if (!pointer_on_screen(x, y, &sx, &sy)) return;
     queue_bytes(window_wheel_keys(frontend_pointer(), sx, sy, notches));
