@@ -5,11 +5,10 @@
 # beside their emulator: the programs (static: only Windows' own DLLs), the
 # fonts with their licences, the English catalogue, the sample picture,
 # README and LICENSE.
-#   windows/build.sh OUT [TESTS(ON|OFF)]
+#   windows/build.sh OUT
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out=$(realpath -m "$1")
-tests=${2:-OFF}
 jobs=$(nproc 2>/dev/null || echo 2)
 mkdir -p "$out"
 
@@ -21,7 +20,7 @@ wine_prefix_ready
 
 build=$out/build
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" \
-  -DMV_DEPS_PREFIX="$out/deps/prefix" -DCMAKE_BUILD_TYPE=Release -DMORVENTA_TESTS="$tests" >/dev/null
+  -DMV_DEPS_PREFIX="$out/deps/prefix" -DCMAKE_BUILD_TYPE=Release -DMORVENTA_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target morventa zq zqconv fadeview sample_picture
 
 # The zip's contents, all at its top level.

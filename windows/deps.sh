@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows build's libraries, cross-compiled static from Debian 12's own
-# source packages at pinned versions: SDL2, libpng, FreeType, giflib and
+# source packages at pinned versions: SDL2, libpng, FreeType and
 # libimagequant (zlib is Debian's MinGW build). The sources come through a
 # private apt configuration kept in the build folder (the system's apt
 # sources are left as they are); apt checks them against the archive's
@@ -22,7 +22,6 @@ PINNED=(
   "libsdl2 2.26.5+dfsg-1 libsdl2-2.26.5+dfsg"
   "libpng1.6 1.6.39-2+deb12u5 libpng1.6-1.6.39"
   "freetype 2.12.1+dfsg-5+deb12u4 freetype-2.12.1+dfsg"
-  "giflib 5.2.1-2.5+deb12u1 giflib-5.2.1"
   "libimagequant 2.17.0-1 libimagequant-2.17.0"
 )
 
@@ -102,19 +101,6 @@ build_one() {  # build_one PACKAGE DIR
     freetype)
       cmake_build "$d" -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
         -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON "${zlib_args[@]}" ;;
-    giflib)
-      # Its Makefile has no cross support: the library's objects only.
-      local objs=()
-      mkdir -p "$d/_build"
-      for f in dgif_lib egif_lib gifalloc gif_err gif_font gif_hash openbsd-reallocarray quantize; do
-        $cc -std=gnu99 -O2 -c "$d/$f.c" -o "$d/_build/$f.o"
-        objs+=("$d/_build/$f.o")
-      done
-      rm -f "$d/_build/libgif.a"
-      $ar rcs "$d/_build/libgif.a" "${objs[@]}"
-      mkdir -p "$prefix/lib" "$prefix/include"
-      cp "$d/_build/libgif.a" "$prefix/lib/"
-      cp "$d/gif_lib.h" "$prefix/include/" ;;
     libimagequant)
       # Without OpenMP, which would bring its DLL along.
       cmake_build "$d" -DLIB_INSTALL_DIR=lib -DCMAKE_DISABLE_FIND_PACKAGE_OpenMP=ON ;;
