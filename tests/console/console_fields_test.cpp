@@ -240,7 +240,6 @@ TEST_F(Fields, CtrlCEndsTheProgramAtOnce) {
 class ConsoleOperations : public CoreTest {};
 
 TEST_F(ConsoleOperations, MoveColourEraseAndClear) {
-    text_reset(&pc98.text);
     con_goto(5, 10);
     EXPECT_EQ(pc98.text.row, 4);
     EXPECT_EQ(pc98.text.col, 9);

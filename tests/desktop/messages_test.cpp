@@ -254,12 +254,6 @@ size_t columns(const std::string &s) {
     return n;
 }
 
-std::string directives(const std::string &s) {
-    std::string out;
-    for (size_t i = s.find('%'); i != std::string::npos; i = s.find('%', i + 2)) out += s.substr(i, 2);
-    return out;
-}
-
 TEST(Messages, EveryCatalogueFitsTheRowsAndFieldsOfTheOriginal) {
     const std::string po_dir = std::string(MV_SOURCE_DIR) + "/po";
     std::vector<std::pair<std::string, std::string>> pot = read_po(read_file(po_dir + "/morventa.pot"));
@@ -271,7 +265,7 @@ TEST(Messages, EveryCatalogueFitsTheRowsAndFieldsOfTheOriginal) {
         std::vector<std::pair<std::string, std::string>> po = read_po(read_file(po_dir + "/" + file));
         for (const auto &[id, str] : po) {
             if (str.empty()) continue;
-            EXPECT_EQ(directives(str), directives(id)) << file << ": " << str;
+            EXPECT_EQ(message_directives(str), message_directives(id)) << file << ": " << str;
             if (id.find('\n') == std::string::npos) {
                 // A prompt or message of the readout row: its field keeps the room it had.
                 EXPECT_LE(columns(str), columns(id)) << file << ": " << str;

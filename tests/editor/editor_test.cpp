@@ -30,7 +30,6 @@ protected:
         snprintf(out_name, NAME_SIZE, "out.mml");
         for (int y = 0; y < SCREEN_H; y++)
             for (int x = 0; x < SCREEN_W; x++) pc98.gfx->pixels[y][x] = picture_pixel(x, y);
-        text_reset(&pc98.text);
         draw_menu_bar(MENU_ROW_BOTTOM);
     }
     void TearDown() override { EXPECT_EQ(chdir(old_cwd.c_str()), 0); }

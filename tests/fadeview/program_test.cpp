@@ -26,15 +26,6 @@ const std::string EVERY_KIND =
     "b1-5\rneg\r"   // a negative step count: the first frame only
     "xsnap\r";      // snapshot with a comment
 
-int count_files(const std::string &dir) {
-    int n = 0;
-    DIR *d = opendir(dir.c_str());
-    while (dirent *e = d ? readdir(d) : nullptr)
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") n++;
-    if (d) closedir(d);
-    return n;
-}
-
 TEST(FadeviewGif, ScriptsByMorventaInBothFormsAndOddChannelCounts) {
     for (bool synchronised : {false, true})
         for (const char *channels : {"-c1", "-c0", "-c3"}) {
@@ -64,7 +55,7 @@ TEST(FadeviewGif, ScriptsByMorventaInBothFormsAndOddChannelCounts) {
                 EXPECT_TRUE(shows_picture(*shown[i], sample_picture(), fields[i]));
             }
             EXPECT_EQ(total_cs(g), static_cast<long long>(fields.size()) * 3);
-            EXPECT_EQ(count_files(dir), 3);  // picture, script, GIF: no temporary file left
+            EXPECT_EQ(static_cast<int>(names_in(dir).size()), 3);  // picture, script, GIF: no temporary file left
         }
 }
 
@@ -188,7 +179,7 @@ TEST(FadeviewOutput, ReplacedOnlyByACompleteFile) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("no frames"), std::string::npos) << r.err;
     EXPECT_EQ(read_file(dir + "/old.gif"), "old");
-    EXPECT_EQ(count_files(dir), 6);
+    EXPECT_EQ(static_cast<int>(names_in(dir).size()), 6);
     // A link named as the output is replaced by the file; what it pointed to stays.
     ASSERT_EQ(fadeview(dir, {"sample.mml", "-o", "link.gif", "--sheet", "sheet.png"}).status, 0);
     EXPECT_EQ(read_file(dir + "/target"), "target");
@@ -201,16 +192,6 @@ TEST(FadeviewOutput, ReplacedOnlyByACompleteFile) {
     r = fadeview(dir, {"sample.mml", "-o", "no/such/folder/x.gif"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
-}
-
-// Every file in dir with its bytes.
-std::map<std::string, std::string> folder_bytes(const std::string &dir) {
-    std::map<std::string, std::string> m;
-    DIR *d = opendir(dir.c_str());
-    while (dirent *e = d ? readdir(d) : nullptr)
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") m[e->d_name] = read_file(dir + "/" + e->d_name);
-    if (d) closedir(d);
-    return m;
 }
 
 TEST(FadeviewOutput, NeverReplacesAnInputByAnyName) {
@@ -240,13 +221,13 @@ TEST(FadeviewOutput, NeverReplacesAnInputByAnyName) {
         ASSERT_EQ(link((dir + "/s.mml").c_str(), (dir + "/hard.gif").c_str()), 0);
         ASSERT_EQ(symlink("s.mml", (dir + "/link.gif").c_str()), 0);
         ASSERT_EQ(symlink("s.gif", (dir + "/to-s.mml").c_str()), 0);
-        std::map<std::string, std::string> before = folder_bytes(dir);
+        std::map<std::string, std::string> before = contents_of(dir);
         std::vector<std::string> args;
         for (std::string a : c.args) args.push_back(a[0] == '@' ? dir + a.substr(1) : a);
         run_result r = fadeview(dir, args);
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
-        EXPECT_EQ(folder_bytes(dir), before);
+        EXPECT_EQ(contents_of(dir), before);
     }
 }
 
@@ -257,7 +238,7 @@ TEST(FadeviewOutput, RefusesAWrongEndingAndAFileThatIsNoScript) {
     for (int i = 0; i < 4096; i++) junk += static_cast<char>((i * 131 + 7) % 251);
     write_file(dir + "/junk.bin", junk);
     write_file(dir + "/empty.mml", "");
-    std::map<std::string, std::string> before = folder_bytes(dir);
+    std::map<std::string, std::string> before = contents_of(dir);
     struct refusal {
         std::vector<std::string> args;
         const char *says;
@@ -280,7 +261,7 @@ TEST(FadeviewOutput, RefusesAWrongEndingAndAFileThatIsNoScript) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-        EXPECT_EQ(folder_bytes(dir), before);
+        EXPECT_EQ(contents_of(dir), before);
     }
     // The ending is taken in any case.
     EXPECT_EQ(fadeview(dir, {"-o", "OUT.GIF", "--sheet", "OUT.PNG", "s.mml"}).status, 0);

@@ -90,10 +90,7 @@ TEST(ProgramLinks, APlainSessionMapsNoPictureOrFontLibrary) {
     spec.cwd = dir;
     // Blocked reading standard input: the first key wait.
     int pid = 0;
-    auto waits_for_a_key = [&] {
-        std::string sc = read_file("/proc/" + std::to_string(pid) + "/syscall");
-        return sc.rfind("0 0x0 ", 0) == 0;
-    };
+    auto waits_for_a_key = [&] { return in_key_wait(pid); };
     spec.stages = {{"", nullptr, [&](int p) { pid = p; }},
                    {"", waits_for_a_key, [&](int p) { maps = read_file("/proc/" + std::to_string(p) + "/maps"); }},
                    {"q\r", nullptr, nullptr}};

@@ -13,7 +13,6 @@
 
 #include "support/test_support.h"
 #include "zq/zqconv_support.h"
-#include "support/core_test.h"
 
 namespace {
 
@@ -36,7 +35,7 @@ std::string full_palette() {
     return rgb_file(e);
 }
 
-class PaletteInterchange : public CoreTest {};
+class PaletteInterchange : public ::testing::Test {};  // runs zqconv only: no in-process state
 
 TEST_F(PaletteInterchange, EachFormatReadsItsFixturesAndRefusesBadOnes) {
     std::string dir = make_temp_dir("pal-read");

@@ -18,7 +18,6 @@
 #include "support/test_support.h"
 #include "zq/zq_png.h"
 #include "zq/zqconv_support.h"
-#include "support/core_test.h"
 
 namespace {
 
@@ -49,7 +48,7 @@ std::set<int> used_numbers(const zq_picture &pic) {
     return used;
 }
 
-class Quantize : public CoreTest {};
+class Quantize : public ::testing::Test {};  // runs zqconv only: no in-process state
 
 TEST_F(Quantize, APhotographBecomesAtMostNColoursOnTheGridAndZqExeShowsIt) {
     std::string dir = make_temp_dir("quantize-photo");

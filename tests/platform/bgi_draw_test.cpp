@@ -23,8 +23,6 @@ protected:
     void SetUp() override {
         CoreTest::SetUp();
         memset(pc98.gfx->pixels, 0, sizeof pc98.gfx->pixels);
-        setcolor(15);
-        setfillstyle(SOLID_FILL, 15);
     }
     // How many pixels of the plane hold v.
     static int count(uint8_t v) {

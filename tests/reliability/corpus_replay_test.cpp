@@ -19,17 +19,13 @@ namespace {
 
 constexpr long PNG_IMPORT_RSS_MAX_KB = 256 * 1024;  // far above what a 640 x 400 picture needs
 
+// The files of dir by their paths, sorted.
 std::vector<std::string> files_in(const std::string &dir) {
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *e = readdir(d))
-            if (e->d_name[0] != '.') names.push_back(dir + "/" + e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    std::vector<std::string> paths;
+    for (const std::string &name : names_in(dir))
+        if (name[0] != '.') paths.push_back(dir + "/" + name);
+    return paths;
 }
-
 std::string corpus_dir(const char *target) {
     return std::string(MV_SOURCE_DIR) + "/fuzz/corpus/" + target;
 }

@@ -467,7 +467,7 @@ const fault_case CASES[] = {
 
     {"ScriptNameIsADanglingLinkToTheStripName",  // no strip is made where the script would go
      [](session &s) {
-         symlink(STRIP, s.path("out.mml").c_str());
+         ASSERT_EQ(symlink(STRIP, s.path("out.mml").c_str()), 0);
          s.spec.piped.push_back("MORVENTA_SCREENSHOT");
          s.changes = {"out.mml"};
          s.keys("ux\ruq\r");

@@ -74,17 +74,6 @@ std::string hex(const std::string &s) {
     return out;
 }
 
-std::set<std::string> names_in(const std::string &dir) {
-    std::set<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *e = readdir(d)) names.insert(e->d_name);
-        closedir(d);
-    }
-    names.erase(".");
-    names.erase("..");
-    return names;
-}
-
 // One session; failures name the seed and the keys.
 void run_session(uint64_t seed) {
     rng r{seed};

@@ -96,12 +96,6 @@ int finish(running &r) {
 std::string err_of(const running &r) { return r.result.err; }
 std::string out_of(const running &r) { return r.result.out; }
 
-// The main thread of pid is blocked reading standard input: the key wait.
-bool in_key_wait(pid_t pid) {
-    std::string sc = read_file("/proc/" + std::to_string(pid) + "/syscall");
-    return sc.rfind("0 0x0 ", 0) == 0;
-}
-
 // The names in /dev/shm of the screen segments that process pid made.
 std::vector<std::string> segments_of(pid_t pid) {
     std::vector<std::string> found;

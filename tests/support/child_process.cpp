@@ -261,3 +261,8 @@ child_result run_child(const std::function<void()> &body, const std::string &inp
     spec.input = input;
     return run_child(spec);
 }
+
+bool in_key_wait(int pid) {
+    std::string sc = read_file("/proc/" + std::to_string(pid) + "/syscall");
+    return sc.rfind("0 0x0 ", 0) == 0;
+}

@@ -97,3 +97,6 @@ int end_child(child_run &run, int timeout_ms);
 child_result run_child(const child_spec &spec);
 // body in a forked child fed input, with the test program's environment.
 child_result run_child(const std::function<void()> &body, const std::string &input = "");
+// The main thread of process pid is blocked reading standard input: a
+// program's key wait (read is system call 0 on x86-64, with descriptor 0).
+bool in_key_wait(int pid);

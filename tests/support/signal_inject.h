@@ -4,13 +4,11 @@
 // output is written whole and not yet renamed), so the moment is the same on
 // every run. Tests skip where strace is missing or may not trace.
 #pragma once
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -48,22 +46,6 @@ inline run_result run_with_signal_at(const std::string &syscall, const std::stri
                                   "-e", "inject=" + syscall + ":signal=" + signal + ":when=1", program};
     a.insert(a.end(), args.begin(), args.end());
     return run_program(strace_path(), a, "", cwd);
-}
-
-// Every file of dir with its bytes (links as "-> target").
-inline std::map<std::string, std::string> contents_of(const std::string &dir) {
-    std::map<std::string, std::string> all;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name == "." || name == "..") continue;
-            char target[256];
-            ssize_t n = readlink((dir + "/" + name).c_str(), target, sizeof target);
-            all[name] = n >= 0 ? "-> " + std::string(target, static_cast<size_t>(n)) : read_file(dir + "/" + name);
-        }
-        closedir(d);
-    }
-    return all;
 }
 
 // Each of program's writes (its arguments, the output last) run in dir,

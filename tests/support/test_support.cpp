@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -90,6 +91,27 @@ void write_file(const std::string &path, const std::string &bytes) {
 bool file_exists(const std::string &path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> names_in(const std::string &dir) {
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::map<std::string, std::string> contents_of(const std::string &dir) {
+    std::map<std::string, std::string> all;
+    for (const std::string &name : names_in(dir)) {
+        char target[4096];
+        ssize_t n = readlink((dir + "/" + name).c_str(), target, sizeof target);
+        all[name] = n >= 0 ? "-> " + std::string(target, static_cast<size_t>(n)) : read_file(dir + "/" + name);
+    }
+    return all;
 }
 
 run_result run_program(const std::string &program, const std::vector<std::string> &args,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers shared by the tests: temporary folders, files, running programs.
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@ std::string make_temp_dir(const char *tag);            // a fresh folder, gone w
 std::string read_file(const std::string &path);        // whole file, "" when missing
 void write_file(const std::string &path, const std::string &bytes);
 bool file_exists(const std::string &path);
+std::vector<std::string> names_in(const std::string &dir);              // its entries but . and .., sorted
+std::map<std::string, std::string> contents_of(const std::string &dir);  // each entry's bytes; a link as "-> target"
 
 using run_result = child_result;
 // Runs program with args in cwd, standard input fed from input, extra

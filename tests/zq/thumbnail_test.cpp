@@ -15,16 +15,6 @@ namespace {
 
 const std::string ENTRY = std::string(MV_SOURCE_DIR) + "/data/morventa.thumbnailer";
 
-std::vector<std::string> files_in(const std::string &dir) {
-    std::vector<std::string> v;
-    DIR *d = opendir(dir.c_str());
-    while (dirent *e = d ? readdir(d) : nullptr)
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") v.push_back(e->d_name);
-    if (d) closedir(d);
-    std::sort(v.begin(), v.end());
-    return v;
-}
-
 // The entry's Exec line, its %i %o %s given, zqconv the built one.
 run_result run_entry(const std::string &dir, const std::string &in, const std::string &out, int size) {
     std::string exec;
@@ -102,7 +92,7 @@ TEST(Thumbnail, ThePictureAtTheSizeAskedInItsOwnColours) {
                 }
             }
         EXPECT_EQ(wrong, 0);
-        EXPECT_EQ(files_in(dir), (std::vector<std::string>{"p.png", "p.zq"}));
+        EXPECT_EQ(names_in(dir), (std::vector<std::string>{"p.png", "p.zq"}));
     }
 }
 
@@ -128,7 +118,7 @@ TEST(Thumbnail, NothingIsWrittenForABadFileOrSize) {
         run_result r = run_entry(dir, dir + "/in.zq", dir + "/out.png", c.size);
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find("zqconv: "), std::string::npos) << r.err;
-        EXPECT_EQ(files_in(dir), std::vector<std::string>{"in.zq"});
+        EXPECT_EQ(names_in(dir), std::vector<std::string>{"in.zq"});
     }
     // A missing input, a folder, and words where the size goes.
     for (const std::vector<std::string> &args :
@@ -139,7 +129,7 @@ TEST(Thumbnail, NothingIsWrittenForABadFileOrSize) {
           std::vector<std::string>{"--thumbnail", "--quantize", "in.zq", "out.png", "128"}}) {
         run_result r = run_program(MV_ZQCONV_BIN, args, "", dir);
         EXPECT_NE(r.status, 0) << args[1];
-        EXPECT_EQ(files_in(dir), std::vector<std::string>{"in.zq"});
+        EXPECT_EQ(names_in(dir), std::vector<std::string>{"in.zq"});
     }
 }
 

@@ -275,17 +275,6 @@ run_result zqconv_on_full_disk(const std::string &dir, const std::vector<std::st
     return run_program("/bin/sh", a, "", dir);
 }
 
-std::vector<std::string> names_in(const std::string &dir) {
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(Zqconv, AnOutputThatCannotBeWrittenKeepsWhatItHadAndLeavesNoTemporaryFile) {
     std::string dir = make_temp_dir("zqconv-full");
     ASSERT_TRUE(write_png_pixels(dir + "/in.png", 64, 64, PNG_FORMAT_GRAY, std::vector<uint8_t>(64 * 64, 9)));
