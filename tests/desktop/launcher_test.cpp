@@ -6,6 +6,9 @@
 // opens a picture of another folder in a window on a private Xvfb.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -81,6 +84,152 @@ TEST(Launcher, RefusesPicturesMorventaWouldNotFindAndSaysWhy) {
     run_result help = run_program(LAUNCHER, {"--help"}, "", dir, NO_DISPLAY);
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: morventa-open"), std::string::npos);
+}
+
+// A downloaded folder or an odd name must not make the launcher edit another
+// picture or append to a file outside the picture's folder: each row plants
+// its trap in a fresh folder, runs the launcher as a file manager would, and
+// checks where the snapshot went (or that the run was refused) and that the
+// file outside the folder kept its bytes.
+TEST(Launcher, OpensOnlyThePictureAskedForAndWritesOnlyTheScriptBesideIt) {
+    const std::string picture = read_file(MV_SAMPLE_ZQ);
+    struct trap {
+        const char *what;
+        std::function<std::string(const std::string &root)> plant;  // the launcher's argument
+        std::vector<std::string> env;
+        const char *why;       // a refusal naming this, or nullptr: the editor runs
+        const char *script;    // then the script it must write, under root
+    } cases[] = {
+        {"a script that is a link out of the folder",
+         [&](const std::string &root) {
+             write_file(root + "/dl/pic.zq", picture);
+             symlink("../home/.profile", (root + "/dl/pic.mml").c_str());
+             return root + "/dl/pic.zq";
+         }, {}, "is a symbolic link", nullptr},
+        {"a link in another case, which morventa's look-up would find",
+         [&](const std::string &root) {
+             write_file(root + "/dl/pic.zq", picture);
+             symlink("../home/.profile", (root + "/dl/PIC.MML").c_str());
+             return root + "/dl/pic.zq";
+         }, {}, "is a symbolic link", nullptr},
+        {"a dangling link",
+         [&](const std::string &root) {
+             write_file(root + "/dl/pic.zq", picture);
+             symlink("../home/new", (root + "/dl/pic.mml").c_str());
+             return root + "/dl/pic.zq";
+         }, {}, "is a symbolic link", nullptr},
+        {"a hard link",
+         [&](const std::string &root) {
+             write_file(root + "/dl/pic.zq", picture);
+             link((root + "/home/.profile").c_str(), (root + "/dl/pic.mml").c_str());
+             return root + "/dl/pic.zq";
+         }, {}, "hard link", nullptr},
+        {"a FIFO",
+         [&](const std::string &root) {
+             write_file(root + "/dl/pic.zq", picture);
+             mkfifo((root + "/dl/pic.mml").c_str(), 0644);
+             return root + "/dl/pic.zq";
+         }, {}, "is a FIFO", nullptr},
+        {"a folder",
+         [&](const std::string &root) {
+             write_file(root + "/dl/pic.zq", picture);
+             mkdir((root + "/dl/pic.mml").c_str(), 0755);
+             return root + "/dl/pic.zq";
+         }, {}, "is a folder", nullptr},
+        {"a folder name ending in a newline, beside one without",
+         [&](const std::string &root) {
+             write_file(root + "/dl/a.zq", picture);
+             mkdir((root + "/dl\n").c_str(), 0755);
+             write_file(root + "/dl\n/a.zq", picture);
+             return root + "/dl\n/a.zq";
+         }, {}, nullptr, "dl\n/a.mml"},
+        {"a name ending in a newline after .zq",
+         [&](const std::string &root) {
+             write_file(root + "/dl/a.zq", picture);
+             write_file(root + "/dl/a.zq\n", picture);
+             return root + "/dl/a.zq\n";
+         }, {}, "ends in .zq", nullptr},
+        {"a folder named '-' while OLDPWD names another",
+         [&](const std::string &root) {
+             write_file(root + "/dl/a.zq", picture);
+             mkdir((root + "/-").c_str(), 0755);
+             write_file(root + "/-/a.zq", picture);
+             return std::string("-/a.zq");
+         }, {"OLDPWD=dl"}, nullptr, "-/a.mml"},
+        {"a relative folder while CDPATH names another",
+         [&](const std::string &root) {
+             mkdir((root + "/dl/pics").c_str(), 0755);
+             write_file(root + "/dl/pics/a.zq", picture);
+             mkdir((root + "/pics").c_str(), 0755);
+             write_file(root + "/pics/a.zq", picture);
+             return std::string("pics/a.zq");
+         }, {"CDPATH=dl"}, nullptr, "pics/a.mml"},
+        {"a half-width katakana before ':', one byte in Shift-JIS: a drive",
+         [&](const std::string &root) {
+             write_file(root + "/x.zq", picture);
+             write_file(root + "/\xef\xbd\xb1:x.zq", picture);  // ｱ:x.zq
+             return std::string("\xef\xbd\xb1:x.zq");
+         }, {}, "reads '\xef\xbd\xb1:' as a drive", nullptr},
+        {"a yen sign, the byte 0x5C in Shift-JIS",
+         [&](const std::string &root) {
+             write_file(root + "/a\xc2\xa5" "b.zq", picture);  // a¥b.zq
+             return std::string("a\xc2\xa5" "b.zq");
+         }, {}, "0x5C", nullptr},
+    };
+    for (const trap &c : cases) {
+        std::string root = make_temp_dir("open-trap");
+        mkdir((root + "/dl").c_str(), 0755);
+        mkdir((root + "/home").c_str(), 0755);
+        write_file(root + "/home/.profile", "PATH=/usr/bin\n");
+        std::string arg = c.plant(root);
+        std::vector<std::string> env = NO_DISPLAY;
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        run_result r = run_program(LAUNCHER, {arg}, "X\r", root, env);
+        if (c.why) {
+            EXPECT_EQ(r.status, 1) << c.what << "\n" << r.err;
+            EXPECT_EQ(r.err.rfind("morventa-open: ", 0), 0u) << c.what << "\n" << r.err;
+            EXPECT_NE(r.err.find(c.why), std::string::npos) << c.what << "\n" << r.err;
+        } else {
+            EXPECT_EQ(r.status, 3) << c.what << "\n" << r.err;
+            EXPECT_NE(read_file(root + "/" + c.script).find("G:FullPalette("), std::string::npos) << c.what;
+        }
+        // Only the script beside the picture asked for is ever written.
+        EXPECT_EQ(read_file(root + "/home/.profile"), "PATH=/usr/bin\n") << c.what;
+        EXPECT_FALSE(file_exists(root + "/home/new")) << c.what;
+        for (const char *other : {"dl/a.mml", "a.mml", "x.mml", "dl/pics/a.mml"})
+            EXPECT_FALSE(file_exists(root + "/" + other)) << c.what << ": " << other;
+    }
+
+    // morventa's own command line still follows a link the user made.
+    std::string own = make_temp_dir("open-own-link");
+    write_file(own + "/pic.zq", picture);
+    write_file(own + "/real.mml", "");
+    symlink("real.mml", (own + "/pic.mml").c_str());
+    run_result r = run_program(MV_MORVENTA_BIN, {"-mpic.zq", "-opic.mml"}, "X\r", own, NO_DISPLAY);
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(read_file(own + "/real.mml").find("G:FullPalette("), std::string::npos);
+}
+
+// With no picture: the sample in the user's data folder; a relative
+// XDG_DATA_HOME is ignored, and no HOME is refused in a line of its own.
+TEST(Launcher, TheSampleGoesToAnAbsoluteDataFolderOnly) {
+    std::string root = make_temp_dir("open-sample");
+    std::string home = root + "/home", cwd = root + "/cwd";
+    mkdir(home.c_str(), 0755);
+    mkdir(cwd.c_str(), 0755);
+    run_result r = run_program(LAUNCHER, {}, "", cwd, {"DISPLAY=", "WAYLAND_DISPLAY=", "HOME=" + home, "XDG_DATA_HOME=rel"});
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(names_in(cwd), std::vector<std::string>{});
+    EXPECT_EQ(read_file(home + "/.local/share/morventa/sample.zq"), read_file(MV_SAMPLE_ZQ));
+
+    child_spec spec;
+    spec.program = LAUNCHER;
+    spec.cwd = cwd;
+    spec.unset = {"HOME", "XDG_DATA_HOME", "DISPLAY", "WAYLAND_DISPLAY"};
+    child_result none = run_child(spec);
+    EXPECT_EQ(none.status, 1) << none.err;
+    EXPECT_NE(none.err.find("morventa-open: HOME is not set"), std::string::npos) << none.err;
+    EXPECT_EQ(names_in(cwd), std::vector<std::string>{});
 }
 
 // The Exec line of an entry, split into its arguments as the desktop entry
