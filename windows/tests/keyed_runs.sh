@@ -1,0 +1,60 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Sourced by windows/test.sh (which sets lin, win, work, WINEPREFIX, ok, bad
+# and run_pair): morventa under the same keys as on Linux, English by the locale,
+# a Japanese picture name, a picture on another drive.
+echo "== morventa: the same keys, the same bytes"
+run_pair level-and-snapshot '7778\x39Xa comment\rQ\r' -msample.zq -oout.mml
+run_pair plain-fade 'B1\r\rfade out\rQ\r' -msample.zq -oout.mml -c4
+run_pair synchronised-fade 'W0\r8\rwhite in\rP\r\rQ\r' -msample.zq -oout.mml -G -c3
+run_pair quit 'Q\r' -msample.zq -oout.mml
+run_pair end-of-keys '5' -msample.zq -oout.mml
+run_pair usage '' -?
+run_pair missing-picture 'Q\r' -mnothing.zq -oout.mml
+
+# English by the locale, from the zip's own catalogue.
+en=$work/english
+mkdir -p "$en"
+(cd "$en" && env -u LC_ALL LANG=en_US.UTF-8 MORVENTA_VIDEO=headless "$lin/morventa" -? </dev/null >linux.out 2>&1
+ env -u LC_ALL LANG=en_US.UTF-8 MORVENTA_VIDEO=headless wine "$win/morventa.exe" -? </dev/null >windows.out 2>&1)
+if grep -q 'Palette maker' "$en/windows.out" && cmp -s "$en/linux.out" "$en/windows.out"; then
+  ok "morventa in English"
+else
+  bad "morventa in English" "not the same text"
+fi
+# With no locale variable at all, Windows' own display language decides
+# (English in Wine's default prefix).
+(cd "$en" && env -u LC_ALL -u LC_MESSAGES -u LANG -u LANGUAGE MORVENTA_VIDEO=headless wine "$win/morventa.exe" -? \
+   </dev/null >windows-own.out 2>&1)
+if cmp -s "$en/linux.out" "$en/windows-own.out"; then
+  ok "morventa in Windows' own language"
+else
+  bad "morventa in Windows' own language" "not the English text"
+fi
+
+echo "== a Japanese picture name"
+jp=$work/japanese
+mkdir -p "$jp/linux" "$jp/windows"
+cp "$lin/sample.zq" "$jp/linux/画像.zq"
+cp "$lin/sample.zq" "$jp/windows/画像.zq"
+(cd "$jp/linux" && printf 'B1\r\r\rQ\r' | MORVENTA_VIDEO=headless MORVENTA_TEXT_DUMP=dump.txt "$lin/morventa" -m画像.zq -oout.mml >/dev/null 2>&1)
+(cd "$jp/windows" && printf 'B1\r\r\rQ\r' | MORVENTA_VIDEO=headless MORVENTA_TEXT_DUMP=dump.txt wine "$win/morventa.exe" -m画像.zq -oout.mml >/dev/null 2>&1)
+if LC_ALL=C grep -aq "$(printf 'zq(\x89\xe6\x91\x9c.zq)')" "$jp/windows/out.mml" 2>/dev/null && cmp -s "$jp/linux/out.mml" "$jp/windows/out.mml" &&
+   cmp -s "$jp/linux/dump.txt" "$jp/windows/dump.txt" && ! grep -q 'not found' "$jp/windows/dump.txt"; then
+  ok "picture 画像.zq found and named in the script"
+else
+  bad "picture 画像.zq" "not found or not the same script"
+fi
+
+echo "== a picture and a script on another drive"
+# C: is the test prefix's own drive; the run stands on Z:, where / is.
+dv=$WINEPREFIX/drive_c/mvtest
+mkdir -p "$dv/pics" "$work/drive"
+cp "$lin/sample.zq" "$dv/pics/"
+(cd "$work/drive" && printf 'B1\r\r\rQ\r' | MORVENTA_VIDEO=headless MORVENTA_TEXT_DUMP=dump.txt \
+   wine "$win/morventa.exe" '-mC:\mvtest\pics\sample.zq' '-oC:\mvtest\pics\out.mml' >/dev/null 2>&1)
+if grep -q 'zq(sample.zq)' "$dv/pics/out.mml" 2>/dev/null; then
+  ok "picture and script at C:\\mvtest\\pics"
+else
+  bad "drive path" "C:\\mvtest\\pics\\sample.zq not read or the script not written there"
+fi
+
