@@ -26,7 +26,7 @@
 #include "picture/picture_name.h"
 #include "picture/zq_format.h"
 #include "platform/dos/sjis.h"
-#include "platform/process/help_version.h"
+#include "platform/process/platform.h"
 #include "platform/process/platform_internal.h"
 
 namespace {
@@ -89,7 +89,7 @@ void check_name(const std::string &file, const std::string &part) {
     // A character that is the byte 0x5C alone: a backslash, or a character
     // Shift-JIS codes the same (the yen sign).
     for (size_t i = 0; i < part.size();) {
-        uint32_t cp;
+        uint32_t cp = 0;
         size_t len = utf8_decode_one(part.data() + i, part.size() - i, &cp);
         uint8_t b[2];
         if (unicode_to_sjis(cp, b) == 1 && b[0] == '\\') {
@@ -162,19 +162,6 @@ void check_picture(const std::string &file) {
     }
 }
 
-// The folder of the user's data: XDG_DATA_HOME when it is an absolute path
-// (a relative one is ignored, as the base directory rules say), else
-// ~/.local/share.
-std::string data_home(void) {
-    const char *xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return xdg;
-    const char *home = std::getenv("HOME");
-    if (!home || home[0] != '/')
-        refuse("HOME is not set to a folder, so there is no folder of your own for the sample picture; "
-               "open a picture instead");
-    return std::string(home) + "/.local/share";
-}
-
 // mkdir -p: every missing folder of path made, with the umask's bits.
 bool make_folders(const std::string &path) {
     for (size_t at = 1; at <= path.size(); at++) {
@@ -187,19 +174,22 @@ bool make_folders(const std::string &path) {
 }
 
 [[noreturn]] void start_morventa(const std::string &own, const std::string &picture, const std::string &script) {
-    const std::string program = own + "morventa";
+    const std::string program = own + "morventa" + OPEN_HOST_PROGRAM_SUFFIX;
     open_host_start(program, {program, "-m" + picture, "-o" + script});
     refuse("morventa cannot be started (" + program + "): " + std::strerror(errno));
 }
 
+[[noreturn]] void open_picture(const std::string &own, const std::string &path);
+
 [[noreturn]] void open_sample(const std::string &own) {
-    const std::string folder = data_home() + "/morventa";
+    std::string folder, why;
+    if (!open_host_sample_folder(&folder, &why)) refuse(why);
     if (!make_folders(folder)) refuse(folder + ": the folder cannot be made: " + std::strerror(errno));
     if (chdir(folder.c_str()) != 0) refuse(folder + ": cannot enter the folder: " + std::strerror(errno));
     struct stat st;
     if (stat("sample.zq", &st) != 0) {
         std::string sample = own + "../share/morventa/sample.zq";
-        if (access(sample.c_str(), R_OK) != 0) sample = own + "sample.zq";  // the build tree
+        if (access(sample.c_str(), R_OK) != 0) sample = own + "sample.zq";  // the build tree, the zip
         std::vector<uint8_t> bytes;
         std::string error;
         if (!read_whole_file(sample.c_str(), ZQ_MAX_FILE_SIZE, &bytes, &error))
@@ -207,12 +197,42 @@ bool make_folders(const std::string &path) {
         if (!replace_file("sample.zq", bytes.data(), bytes.size(), MODE_NEW_FILE, &error))
             refuse(folder + "/sample.zq: the sample picture cannot be copied there: " + error);
     }
+    std::string picked;
+    if (!open_host_pick(folder, "sample.zq", &picked)) std::exit(0);
+    if (!picked.empty()) open_picture(own, picked);
     start_morventa(own, "sample.zq", "sample.mml");
+}
+
+// The picture at path, after every check, in its own folder.
+[[noreturn]] void open_picture(const std::string &own, const std::string &path) {
+    // The folder and the name split at the last separator, every byte kept.
+    const size_t slash = path.find_last_of(OPEN_HOST_SEPARATORS);
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    // The root, and a drive's root ("C:\\"), keep their separator.
+    if (slash == 0 || (slash == 2 && path[1] == ':')) folder = path.substr(0, slash + 1);
+    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) refuse(path + ": no such file");
+    if (!S_ISREG(st.st_mode)) refuse(path + ": not a regular file");
+    if (access(path.c_str(), R_OK) != 0) refuse(path + ": cannot be read");
+    if (!ends_with_zq(file)) refuse(file + ": morventa opens pictures whose name ends in .zq");
+    const std::string part = file.substr(0, file.size() - 3);
+    check_name(file, part);
+
+    // chdir takes the folder as it is: no CDPATH, and "-" is a folder's name.
+    if (chdir(folder.c_str()) != 0) refuse(folder + ": cannot enter the folder: " + std::strerror(errno));
+    if (access(".", W_OK) != 0)
+        refuse(folder + ": the folder is not writable; morventa writes " + part + ".mml and its strip file there");
+    check_script(part + ".mml");
+    check_picture(file);
+    start_morventa(own, file, part + ".mml");
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
+    keep_std_fds_open();  // and, on Windows, bytes out as they are, as on the other hosts
     // Options are long ones alone, before the picture: a file manager hands
     // over paths as they are, and one that begins with a single '-' is a
     // picture ("-/a.zq", a folder named "-"); "--" ends the options.
@@ -238,25 +258,5 @@ int main(int argc, char **argv) {
     if (own.empty()) refuse("the program's own folder cannot be found");
     if (argc == optind) open_sample(own);
 
-    // The folder and the name split at the last '/', every byte kept.
-    const std::string path = argv[optind];
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) refuse(path + ": no such file");
-    if (!S_ISREG(st.st_mode)) refuse(path + ": not a regular file");
-    if (access(path.c_str(), R_OK) != 0) refuse(path + ": cannot be read");
-    if (!ends_with_zq(file)) refuse(file + ": morventa opens pictures whose name ends in .zq");
-    const std::string part = file.substr(0, file.size() - 3);
-    check_name(file, part);
-
-    // chdir takes the folder as it is: no CDPATH, and "-" is a folder's name.
-    if (chdir(folder.c_str()) != 0) refuse(folder + ": cannot enter the folder: " + std::strerror(errno));
-    if (access(".", W_OK) != 0)
-        refuse(folder + ": the folder is not writable; morventa writes " + part + ".mml and its strip file there");
-    check_script(part + ".mml");
-    check_picture(file);
-    start_morventa(own, file, part + ".mml");
+    open_picture(own, argv[optind]);
 }

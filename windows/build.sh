@@ -21,13 +21,13 @@ wine_prefix_ready
 build=$out/build
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" \
   -DMV_DEPS_PREFIX="$out/deps/prefix" -DCMAKE_BUILD_TYPE=Release -DMORVENTA_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target morventa zq zqconv fadeview sample_picture
+cmake --build "$build" -j "$jobs" --target morventa morventa_open zq zqconv fadeview sample_picture
 
 # The zip's contents, all at its top level.
 stage=$out/zip/morventa
 rm -rf "$out/zip"
 mkdir -p "$stage"
-for p in morventa.exe zq.exe zqconv.exe fadeview.exe; do
+for p in morventa.exe morventa-open.exe zq.exe zqconv.exe fadeview.exe; do
   x86_64-w64-mingw32-strip -o "$stage/$p" "$build/$p"
 done
 fonts=/usr/share/fonts/X11/misc

@@ -14,10 +14,11 @@ out=$(realpath -m "$1")
 jobs=$(nproc 2>/dev/null || echo 2)
 
 bash "$here/windows/build.sh" "$out" || exit 1
-# The Linux build to compare with (setup.sh test has made it already in CI).
-cmake -S "$here" -B "$here/build" -G Ninja >/dev/null || exit 1
-cmake --build "$here/build" -j "$jobs" --target morventa zq zqconv fadeview sample_picture >/dev/null || exit 1
-lin=$here/build
+# The Linux build to compare with (setup.sh test has made it already in CI;
+# MV_LINUX_BUILD names another folder for it).
+lin=${MV_LINUX_BUILD:-$here/build}
+cmake -S "$here" -B "$lin" -G Ninja >/dev/null || exit 1
+cmake --build "$lin" -j "$jobs" --target morventa morventa_open zq zqconv fadeview sample_picture >/dev/null || exit 1
 win=$out/zip/morventa
 
 # A fresh Wine prefix for the tests, in the build folder.
@@ -66,7 +67,7 @@ run_pair() {
 # Each part in windows/tests/ checks one side of the build and reports
 # through ok and bad; they run in this order (MV_WINDOWS_PARTS picks some,
 # for a quicker look at one).
-for mv_part in ${MV_WINDOWS_PARTS:-keyed_runs tools window}; do
+for mv_part in ${MV_WINDOWS_PARTS:-keyed_runs tools window launcher}; do
   source "$here/windows/tests/$mv_part.sh"
 done
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The launcher's host on a POSIX desktop: a refusal in the first dialog
 // program found on PATH (zenity, kdialog, xmessage) while a display is set,
-// and morventa started by exec, so it takes the launcher's process.
+// the sample in the user's data folder, and morventa started by exec, so it
+// takes the launcher's process.
 #include "launcher/open_host.h"
 
 #include <fcntl.h>
@@ -15,6 +16,9 @@
 #include <cstring>
 
 extern char **environ;
+
+const char OPEN_HOST_SEPARATORS[] = "/";
+const char OPEN_HOST_PROGRAM_SUFFIX[] = "";
 
 namespace {
 
@@ -89,6 +93,30 @@ void open_host_dialog(const std::string &text) {
     else if (!(p = on_path("xmessage")).empty())
         // From its standard input: a text beginning with '-' is no option to it.
         run_and_wait({p, "-title", "morventa", "-center", "-default", "okay", "-file", "-"}, text + "\n");
+}
+
+// XDG_DATA_HOME when it is an absolute path (a relative one is ignored, as
+// the base directory rules say), else ~/.local/share; morventa under it.
+bool open_host_sample_folder(std::string *folder, std::string *why) {
+    const char *xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') {
+        *folder = std::string(xdg) + "/morventa";
+        return true;
+    }
+    const char *home = std::getenv("HOME");
+    if (!home || home[0] != '/') {
+        *why = "HOME is not set to a folder, so there is no folder of your own for the sample picture; "
+               "open a picture instead";
+        return false;
+    }
+    *folder = std::string(home) + "/.local/share/morventa";
+    return true;
+}
+
+// Started from the menu, the sample opens at once.
+bool open_host_pick(const std::string &, const std::string &, std::string *picture) {
+    picture->clear();
+    return true;
 }
 
 void open_host_start(const std::string &program, const std::vector<std::string> &args) {

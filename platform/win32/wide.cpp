@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// UTF-8 and UTF-16 at the Win32 API, the program's own path, and errno from
-// a Win32 error.
+// UTF-8 and UTF-16 at the Win32 API, the program's own path, errno from a
+// Win32 error, and command-line quoting.
 #include "platform/win32/wide.h"
 
 #include <windows.h>
@@ -63,4 +63,32 @@ int win32_errno(unsigned long error) {
     case ERROR_DIRECTORY: return ENOTDIR;
     default: return EIO;
     }
+}
+
+void append_quoted_argument(std::wstring &cmd, const std::wstring &arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        cmd += arg;
+        return;
+    }
+    // Backslashes count only before a quote: doubled there, and before the
+    // closing quote; a quote of the argument's own is escaped.
+    cmd += L'"';
+    for (size_t i = 0;; ++i) {
+        size_t slashes = 0;
+        while (i < arg.size() && arg[i] == L'\\') {
+            ++i;
+            ++slashes;
+        }
+        if (i == arg.size()) {
+            cmd.append(slashes * 2, L'\\');
+            break;
+        }
+        if (arg[i] == L'"') {
+            cmd.append(slashes * 2 + 1, L'\\');
+        } else {
+            cmd.append(slashes, L'\\');
+        }
+        cmd += arg[i];
+    }
+    cmd += L'"';
 }

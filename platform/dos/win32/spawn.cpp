@@ -48,33 +48,6 @@ bool spawn_is_program(const std::string &path) {
 
 namespace {
 
-// One argument quoted as the C runtime's command-line parser reads it back.
-void append_quoted(std::wstring &cmd, const std::wstring &arg) {
-    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        cmd += arg;
-        return;
-    }
-    cmd += L'"';
-    for (size_t i = 0;; ++i) {
-        size_t slashes = 0;
-        while (i < arg.size() && arg[i] == L'\\') {
-            ++i;
-            ++slashes;
-        }
-        if (i == arg.size()) {
-            cmd.append(slashes * 2, L'\\');
-            break;
-        }
-        if (arg[i] == L'"') {
-            cmd.append(slashes * 2 + 1, L'\\');
-        } else {
-            cmd.append(slashes, L'\\');
-        }
-        cmd += arg[i];
-    }
-    cmd += L'"';
-}
-
 HANDLE the_job(void) {
     if (!job) {
         job = CreateJobObjectW(nullptr, nullptr);
@@ -99,7 +72,7 @@ int spawn_and_wait(const std::string &prog, std::vector<std::string> &args) {
     std::wstring cmd;
     for (size_t i = 0; i < args.size(); ++i) {
         if (i) cmd += L' ';
-        append_quoted(cmd, utf8_to_wide(args[i].c_str()));
+        append_quoted_argument(cmd, utf8_to_wide(args[i].c_str()));
     }
 
     // The child inherits our three standard handles and nothing else.
