@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Message catalogues: the language from the locale variables, the .mo file
-// of the first language that has one (share/locale beside the program's
-// folder once installed, locale/ in the build tree), and the look-up of a
+// Message catalogues: the language from the locale variables (values that
+// are no locale name name none), the .mo file of the first language that
+// has one (share/locale beside the program's folder once installed, locale/
+// in the build tree, never elsewhere), and the look-up of a
 // text in it, converted between the program's Shift-JIS and the catalogue's
 // UTF-8.
 #include "platform/dos/messages.h"
@@ -39,6 +40,48 @@ bool is_c_locale(const std::string &name) {
     return base == "C" || base == "POSIX";
 }
 
+// language[_territory][.codeset][@modifier], each part after the first with
+// its leading separator ("" when absent).
+struct locale_name {
+    std::string language, territory, codeset, modifier;
+};
+
+bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool ascii_letter_or_digit(char c) { return ascii_letter(c) || (c >= '0' && c <= '9'); }
+
+// Whether part is sep followed by min to max characters that ok takes.
+template <class F>
+bool part_of(const std::string &part, char sep, size_t min, size_t max, F ok) {
+    if (part.empty()) return true;
+    if (part[0] != sep || part.size() - 1 < min || part.size() - 1 > max) return false;
+    for (size_t i = 1; i < part.size(); i++)
+        if (!ok(part[i])) return false;
+    return true;
+}
+
+// Splits a locale name; false when it is not one: the language 2 or 3 ASCII
+// letters (or C, POSIX), the territory 2 or 3 letters or digits, the codeset
+// and modifier letters, digits, '-' and '_'. So a name that is taken holds no
+// '/', '\' or "..", and can never lead out of the catalogues' folders.
+bool split_locale_name(const std::string &name, locale_name *out) {
+    size_t mod_at = name.find('@');
+    out->modifier = mod_at == std::string::npos ? "" : name.substr(mod_at);
+    std::string rest = name.substr(0, mod_at);
+    size_t cs_at = rest.find('.');
+    out->codeset = cs_at == std::string::npos ? "" : rest.substr(cs_at);
+    rest = rest.substr(0, cs_at);
+    size_t terr_at = rest.find('_');
+    out->language = rest.substr(0, terr_at);
+    out->territory = terr_at == std::string::npos ? "" : rest.substr(terr_at);
+    auto codeset_char = [](char c) { return ascii_letter_or_digit(c) || c == '-' || c == '_'; };
+    const std::string &l = out->language;
+    const bool language = l == "C" || l == "POSIX" ||
+                          (l.size() >= 2 && l.size() <= 3 && ascii_letter(l[0]) && ascii_letter(l[1]) &&
+                           (l.size() == 2 || ascii_letter(l[2])));
+    return language && part_of(out->territory, '_', 2, 3, ascii_letter_or_digit) &&
+           part_of(out->codeset, '.', 1, 64, codeset_char) && part_of(out->modifier, '@', 1, 64, codeset_char);
+}
+
 uint32_t get32(const std::string &b, size_t at, bool swap) {
     uint32_t v = static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
                  static_cast<uint8_t>(b[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
@@ -66,7 +109,10 @@ void load(void) {
     if (names.empty()) return;
     std::string own = program_folder();
     if (own.empty()) return;
-    for (const std::string &name : names)
+    for (const std::string &name : names) {
+        // Only a name inside the program's own folders (message_languages
+        // gives no other).
+        if (name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos) continue;
         for (const std::string &dir : {own + "../share/locale/", own + "locale/"}) {
             std::ifstream in(dir + name + "/LC_MESSAGES/" + DOMAIN + ".mo", std::ios::binary);
             if (!in) continue;
@@ -77,6 +123,7 @@ void load(void) {
             for (auto &e : entries) cat.utf8.emplace(std::move(e.first), std::move(e.second));
             return;
         }
+    }
 }
 
 }  // namespace
@@ -108,18 +155,14 @@ std::vector<std::string> message_languages(const char *language, const char *lc_
         if (colon == std::string::npos) colon = list.size();
         std::string name = list.substr(at, colon - at);
         at = colon + 1;
-        if (name.empty()) continue;
-        // language[_territory][.codeset][@modifier], tried from the whole name down to the language.
-        size_t mod_at = name.find('@');
-        std::string modifier = mod_at == std::string::npos ? "" : name.substr(mod_at);
-        std::string rest = name.substr(0, mod_at);
-        size_t cs_at = rest.find('.');
-        std::string codeset = cs_at == std::string::npos ? "" : rest.substr(cs_at);
-        rest = rest.substr(0, cs_at);
-        size_t terr_at = rest.find('_');
-        std::string lang_code = rest.substr(0, terr_at);
-        std::string territory = terr_at == std::string::npos ? "" : rest.substr(terr_at);
-        if (lang_code == "ja" || is_c_locale(lang_code)) break;  // the original texts
+        // A name that is no locale name (empty, a path, another form) names
+        // no language; the rest of the list still counts.
+        locale_name n;
+        if (!split_locale_name(name, &n)) continue;
+        if (n.language == "ja" || n.language == "C" || n.language == "POSIX") break;  // the original texts
+        // Tried from the whole name down to the language.
+        const std::string &lang_code = n.language, &territory = n.territory, &codeset = n.codeset,
+                          &modifier = n.modifier;
         for (const std::string &v : {lang_code + territory + codeset + modifier, lang_code + territory + modifier,
                                      lang_code + territory + codeset, lang_code + territory, lang_code + modifier,
                                      lang_code}) {

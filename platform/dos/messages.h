@@ -20,7 +20,11 @@ const char *tr_utf8(const char *utf8) __attribute__((format_arg(1)));
 // The catalogue names to try, best first, from the variables' values (null
 // or "" for an unset one); empty when the original texts are wanted. A
 // locale of C or POSIX (with any codeset) ignores LANGUAGE; Japanese, C or
-// POSIX in the list ends it: the original texts are Japanese.
+// POSIX in the list ends it: the original texts are Japanese. A value, or
+// an element of LANGUAGE, that is not of the form ll[_CC][.codeset][@modifier]
+// (ll 2 or 3 ASCII letters, CC 2 or 3 letters or digits, codeset and
+// modifier ASCII letters, digits, '-' and '_') names no language, so every
+// name given is a plain folder name.
 std::vector<std::string> message_languages(const char *language, const char *lc_all, const char *lc_messages,
                                            const char *lang);
 

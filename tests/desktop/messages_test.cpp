@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's texts by the locale: the language chosen from the variables
-// as gettext chooses; the .mo reader on the built catalogue and on broken
-// ones; English screens under an English locale that fit the screen; the
-// original bytes under C, POSIX and Japanese; and every catalogue in po/
-// fitting the rows and fields of the original.
+// as gettext chooses, a value that is no language name naming none (so no
+// catalogue outside the program's folders is read); the .mo reader on the
+// built catalogue and on broken ones; English screens under an English
+// locale that fit the screen; the original bytes under C, POSIX and
+// Japanese; and every catalogue in po/ fitting the rows and fields of the
+// original.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -35,6 +38,23 @@ TEST(Messages, LanguageIsChosenAsGettextChoosesIt) {
         {"fr:ja:en", nullptr, nullptr, "en_US.UTF-8", {"fr"}},
         {nullptr, nullptr, nullptr, "en_US.utf8@euro", {"en_US.utf8@euro", "en_US@euro", "en_US.utf8", "en_US",
                                                           "en@euro", "en"}},
+        {nullptr, nullptr, nullptr, "sr_RS@latin", {"sr_RS@latin", "sr_RS", "sr@latin", "sr"}},
+        {nullptr, nullptr, nullptr, "de_DE.ISO-8859-1", {"de_DE.ISO-8859-1", "de_DE", "de"}},
+        {nullptr, nullptr, nullptr, "es_419", {"es_419", "es"}},
+        {nullptr, nullptr, nullptr, "fil_PH", {"fil_PH", "fil"}},
+        // A value that is no language name names no language: a folder
+        // climbed to, a path, a name of the wrong form. Each element of
+        // LANGUAGE is judged alone.
+        {"../../../../tmp/x", nullptr, nullptr, "en_US.UTF-8", {}},
+        {"/tmp/x:en_GB/../..:fr", nullptr, nullptr, "en_US.UTF-8", {"fr"}},
+        {"..:en", nullptr, nullptr, "de_DE", {"en"}},
+        {"ja_JP/../../x:en", nullptr, nullptr, "de_DE", {"en"}},  // no Japanese: the search goes on
+        {nullptr, "../../../../tmp/x", nullptr, "en_US.UTF-8", {}},
+        {nullptr, nullptr, "/tmp/x", "en_US.UTF-8", {}},
+        {nullptr, nullptr, nullptr, "en_US.UTF-8/../../x", {}},
+        {"en", nullptr, nullptr, "../x", {"en"}},  // not a C locale: LANGUAGE still counts
+        {nullptr, nullptr, nullptr, "en\\..\\x", {}},
+        {"english:e:en_:en_USAX:en_US.:en@:en_U$:en.UTF 8:en@x.y:\xc3\xa9n", nullptr, nullptr, "de_DE", {}},
     };
     for (const choice &c : cases)
         EXPECT_EQ(message_languages(c.language, c.lc_all, c.lc_messages, c.lang), c.names)
@@ -189,6 +209,37 @@ TEST(Messages, OriginalBytesUnderCPosixAndJapanese) {
     }
     session usage = run_editor({}, "", {"LC_ALL=", "LANG=ja_JP.UTF-8"});
     EXPECT_NE(usage.log.find("\nVek\x97\x70Palette\x90\xb6\x90\xactool Ver2.03"), std::string::npos);
+}
+
+TEST(Messages, ACatalogueOutsideTheProgramsFoldersIsNeverRead) {
+    // The built English catalogue planted in a folder of the test's; each
+    // variable climbs there from the program's locale folder. The locale is
+    // Japanese, so a text in English is a text from the planted catalogue.
+    std::string planted = make_temp_dir("planted");
+    mkdir((planted + "/LC_MESSAGES").c_str(), 0755);
+    write_file(planted + "/LC_MESSAGES/morventa.mo",
+               read_file(std::string(MV_BINARY_DIR) + "/locale/en/LC_MESSAGES/morventa.mo"));
+    std::string climb;
+    for (int i = 0; i < 40; i++) climb += "../";
+    climb += planted.substr(1);
+    const session base = run_editor({}, "", {"LC_ALL=", "LANG=ja_JP.UTF-8"});
+    ASSERT_NE(base.log.find("\nVek\x97\x70Palette\x90\xb6\x90\xactool Ver2.03"), std::string::npos);
+    const std::vector<std::vector<std::string>> planting = {
+        {"LC_ALL=", "LANG=ja_JP.UTF-8", "LANGUAGE=" + climb},
+        {"LC_ALL=", "LANG=ja_JP.UTF-8", "LANGUAGE=" + planted},
+        {"LC_ALL=" + climb, "LANG=ja_JP.UTF-8"},
+        {"LC_ALL=", "LC_MESSAGES=" + climb, "LANG=ja_JP.UTF-8"},
+        {"LC_ALL=", "LANG=" + climb},
+    };
+    for (const auto &env : planting) {
+        SCOPED_TRACE(env[env.size() - 1].substr(0, 12));
+        session s = run_editor({}, "", env);
+        EXPECT_EQ(s.r.status, 0) << s.r.err;
+        EXPECT_EQ(s.log, base.log);
+    }
+    // A good name beside a planted one still counts.
+    session en = run_editor({}, "", {"LC_ALL=", "LANG=ja_JP.UTF-8", "LANGUAGE=" + climb + ":en"});
+    EXPECT_NE(en.dump.find("Palette maker for Vek Ver2.03"), std::string::npos) << en.dump;
 }
 
 // ---- every catalogue in po/: same directives, and room on the screen ----
