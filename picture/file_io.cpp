@@ -182,11 +182,39 @@ static void free_slot(const std::string &path) {
 
 // ---- replacements ----
 
+// Why the rename may not go over what stands at path, or "" when it may: a
+// regular file, or a link to one, is replaced (the link by the file), and a
+// missing name or a dangling link becomes a new file. A FIFO, a device, a
+// socket or a folder, or a link to one, stays: a file put in its place
+// would take the name from what it stood for.
+static std::string not_replaceable(const char *path) {
+    struct stat st;
+    if (stat(path, &st) != 0 || S_ISREG(st.st_mode)) return "";
+    struct stat own;
+    const bool link = lstat(path, &own) == 0 && S_ISLNK(own.st_mode);
+    const char *kind = S_ISDIR(st.st_mode) ? "a folder" : S_ISFIFO(st.st_mode) ? "a FIFO"
+                       : S_ISCHR(st.st_mode) ? "a device"
+#ifdef S_ISBLK
+                       : S_ISBLK(st.st_mode) ? "a device"
+#endif
+#ifdef S_ISSOCK
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+#endif
+                                              : "a special file";
+    return std::string("it is ") + (link ? "a link to " : "") + kind +
+           (link ? ", not to a regular file" : ", not a regular file") + "; nothing is written";
+}
+
 bool replacement_begin(file_replacement *r, const char *path, file_mode_rule mode, std::string *error) {
     r->path = path;
     r->temp.clear();
     r->fd = -1;
     r->mode = mode;
+    const std::string refused = not_replaceable(path);
+    if (!refused.empty()) {
+        *error = refused;
+        return false;
+    }
     mode_t bits = 0666 & ~current_umask();
     if (mode == MODE_KEEP_TARGET) {
         struct stat st;
@@ -233,6 +261,13 @@ bool replacement_commit(file_replacement *r, std::string *error) {
     if (ok && fsync(r->fd) != 0) ok = false, saved = errno;
     if (r->fd >= 0 && close(r->fd) != 0 && ok) ok = false, saved = errno;
     r->fd = -1;
+    // Looked at again: the name may have been taken while the file was written.
+    std::string taken = ok ? not_replaceable(r->path.c_str()) : "";
+    if (!taken.empty()) {
+        replacement_abandon(r);
+        *error = taken;
+        return false;
+    }
     if (ok && rename(r->temp.c_str(), r->path.c_str()) != 0) ok = false, saved = errno;
     if (!ok) {
         replacement_abandon(r);

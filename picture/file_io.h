@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-file reading and writing for the picture tools: a read takes only a
-// regular file, up to a bound, and a write replaces its target only by
-// renaming a complete temporary file made beside it, so a failed write
-// leaves the target as it was and no temporary file behind. A terminating
+// regular file, up to a bound, and a write replaces its target (a regular
+// file, or none) only by renaming a complete temporary file made beside it,
+// so a failed write leaves the target as it was and no temporary file behind. A terminating
 // signal while a temporary file exists removes it before the process ends.
 #pragma once
 #include <cstddef>
@@ -38,7 +38,10 @@ enum file_mode_rule {
 // A replacement being written: a temporary file made with O_EXCL in the
 // target's folder, open for writing on fd, that becomes the target only when
 // committed. Its name is short whatever the target's (".morventa.PID.N.tmp"),
-// so any name that fits its folder can be written.
+// so any name that fits its folder can be written. The target must be a
+// regular file, a link to one, or missing: what else stands at the name (a
+// FIFO, a device, a socket, a folder) is refused, before the temporary file
+// is made and again before the rename.
 struct file_replacement {
     std::string path;  // the target
     std::string temp;  // the temporary file beside it
@@ -47,10 +50,13 @@ struct file_replacement {
     unsigned bits;     // the permission bits the result gets
 };
 
-// Makes the temporary file. false with one line in *error, and nothing made.
+// Makes the temporary file. false with one line in *error, and nothing made
+// ("it is a FIFO, not a regular file; nothing is written" for a target that
+// may not be replaced).
 bool replacement_begin(file_replacement *r, const char *path, file_mode_rule mode, std::string *error);
 // Syncs and closes the temporary file and renames it over the target; on any
-// failure removes it (the target keeps what it had) with one line in *error.
+// failure (a target that may no longer be replaced too) removes it, the
+// target keeping what it had, with one line in *error.
 bool replacement_commit(file_replacement *r, std::string *error);
 // Closes and removes the temporary file; the target keeps what it had.
 void replacement_abandon(file_replacement *r);

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // zqconv: PNG to ZQ and back, the colour rules, the refusals, outputs that
-// cannot be written, hostile PNGs, the command line, and every file of the
-// PNG conformance suite (converted exactly, or with --quantize).
+// cannot be written or are no regular file, hostile PNGs, the command line,
+// and every file of the PNG conformance suite (converted exactly, or with
+// --quantize).
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -368,6 +371,100 @@ TEST(Zqconv, AnOutputNameOf248BytesIsWritten) {
         EXPECT_TRUE(file_exists(dir + "/" + args.back()));
     }
     EXPECT_EQ(names_in(dir).size(), 5u) << "no temporary file left";
+}
+
+// The kind of file at path, links not followed (0 when there is none).
+mode_t kind_at(const std::string &path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+}
+
+// Every way zqconv writes an output, onto a name whose ending it takes.
+struct output_run {
+    std::vector<std::string> args;  // the output last but for --thumbnail's size
+    const char *ending;
+};
+const output_run OUTPUT_RUNS[] = {
+    {{"in.png"}, ".zq"},
+    {{"in.zq"}, ".png"},
+    {{"--palette", "in.rgb"}, ".gpl"},
+    {{"--thumbnail", "in.zq"}, ".png"},
+};
+
+// Runs every conversion onto stem + ending (made by make first, for each
+// ending) and expects a refusal naming what stands there, the name's kind
+// kept and no file added or removed in dir.
+void expect_outputs_refused(const std::string &dir, const std::string &stem, const char *says) {
+    const std::vector<std::string> before = names_in(dir);
+    for (const output_run &run : OUTPUT_RUNS) {
+        const std::string out = stem + run.ending;
+        SCOPED_TRACE(run.args[0] + " to " + out);
+        const mode_t kind = kind_at(dir + "/" + out);
+        ASSERT_NE(kind, 0u);
+        std::vector<std::string> args = run.args;
+        args.push_back(out);
+        if (args[0] == "--thumbnail") args.push_back("64");
+        run_result r = run_program(MV_ZQCONV_BIN, args, "", dir);
+        EXPECT_TRUE(one_line_refusal(r)) << r.status << " " << r.err;
+        EXPECT_EQ(r.err, "zqconv: " + out + ": " + says + "\n");
+        EXPECT_EQ(kind_at(dir + "/" + out), kind) << "the name was replaced";
+        EXPECT_EQ(names_in(dir), before);
+    }
+}
+
+std::string folder_with_inputs(const char *tag) {
+    std::string dir = make_temp_dir(tag);
+    EXPECT_TRUE(write_png_pixels(dir + "/in.png", 4, 4, PNG_FORMAT_GRAY, std::vector<uint8_t>(16, 9)));
+    write_file(dir + "/in.zq", read_file(MV_SAMPLE_ZQ));
+    write_file(dir + "/in.rgb", std::string(48, '\x05'));
+    return dir;
+}
+
+TEST(Zqconv, AnOutputThatIsNoRegularFileIsRefusedAndStaysAsItIs) {
+    std::string dir = folder_with_inputs("zqconv-special");
+    for (const char *ending : {".zq", ".png", ".gpl"}) {
+        const std::string e = ending;
+        ASSERT_EQ(mkfifo((dir + "/fifo" + e).c_str(), 0644), 0);
+        ASSERT_EQ(mkdir((dir + "/folder" + e).c_str(), 0755), 0);
+        ASSERT_EQ(symlink(("fifo" + e).c_str(), (dir + "/to-fifo" + e).c_str()), 0);
+        ASSERT_EQ(symlink(("folder" + e).c_str(), (dir + "/to-folder" + e).c_str()), 0);
+    }
+    expect_outputs_refused(dir, "fifo", "it is a FIFO, not a regular file; nothing is written");
+    expect_outputs_refused(dir, "folder", "it is a folder, not a regular file; nothing is written");
+    expect_outputs_refused(dir, "to-fifo", "it is a link to a FIFO, not to a regular file; nothing is written");
+    expect_outputs_refused(dir, "to-folder", "it is a link to a folder, not to a regular file; nothing is written");
+
+    // A link to a regular file and a dangling link are replaced by the new
+    // file, as a missing name is made; what the link led to stays as it was.
+    for (const output_run &run : OUTPUT_RUNS) {
+        SCOPED_TRACE(run.args[0]);
+        write_file(dir + "/target", "target");
+        for (const char *name : {"to-file", "dangling"}) {
+            const std::string out = name + std::string(run.ending);
+            ASSERT_EQ(symlink(*name == 't' ? "target" : "nowhere", (dir + "/" + out).c_str()), 0);
+            std::vector<std::string> args = run.args;
+            args.push_back(out);
+            if (args[0] == "--thumbnail") args.push_back("64");
+            run_result r = run_program(MV_ZQCONV_BIN, args, "", dir);
+            EXPECT_EQ(r.status, 0) << out << ": " << r.err;
+            EXPECT_EQ(kind_at(dir + "/" + out), static_cast<mode_t>(S_IFREG)) << out;
+            EXPECT_EQ(read_file(dir + "/target"), "target");
+            EXPECT_FALSE(file_exists(dir + "/nowhere"));
+            unlink((dir + "/" + out).c_str());
+        }
+    }
+}
+
+TEST(Zqconv, AnOutputThatIsADeviceIsRefusedAndStaysAsItIs) {
+    std::string dir = folder_with_inputs("zqconv-device");
+    for (const char *ending : {".zq", ".png", ".gpl"}) {
+        // The numbers of /dev/null: nothing is lost should a write reach it.
+        if (mknod((dir + "/device" + ending).c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
+            if (errno == EPERM) GTEST_SKIP() << "mknod is not permitted here";
+            FAIL() << "mknod: " << std::strerror(errno);
+        }
+    }
+    expect_outputs_refused(dir, "device", "it is a device, not a regular file; nothing is written");
 }
 
 TEST(Zqconv, AnEndingSignalWhileTheOutputIsWrittenRemovesTheTemporaryFile) {
