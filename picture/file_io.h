@@ -2,8 +2,9 @@
 // Whole-file reading and writing for the picture tools: a read takes only a
 // regular file, up to a bound, and a write replaces its target (a regular
 // file, or none) only by renaming a complete temporary file made beside it,
-// so a failed write leaves the target as it was and no temporary file behind. A terminating
-// signal while a temporary file exists removes it before the process ends.
+// so a failed write leaves the target as it was and no temporary file
+// behind. A terminating signal while a temporary file exists removes it
+// before the process ends.
 #pragma once
 #include <cstddef>
 #include <cstdint>
