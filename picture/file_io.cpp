@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -205,6 +206,20 @@ static std::string not_replaceable(const char *path) {
            (link ? ", not to a regular file" : ", not a regular file") + "; nothing is written";
 }
 
+// 64 bits for a temporary file's name that no other process can foresee:
+// the system's random bytes, or, should they fail, the time, the process
+// number and a count of calls mixed (splitmix64's finaliser).
+static uint64_t name_bits(void) {
+    uint64_t v;
+    if (getentropy(&v, sizeof v) == 0) return v;
+    static uint64_t count;
+    v = static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()) ^
+        static_cast<uint64_t>(getpid()) << 40 ^ ++count * 0x9e3779b97f4a7c15ull;
+    v = (v ^ v >> 30) * 0xbf58476d1ce4e5b9ull;
+    v = (v ^ v >> 27) * 0x94d049bb133111ebull;
+    return v ^ v >> 31;
+}
+
 bool replacement_begin(file_replacement *r, const char *path, file_mode_rule mode, std::string *error) {
     r->path = path;
     r->temp.clear();
@@ -226,15 +241,15 @@ bool replacement_begin(file_replacement *r, const char *path, file_mode_rule mod
     }
     r->bits = bits;
     catch_ending_signals();
-    // "DIR/.morventa.PID.N.tmp" beside the target, so that the rename stays
-    // on one file system; N counts up on a clash.
-    static unsigned counter;
+    // "DIR/.morventa.XXXXXXXXXXXXXXXX.tmp" (64 random bits) beside the
+    // target, so that the rename stays on one file system; a name taken,
+    // by chance or planted, gets new bits.
     size_t slash = r->path.rfind('/');
     std::string dir = slash == std::string::npos ? "" : r->path.substr(0, slash + 1);
     int slot = -1;
     for (int attempt = 0; attempt < 100 && r->fd < 0; attempt++) {
         char name[48];
-        std::snprintf(name, sizeof name, ".morventa.%ld.%u.tmp", static_cast<long>(getpid()), counter++);
+        std::snprintf(name, sizeof name, ".morventa.%016llx.tmp", static_cast<unsigned long long>(name_bits()));
         r->temp = dir + name;
         slot = take_slot(r->temp);
         r->fd = open(r->temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, bits);

@@ -38,8 +38,9 @@ enum file_mode_rule {
 
 // A replacement being written: a temporary file made with O_EXCL in the
 // target's folder, open for writing on fd, that becomes the target only when
-// committed. Its name is short whatever the target's (".morventa.PID.N.tmp"),
-// so any name that fits its folder can be written. The target must be a
+// committed. Its name is short whatever the target's, so any name that fits
+// its folder can be written, and random (".morventa.", 16 hex digits,
+// ".tmp"), so no other process can take it first. The target must be a
 // regular file, a link to one, or missing: what else stands at the name (a
 // FIFO, a device, a socket, a folder) is refused, before the temporary file
 // is made and again before the rename.

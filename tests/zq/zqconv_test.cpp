@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // zqconv: PNG to ZQ and back, the colour rules, the refusals, outputs that
-// cannot be written or are no regular file, hostile PNGs, the command line,
-// and every file of the PNG conformance suite (converted exactly, or with
-// --quantize).
+// cannot be written or are no regular file, planted temporary names,
+// hostile PNGs, the command line, and every file of the PNG conformance
+// suite (converted exactly, or with --quantize).
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -465,6 +465,25 @@ TEST(Zqconv, AnOutputThatIsADeviceIsRefusedAndStaysAsItIs) {
         }
     }
     expect_outputs_refused(dir, "device", "it is a device, not a regular file; nothing is written");
+}
+
+TEST(Zqconv, PlantedTemporaryNamesCannotBlockAnOutput) {
+    // Names a process of this one's number would have tried, made before it
+    // starts (the shell's number is the one zqconv gets by exec).
+    std::string dir = folder_with_inputs("zqconv-planted");
+    const std::vector<std::string> before = names_in(dir);
+    run_result r = run_program("/bin/sh",
+                               {"-c",
+                                "i=0; while [ $i -lt 100 ]; do : > .morventa.$$.$i.tmp; i=$((i + 1)); done; "
+                                "exec \"$0\" \"$@\"",
+                                MV_ZQCONV_BIN, "in.zq", "out.png"},
+                               "", dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir + "/out.png").substr(1, 3), "PNG");
+    std::vector<std::string> after = names_in(dir);
+    EXPECT_EQ(after.size(), before.size() + 101) << "a temporary file was left, or a planted one removed";
+    for (const std::string &name : after)
+        EXPECT_TRUE(name.rfind(".morventa.", 0) != 0 || read_file(dir + "/" + name).empty()) << name;
 }
 
 TEST(Zqconv, AnEndingSignalWhileTheOutputIsWrittenRemovesTheTemporaryFile) {

@@ -2,6 +2,8 @@
 // The POSIX calls of posix_compat.h, sys/file.h, dlfcn.h and iconv.h over
 // the Win32 API. Names come in as UTF-8 and go to Windows as UTF-16.
 #include <windows.h>
+// RtlGenRandom (SystemFunction036, advapi32, linked by default).
+#include <ntsecapi.h>
 
 #include <cstdarg>
 #include <string>
@@ -179,6 +181,18 @@ char *realpath(const char *path, char *resolved) {
         return resolved;
     }
     return _strdup(u.c_str());
+}
+
+int getentropy(void *buffer, size_t length) {
+    if (length > 256) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (length > 0 && !RtlGenRandom(buffer, static_cast<ULONG>(length))) {
+        errno = EIO;
+        return -1;
+    }
+    return 0;
 }
 
 int setenv(const char *name, const char *value, int overwrite) {

@@ -89,6 +89,9 @@ int fsync(int fd);
 int mv_rename(const char *from, const char *to);
 #define rename(from, to) mv_rename(from, to)
 char *realpath(const char *path, char *resolved);
+// length (at most 256) random bytes from the system's generator; -1 with
+// EIO when it fails, EINVAL for a longer request.
+int getentropy(void *buffer, size_t length);
 int setenv(const char *name, const char *value, int overwrite);
 int unsetenv(const char *name);
 // The program's file name without folder or ".exe".
