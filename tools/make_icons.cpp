@@ -4,7 +4,8 @@
 // framed in the editor's selection yellow from 32 pixels on. Every swatch
 // and gap is a whole number of pixels, so the 16 and 24 pixel icons stay
 // sharp. Writes OUTDIR/NxN/apps/NAME.png (the hicolor layout) and
-// OUTDIR/scalable/apps/NAME.svg, the same drawing at 256 units; each file is
+// OUTDIR/scalable/apps/NAME.svg, the same drawing at 256 units, and with
+// --ico a Windows icon holding every size as a 32-bit bitmap; each file is
 // written to a temporary file beside it and renamed into place.
 #include <getopt.h>
 #include <unistd.h>
@@ -40,10 +41,12 @@ constexpr rgb4 GROUND = {2, 2, 3};
 constexpr rgb4 SELECTION = {15, 15, 0};  // the editor's yellow (attribute 33)
 
 const char USAGE[] =
-    "Usage: make_icons [--name NAME] OUTDIR\n"
+    "Usage: make_icons [--name NAME] [--ico FILE.ico] OUTDIR\n"
+    "       make_icons --ico FILE.ico\n"
     "Writes OUTDIR/NxN/apps/NAME.png (NAME default morventa) for N in\n"
     "16 24 32 48 64 128 256, and OUTDIR/scalable/apps/NAME.svg.\n"
     "  -n, --name NAME  the icon's name\n"
+    "      --ico FILE   also write a Windows icon with every size\n"
     "      --help       show this help and exit\n"
     "      --version    show the version and exit\n";
 
@@ -135,28 +138,100 @@ bool put(const std::string &dir, const std::string &file, bool (*write)(const ch
     return true;
 }
 
+void put_le(std::vector<uint8_t> &b, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; i++) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// One icon image as Windows reads it: a BITMAPINFOHEADER of
+// twice the height (colour and mask), the BGRA rows bottom up, then the
+// 1-bit mask rows (all clear: every pixel opaque), each padded to 4 bytes.
+std::vector<uint8_t> ico_bitmap(const std::vector<uint8_t> &px, int size) {
+    std::vector<uint8_t> b;
+    int mask_row = (size + 31) / 32 * 4;
+    put_le(b, 40, 4);
+    put_le(b, static_cast<uint32_t>(size), 4);
+    put_le(b, static_cast<uint32_t>(2 * size), 4);
+    put_le(b, 1, 2);   // planes
+    put_le(b, 32, 2);  // bits per pixel
+    put_le(b, 0, 4);   // no compression
+    put_le(b, static_cast<uint32_t>(size * size * 4 + mask_row * size), 4);
+    for (int i = 0; i < 4; i++) put_le(b, 0, 4);  // resolution, palette: none
+    for (int y = size - 1; y >= 0; y--)
+        for (int x = 0; x < size; x++) {
+            const uint8_t *p = &px[(static_cast<size_t>(y) * size + x) * 3];
+            b.insert(b.end(), {p[2], p[1], p[0], 0xff});
+        }
+    b.insert(b.end(), static_cast<size_t>(mask_row) * size, 0);
+    return b;
+}
+
+// The icon file: its directory (one entry per size), then each image.
+struct ico_job {
+    std::vector<std::vector<uint8_t>> images;
+};
+
+bool write_ico(const char *path, const void *what) {
+    auto *j = static_cast<const ico_job *>(what);
+    std::vector<uint8_t> b;
+    put_le(b, 0, 2);
+    put_le(b, 1, 2);  // an icon, not a cursor
+    put_le(b, static_cast<uint32_t>(j->images.size()), 2);
+    uint32_t at = static_cast<uint32_t>(6 + 16 * j->images.size());
+    for (size_t k = 0; k < j->images.size(); k++) {
+        int size = SIZES[k];
+        b.push_back(static_cast<uint8_t>(size % 256));  // 256 is written as 0
+        b.push_back(static_cast<uint8_t>(size % 256));
+        b.push_back(0);   // no palette
+        b.push_back(0);
+        put_le(b, 1, 2);  // planes
+        put_le(b, 32, 2);
+        put_le(b, static_cast<uint32_t>(j->images[k].size()), 4);
+        put_le(b, at, 4);
+        at += static_cast<uint32_t>(j->images[k].size());
+    }
+    for (const auto &image : j->images) b.insert(b.end(), image.begin(), image.end());
+    FILE *f = fopen(path, "wb");
+    if (!f) return false;
+    bool ok = fwrite(b.data(), 1, b.size(), f) == b.size();
+    return fclose(f) == 0 && ok;
+}
+
+bool put_ico(const std::string &path) {
+    size_t slash = path.find_last_of('/');
+    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+    std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    ico_job job;
+    for (int size : SIZES) job.images.push_back(ico_bitmap(draw(size), size));
+    return put(dir, file, write_ico, &job);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     static const option LONG_OPTIONS[] = {
         {"name", required_argument, nullptr, 'n'},
+        {"ico", required_argument, nullptr, 'I'},
         {"help", no_argument, nullptr, 'H'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
-    std::string name = "morventa";
+    std::string name = "morventa", ico;
     for (int c; (c = getopt_long(argc, argv, "n:", LONG_OPTIONS, nullptr)) != -1;) {
         switch (c) {
         case 'n': name = optarg; break;
+        case 'I': ico = optarg; break;
         case 'H': fputs(USAGE, stdout); return 0;
         case 'V': printf("%s (morventa)\n", PROGRAM); return 0;
         default: fputs(USAGE, stderr); return 2;
         }
     }
-    if (argc - optind != 1 || name.empty() || name.find('/') != std::string::npos) {
+    int dirs = argc - optind;
+    if (dirs > 1 || (dirs == 0 && ico.empty()) || name.empty() || name.find('/') != std::string::npos) {
         fputs(USAGE, stderr);
         return 2;
     }
+    if (!ico.empty() && !put_ico(ico)) return 1;
+    if (dirs == 0) return 0;
     std::string out_dir = argv[optind];
     for (int size : SIZES) {
         struct png_job {
