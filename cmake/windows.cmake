@@ -6,7 +6,7 @@ set(MV_COMPAT ${CMAKE_SOURCE_DIR}/platform/compat/win32)
 include_directories(BEFORE SYSTEM ${MV_COMPAT})
 add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${MV_COMPAT}/posix_compat.h>")
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 SDL_MAIN_HANDLED)
-set(MV_HOST_SOURCES ${MV_COMPAT}/posix_compat.cpp platform/win32/wide.cpp)
+set(MV_HOST_SOURCES ${MV_COMPAT}/posix_compat.cpp ${MV_COMPAT}/console_streams.cpp platform/win32/wide.cpp)
 
 # Console programs (SDL's flags ask for a GUI one), with the manifest that makes UTF-8 the code page of
 # the narrow calls, so names reach the disk as UTF-16 without loss.

@@ -101,3 +101,6 @@ const char *mv_program_short_name(void);
 #ifdef __cplusplus
 }
 #endif
+
+// Text for a console in whole pieces (console_streams.h).
+#include "console_streams.h"
