@@ -119,6 +119,26 @@ bool open_window(player &pl) {
     if (!pl.tex) return false;
     SDL_SetTextureScaleMode(pl.tex, SDL_ScaleModeNearest);
     SDL_SetWindowMinimumSize(pl.win, SCREEN_W / 4, SCREEN_H / 4);
+    // Where the window system tells its frame now (Windows), the default
+    // scale and the place keep the whole frame inside the usable area: under
+    // --watch the frame, not the picture, stands at the top right, and the
+    // room left for the editor is what its framed window takes.
+    window_borders frame = window_frame_of(pl.win);
+    if (usable.w > 0 && usable.h > 0 && (frame.top || frame.left || frame.bottom || frame.right)) {
+        const int frame_w = frame.left + frame.right, frame_h = frame.top + frame.bottom;
+        if (pl.opt->scale_halves == 0) {
+            int editor = window_initial_scale(asked ? asked : WINDOW_DEFAULT_SCALE, usable.w - frame_w, usable.h - frame_h);
+            int fitted = pl.opt->watch ? fv_watch_scale_halves(usable.w - 2 * frame_w, usable.h - frame_h, editor)
+                                       : 2 * (asked ? asked : editor);
+            if (fitted != halves) {
+                halves = fitted;
+                SDL_SetWindowSize(pl.win, SCREEN_W * halves / 2, SCREEN_H * halves / 2);
+            }
+            if (pl.opt->watch) x = usable.x + usable.w;  // moved left until the frame fits
+        }
+        SDL_Point at = window_frame_place(x, y, SCREEN_W * halves / 2, SCREEN_H * halves / 2, frame, usable);
+        SDL_SetWindowPosition(pl.win, at.x, at.y);
+    }
     SDL_ShowWindow(pl.win);
     return true;
 }

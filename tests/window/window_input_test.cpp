@@ -133,4 +133,25 @@ TEST(WindowFit, InitialScaleIsTheLargestUpToTheWantedThatFits) {
         EXPECT_EQ(window_initial_scale(c.wanted, c.w, c.h), c.scale) << c.wanted << " on " << c.w << "x" << c.h;
 }
 
+// The frame (a 31-pixel title bar, 8-pixel borders) stays inside the usable
+// area: a centred window is centred with its frame, one asked for at the top
+// right corner has its frame there, not its client area.
+TEST(WindowFit, TheWholeFrameIsPlacedInsideTheUsableArea) {
+    const window_borders b{31, 8, 8, 8};
+    const SDL_Rect screen{0, 0, 1280, 800}, offset{100, 40, 1280, 760};
+    const int C = SDL_WINDOWPOS_CENTERED;
+    const struct { int x, y, w, h; SDL_Rect usable; int want_x, want_y; } cases[] = {
+        {C, C, 640, 400, screen, 8 + (1280 - 656) / 2, 31 + (800 - 439) / 2},
+        {C, C, 1280, 800, screen, 8, 31},       // larger than the area: the top left corner wins
+        {1280, 0, 640, 400, screen, 1280 - 8 - 640, 31},  // at the top right
+        {-50, -50, 320, 200, offset, 108, 71},  // pulled back inside an area that does not start at 0
+        {300, 200, 320, 200, screen, 300, 200}, // already inside: left alone
+    };
+    for (auto &c : cases) {
+        SDL_Point p = window_frame_place(c.x, c.y, c.w, c.h, b, c.usable);
+        EXPECT_EQ(p.x, c.want_x) << c.x << "," << c.y << " " << c.w << "x" << c.h;
+        EXPECT_EQ(p.y, c.want_y) << c.x << "," << c.y << " " << c.w << "x" << c.h;
+    }
+}
+
 }  // namespace

@@ -177,6 +177,17 @@ bool create_window(void) {
         return false;
     }
     SDL_SetWindowMinimumSize(ws.win, SCREEN_W / 4, SCREEN_H / 4);
+    // Where the window system tells its frame now (Windows), the scale and
+    // place keep the whole frame, title bar included, inside the usable area.
+    window_borders frame = window_frame_of(ws.win);
+    if (usable.w > 0 && usable.h > 0 && (frame.top || frame.left || frame.bottom || frame.right)) {
+        int fitted = window_initial_scale(asked ? asked : WINDOW_DEFAULT_SCALE, usable.w - frame.left - frame.right,
+                                          usable.h - frame.top - frame.bottom);
+        if (fitted != scale) SDL_SetWindowSize(ws.win, SCREEN_W * fitted, SCREEN_H * fitted);
+        SDL_Point at = window_frame_place(SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_W * fitted,
+                                          SCREEN_H * fitted, frame, usable);
+        SDL_SetWindowPosition(ws.win, at.x, at.y);
+    }
     SDL_ShowWindow(ws.win);
     if (ws.text_on) SDL_StartTextInput();
     else SDL_StopTextInput();

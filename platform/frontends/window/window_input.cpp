@@ -110,6 +110,19 @@ SDL_Rect window_fit(int w, int h) {
     return r;
 }
 
+SDL_Point window_frame_place(int x, int y, int w, int h, window_borders b, SDL_Rect usable) {
+    // One axis: the frame's start from the client's, kept inside [lo, lo + room).
+    auto axis = [](int at, bool centred, int size, int before, int after, int lo, int room) {
+        int frame = size + before + after;
+        int start = centred ? lo + (room - frame) / 2 : at - before;
+        if (start + frame > lo + room) start = lo + room - frame;
+        if (start < lo) start = lo;
+        return start + before;
+    };
+    return SDL_Point{axis(x, SDL_WINDOWPOS_ISCENTERED(x), w, b.left, b.right, usable.x, usable.w),
+                     axis(y, SDL_WINDOWPOS_ISCENTERED(y), h, b.top, b.bottom, usable.y, usable.h)};
+}
+
 int window_initial_scale(int wanted, int usable_w, int usable_h) {
     if (wanted < 1) wanted = 1;
     if (usable_w <= 0 || usable_h <= 0) return wanted;

@@ -31,3 +31,13 @@ SDL_Rect window_fit(int w, int h);
 // window of 640 x 400 times it fits usable_w x usable_h; 1 when none does,
 // wanted when the usable size is unknown (0 or less).
 int window_initial_scale(int wanted, int usable_w, int usable_h);
+
+// The frame the window system draws around a window's client area, in pixels.
+struct window_borders {
+    int top, left, bottom, right;
+};
+// Where a client area of w x h goes so that its whole frame lies inside
+// usable: at (x, y) when that keeps it inside (x or y SDL_WINDOWPOS_CENTERED:
+// centred), else moved just inside; the top left corner wins when the
+// frame is larger than usable. The client's position, as SDL takes it.
+SDL_Point window_frame_place(int x, int y, int w, int h, window_borders b, SDL_Rect usable);

@@ -58,3 +58,9 @@ int window_scale_asked(const char *program) {
     }
     return static_cast<int>(v);
 }
+
+window_borders window_frame_of(SDL_Window *win) {
+    window_borders b{0, 0, 0, 0};
+    if (SDL_GetWindowBordersSize(win, &b.top, &b.left, &b.bottom, &b.right) != 0) return window_borders{0, 0, 0, 0};
+    return b;
+}

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// SDL's video started on a display that a user can see, and the scale a
-// window asks for: shared by morventa's window and fadeview's player.
+// SDL's video started on a display that a user can see, the scale a window
+// asks for, and its frame kept on the screen: shared by morventa's window and
+// fadeview's player.
 #pragma once
+#include <SDL.h>
+
+#include "platform/frontends/window/window_input.h"
 
 constexpr int WINDOW_DEFAULT_SCALE = 2;
 constexpr int WINDOW_MAX_SCALE = 16;
@@ -16,3 +20,8 @@ bool window_video_start(void);
 // else is told on standard error, under the program's name, and gives the
 // default.
 int window_scale_asked(const char *program);
+
+// The frame the window system draws around win (made, maybe still hidden):
+// all 0 when it tells none yet (an X11 window manager frames a window only
+// once it is shown, and places it on the screen itself).
+window_borders window_frame_of(SDL_Window *win);
