@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows build (cross-compiled with cmake/mingw-w64.cmake): the POSIX
-# subset the portable sources use, UTF-8 as the programs' code page, and
-# every library linked statically, so that the programs need no DLL of ours.
+# subset the portable sources use, UTF-8 as the programs' code page, every
+# library linked statically, so that the programs need no DLL of ours, the
+# hardening MinGW-w64 has, and each program's icon and version information.
 set(MV_COMPAT ${CMAKE_SOURCE_DIR}/platform/compat/win32)
 include_directories(BEFORE SYSTEM ${MV_COMPAT})
 add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${MV_COMPAT}/posix_compat.h>")
@@ -18,6 +19,21 @@ if(NOT mv_rc_result EQUAL 0)
 endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${MV_COMPAT}/utf8.manifest ${MV_COMPAT}/utf8_manifest.rc)
 add_link_options(-static -static-libgcc -static-libstdc++ -mconsole ${MV_MANIFEST_OBJ})
+
+# Hardening as on Linux where MinGW-w64 has it: the stack protector and the
+# fortified string and stdio functions, both from libssp, which
+# -fstack-protector-strong at the link brings in statically (always: the
+# libraries of windows/deps.sh are built with them). ASLR with high-entropy
+# addresses and DEP are the linker's defaults; they are named so that they stay.
+# _FORTIFY_VA_ARG=0 leaves out the runtime's checked variadic wrappers: the one
+# of open() would inline the runtime's _open in place of posix_compat's open
+# (whose handles share deletion); the string and buffer checks stay.
+if(MORVENTA_HARDENING AND NOT MORVENTA_SANITIZE AND NOT MORVENTA_FUZZ)
+  add_compile_options(-fstack-protector-strong "$<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2;-D_FORTIFY_VA_ARG=0>"
+    -Wformat -Werror=format-security)
+  set(MV_HARDENED ON)
+endif()
+add_link_options(-fstack-protector-strong -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat)
 
 # FreeType and libpng were built with zlib; CMake's finders do not say so.
 set(ZLIB_LIBRARY_RELEASE /usr/x86_64-w64-mingw32/lib/libz.a CACHE FILEPATH "zlib, static" FORCE)
@@ -41,3 +57,37 @@ function(mv_windows_link_window)
   target_link_libraries(fadeview PRIVATE mv_window_parts)
 endfunction()
 cmake_language(DEFER CALL mv_windows_link_window)
+
+# Each program's icon and version information: windows/resources/program.rc.in
+# configured for it and compiled by windres into an object it links (beside
+# the manifest's). The icon is drawn by make_icons, run under the emulator.
+function(mv_windows_resources)
+  set(dir ${CMAKE_BINARY_DIR}/resources)
+  set(ico ${dir}/morventa.ico)
+  add_custom_command(OUTPUT ${ico} COMMAND make_icons --ico ${ico} DEPENDS make_icons VERBATIM)
+  string(REGEX MATCH "^([0-9]+)\\.([0-9]+)" mv_version "${PROJECT_VERSION}")
+  math(EXPR minor "${CMAKE_MATCH_2}")
+  set(MV_RC_VERSION_COMMAS "${CMAKE_MATCH_1},${minor},0,0")
+  set(MV_RC_ICON ${ico})
+  set(programs
+    "morventa|morventa.exe|morventa palette editor"
+    "morventa_open|morventa-open.exe|morventa"
+    "zq|zq.exe|morventa picture displayer"
+    "zqconv|zqconv.exe|morventa picture and palette converter"
+    "fadeview|fadeview.exe|fadeview, the fades of a morventa script")
+  foreach(entry ${programs})
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 target)
+    list(GET entry 1 MV_RC_FILE)
+    list(GET entry 2 MV_RC_DESCRIPTION)
+    string(REGEX REPLACE "\\.exe$" "" MV_RC_INTERNAL ${MV_RC_FILE})
+    configure_file(${CMAKE_SOURCE_DIR}/windows/resources/program.rc.in ${dir}/${target}.rc @ONLY)
+    set(obj ${dir}/${target}_rc.o)
+    add_custom_command(OUTPUT ${obj}
+      COMMAND ${CMAKE_RC_COMPILER} ${dir}/${target}.rc -O coff -o ${obj}
+      DEPENDS ${dir}/${target}.rc ${ico} VERBATIM)
+    set_source_files_properties(${obj} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+    target_sources(${target} PRIVATE ${obj})
+  endforeach()
+endfunction()
+cmake_language(DEFER CALL mv_windows_resources)

@@ -2,11 +2,15 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows build's libraries, cross-compiled static from Debian 12's own
 # source packages at pinned versions: SDL2, libpng, FreeType and
-# libimagequant (zlib is Debian's MinGW build). The sources come through a
-# private apt configuration kept in the build folder (the system's apt
-# sources are left as they are); apt checks them against the archive's
-# signed index. Each library is built once into DEPS/prefix and reused by
-# later runs while its version stays the same.
+# libimagequant (zlib is Debian's MinGW build), with the stack protector and
+# fortified functions. The sources come through a private apt configuration
+# kept in the build folder (the system's apt sources are left as they are);
+# apt checks them against the archive's signed index. Each library is built
+# once into DEPS/prefix and reused by later runs while its version and
+# flags stay the same. The source packages of what the zip carries without
+# building it here (zlib, and the Unifont glyphs, GPL-2+) are fetched too, at
+# the versions installed, for the source archive; DEPS/source-packages lists
+# every source package's .dsc, one "package version file" a line.
 #   windows/deps.sh DEPS [JOBS]
 set -euo pipefail
 deps=$(realpath -m "$1")
@@ -24,23 +28,37 @@ PINNED=(
   "freetype 2.12.1+dfsg-5+deb12u4 freetype-2.12.1+dfsg"
   "libimagequant 2.17.0-1 libimagequant-2.17.0"
 )
+# Carried but not built here: the source package of an installed binary
+# package, at its installed version.
+CARRIED_FROM=(libz-mingw-w64-dev xfonts-unifont)
+# The libraries' hardening; a change of flags rebuilds them.
+LIB_FLAGS="-fstack-protector-strong -D_FORTIFY_SOURCE=2"
+flags_tag=$(printf '%s' "$LIB_FLAGS" | md5sum | cut -c1-8)
 
 prefix=$deps/prefix
 src=$deps/src
 apt=$deps/apt
 mkdir -p "$prefix" "$src"
 
-stamp() { echo "$prefix/.built-$1-$2"; }
+stamp() { echo "$prefix/.built-$1-$2-$flags_tag"; }
+dsc_of() { echo "$src/${1}_${2#*:}.dsc"; }  # the .dsc's name has no epoch
 
+carried=()
+for bin in "${CARRIED_FROM[@]}"; do
+  carried+=("$(dpkg-query -W -f='${source:Package} ${source:Version}' "$bin")")
+done
 need=()
+unpack=()
+download=()
 for entry in "${PINNED[@]}"; do
   read -r pkg ver dir <<<"$entry"
   [ -e "$(stamp "$pkg" "$ver")" ] || need+=("$entry")
+  [ -e "$src/$dir/.fetched-$ver" ] && [ -e "$(dsc_of "$pkg" "$ver")" ] || unpack+=("$pkg=$ver")
 done
-if [ ${#need[@]} -eq 0 ]; then
-  echo "windows: libraries reused from $prefix"
-  exit 0
-fi
+for entry in "${carried[@]}"; do
+  read -r pkg ver <<<"$entry"
+  [ -e "$src/.fetched-${pkg}_${ver#*:}" ] || download+=("$pkg=$ver")
+done
 
 # The private apt configuration: the same archive as the system's, source
 # entries only, with its own lists and cache.
@@ -63,22 +81,43 @@ EOF
   mkdir -p "$apt/sources.list.d"
   export APT_CONFIG=$apt/apt.conf
   [ -n "$(ls "$apt/lists" 2>/dev/null | grep Sources)" ] || apt-get -q update >/dev/null
-  local want=()
-  for entry in "${need[@]}"; do
-    read -r pkg ver dir <<<"$entry"
-    [ -d "$src/$dir" ] && [ -e "$src/$dir/.fetched-$ver" ] && continue
-    rm -rf "${src:?}/$dir"
-    want+=("$pkg=$ver")
-  done
-  if [ ${#want[@]} -gt 0 ]; then
-    (cd "$src" && apt-get -q source "${want[@]}" >/dev/null)
-    for entry in "${need[@]}"; do
+  if [ ${#unpack[@]} -gt 0 ]; then
+    for entry in "${PINNED[@]}"; do
+      read -r pkg ver dir <<<"$entry"
+      [[ " ${unpack[*]} " == *" $pkg=$ver "* ]] && rm -rf "${src:?}/$dir"
+    done
+    (cd "$src" && apt-get -q source "${unpack[@]}" >/dev/null)
+    for entry in "${PINNED[@]}"; do
       read -r pkg ver dir <<<"$entry"
       touch "$src/$dir/.fetched-$ver"
     done
   fi
+  if [ ${#download[@]} -gt 0 ]; then
+    (cd "$src" && apt-get -q source --download-only "${download[@]}" >/dev/null)
+    for want in "${download[@]}"; do
+      local pkg=${want%%=*} ver=${want#*=}
+      touch "$src/.fetched-${pkg}_${ver#*:}"
+    done
+  fi
 }
-fetch_sources
+[ ${#unpack[@]} -eq 0 ] && [ ${#download[@]} -eq 0 ] || fetch_sources
+
+# Every source package's .dsc, for the source archive.
+{
+  for entry in "${PINNED[@]}"; do
+    read -r pkg ver dir <<<"$entry"
+    echo "$pkg $ver $(dsc_of "$pkg" "$ver")"
+  done
+  for entry in "${carried[@]}"; do
+    read -r pkg ver <<<"$entry"
+    echo "$pkg $ver $(dsc_of "$pkg" "$ver")"
+  done
+} >"$deps/source-packages"
+
+if [ ${#need[@]} -eq 0 ]; then
+  echo "windows: libraries reused from $prefix"
+  exit 0
+fi
 
 zlib_args=(-DZLIB_LIBRARY="$sysroot/lib/libz.a" -DZLIB_INCLUDE_DIR="$sysroot/include")
 cmake_build() {  # cmake_build DIR [options...]
@@ -86,7 +125,7 @@ cmake_build() {  # cmake_build DIR [options...]
   rm -rf "$dir/_build"
   cmake -S "$dir" -B "$dir/_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DMV_DEPS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
-    -DBUILD_SHARED_LIBS=OFF "$@" >"$dir/_build.log" 2>&1 || { tail -30 "$dir/_build.log"; return 1; }
+    -DBUILD_SHARED_LIBS=OFF -DCMAKE_C_FLAGS="$LIB_FLAGS" -DCMAKE_CXX_FLAGS="$LIB_FLAGS" "$@" >"$dir/_build.log" 2>&1 || { tail -30 "$dir/_build.log"; return 1; }
   cmake --build "$dir/_build" -j "$jobs" >>"$dir/_build.log" 2>&1 || { tail -30 "$dir/_build.log"; return 1; }
   cmake --install "$dir/_build" >>"$dir/_build.log" 2>&1
 }
