@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -346,6 +347,24 @@ bool write_into_file(const char *path, size_t offset, const uint8_t *data, size_
             // The length stays as the write left it; the error is reported all the same.
         }
     }
+    if (close(fd) != 0 && !saved) saved = errno;
+    if (saved) {
+        *error = with_errno("cannot write it", saved);
+        return false;
+    }
+    return true;
+}
+
+bool rewrite_file(const char *path, const uint8_t *data, size_t n, std::string *error) {
+    // O_NOFOLLOW: only a file at the name itself; open_regular refuses any
+    // other kind by its type.
+    uint64_t size = 0;
+    int fd = open_regular(path, O_WRONLY | O_NOFOLLOW, SIZE_MAX, &size, error);
+    if (fd < 0) return false;
+    int saved = 0;
+    if (ftruncate(fd, 0) != 0) saved = errno;
+    if (!saved && !write_all(fd, data, n)) saved = errno;
+    if (!saved && fsync(fd) != 0) saved = errno;
     if (close(fd) != 0 && !saved) saved = errno;
     if (saved) {
         *error = with_errno("cannot write it", saved);

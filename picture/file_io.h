@@ -72,6 +72,12 @@ void replacement_abandon(file_replacement *r);
 bool write_into_file(const char *path, size_t offset, const uint8_t *data, size_t n, size_t max_bytes,
                      std::string *error);
 
+// Writes data[0..n) as the new content of the existing regular file path
+// (not through a link) in place: emptied, written and synced, so that a
+// process holding it open reads the new bytes. A failed write leaves it
+// short. False with one line in *error.
+bool rewrite_file(const char *path, const uint8_t *data, size_t n, std::string *error);
+
 // Writes data[0..n) as the new content of path through a replacement.
 bool replace_file(const char *path, const uint8_t *data, size_t n, file_mode_rule mode,
                   std::string *error);

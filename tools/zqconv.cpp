@@ -6,6 +6,7 @@
 #include <getopt.h>
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 #include <unistd.h>
 
@@ -386,8 +387,7 @@ static int zq_to_png(const char *in, const char *out) {
 // so it is bounded: a size past THUMB_SIZE_MAX is refused, the processor
 // time and (outside sanitizer builds) the address space are limited, the
 // input is read whole up to a picture's largest size through the picture
-// decoder, and the one output goes through a replacement, written only
-// once the picture is decoded.
+// decoder, and the one output is written only once the picture is decoded.
 constexpr long THUMB_SIZE_MAX = 4096;
 constexpr unsigned long THUMB_CPU_SECONDS = 10;
 constexpr unsigned long THUMB_ADDRESS_SPACE = 512ul << 20;
@@ -426,7 +426,14 @@ static int thumbnail(const char *in, const char *out, const char *size_text) {
     std::string error;
     std::vector<uint8_t> png;
     if (!png_export(*thumb, &png, &error)) return refuse(in, error);
-    if (!replace_file(out, png.data(), png.size(), MODE_NEW_FILE, &error)) return refuse(out, error);
+    // A thumbnailer that made the output itself may read it through the
+    // descriptor it holds (tumbler does): a file there is written in place,
+    // a new one through a replacement.
+    struct stat st;
+    bool in_place = lstat(out, &st) == 0 && S_ISREG(st.st_mode);
+    if (in_place ? !rewrite_file(out, png.data(), png.size(), &error)
+                 : !replace_file(out, png.data(), png.size(), MODE_NEW_FILE, &error))
+        return refuse(out, error);
     return 0;
 }
 

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // zqconv --thumbnail as the desktop runs it: the thumbnailer entry's Exec
 // line on a picture gives a PNG at the requested size in the picture's own
-// colours; a file that is no picture, and bad sizes, leave nothing.
+// colours; a file that is no picture, and bad sizes, leave nothing; an
+// output the caller made is written in place, so tumbler shows it.
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <sstream>
@@ -131,6 +135,69 @@ TEST(Thumbnail, NothingIsWrittenForABadFileOrSize) {
         EXPECT_NE(r.status, 0) << args[1];
         EXPECT_EQ(names_in(dir), std::vector<std::string>{"in.zq"});
     }
+}
+
+
+// A thumbnailer that makes the output itself and reads it through the
+// descriptor it keeps (tumbler does) gets the thumbnail there: an existing
+// file is written in place, not replaced by another file at its name.
+TEST(Thumbnail, AnOutputTheCallerMadeIsWrittenInPlace) {
+    std::string dir = make_temp_dir("thumb-in-place");
+    write_picture(dir + "/p.zq", *bands(64, 40));
+    write_file(dir + "/made.png", "");
+    int held = open((dir + "/made.png").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    struct stat before, after;
+    ASSERT_EQ(fstat(held, &before), 0);
+    run_result r = run_entry(dir, dir + "/p.zq", dir + "/made.png", 32);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string through_fd;
+    char buf[4096];
+    for (ssize_t n; (n = read(held, buf, sizeof buf)) > 0;) through_fd.append(buf, static_cast<size_t>(n));
+    close(held);
+    ASSERT_EQ(stat((dir + "/made.png").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(through_fd.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(through_fd, read_file(dir + "/made.png"));
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"made.png", "p.zq"}));
+}
+
+// tumbler itself, on a private session bus, with the entry and the picture
+// type in a private data folder: asked over D-Bus for a picture, it leaves
+// a thumbnail in its cache.
+TEST(Thumbnail, TumblerMakesAThumbnailThroughTheEntry) {
+    for (const char *need : {"/usr/bin/dbus-run-session", "/usr/bin/gdbus", "/usr/bin/update-mime-database",
+                             "/usr/share/dbus-1/services/org.xfce.Tumbler.Thumbnailer1.service"})
+        if (access(need, F_OK) != 0) GTEST_SKIP() << need << " is not installed";
+    std::string root = make_temp_dir("thumb-tumbler");
+    for (const char *sub : {"/share", "/share/mime", "/share/mime/packages", "/share/thumbnailers", "/cache", "/home"})
+        mkdir((root + sub).c_str(), 0755);
+    write_file(root + "/share/mime/packages/morventa.xml", read_file(std::string(MV_SOURCE_DIR) + "/data/morventa.xml"));
+    write_file(root + "/share/thumbnailers/morventa.thumbnailer", read_file(ENTRY));
+    run_result db = run_program("/usr/bin/update-mime-database", {root + "/share/mime"}, "", root);
+    ASSERT_EQ(db.status, 0) << db.err;
+    write_picture(root + "/p.zq", *bands(64, 40));
+    const std::string uri = "file://" + root + "/p.zq";
+    const std::string script =
+        "gdbus call --session --dest org.freedesktop.thumbnails.Thumbnailer1"
+        " --object-path /org/freedesktop/thumbnails/Thumbnailer1"
+        " --method org.freedesktop.thumbnails.Thumbnailer1.Queue \"['$0']\" \"['image/x-morventa-zq']\" normal default 0"
+        " >/dev/null || exit 1\n"
+        "md5=$(printf '%s' \"$0\" | md5sum | cut -d' ' -f1)\n"
+        "for i in $(seq 150); do [ -s \"$XDG_CACHE_HOME/thumbnails/normal/$md5.png\" ] && exit 0; sleep 0.1; done\n"
+        "exit 2\n";
+    const char *path = getenv("PATH");
+    const std::string zqconv = MV_ZQCONV_BIN, bin = zqconv.substr(0, zqconv.rfind('/'));  // TryExec finds it on PATH
+    run_result r = run_program("/usr/bin/dbus-run-session", {"--", "/bin/sh", "-c", script, uri}, "", root,
+                               {"HOME=" + root + "/home", "XDG_DATA_HOME=" + root + "/share",
+                                "XDG_DATA_DIRS=" + root + "/share:/usr/share", "XDG_CACHE_HOME=" + root + "/cache",
+                                "PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    run_result md5 = run_program("/bin/sh", {"-c", "printf '%s' \"$0\" | md5sum | cut -d' ' -f1", uri}, "", root);
+    rgb_image png;
+    ASSERT_TRUE(read_png_rgb(root + "/cache/thumbnails/normal/" + md5.out.substr(0, 32) + ".png", &png));
+    EXPECT_EQ(png.w, 64);  // a normal thumbnail is at most 128 pixels: never enlarged
+    EXPECT_EQ(png.h, 40);
 }
 
 }  // namespace
