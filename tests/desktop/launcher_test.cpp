@@ -289,6 +289,38 @@ TEST(Launcher, TheDesktopEntryOpensAPictureOfAnotherFolderInAWindow) {
     EXPECT_FALSE(file_exists(pics + "/@_qzk_@.temp"));
 }
 
+// xdg-open outside GNOME, KDE and Xfce (openbox, LXQt, sway, i3: its
+// generic mode) finds the entry as the type's default and runs its Exec
+// line as it reads it: the launcher's path must come out whole.
+TEST(Launcher, XdgOpenOutsideTheBigDesktopsOpensAPicture) {
+    for (const char *need : {"/usr/bin/xdg-open", "/usr/bin/mimetype", "/usr/bin/update-mime-database"})
+        if (access(need, X_OK) != 0) GTEST_SKIP() << need << " is not installed";
+    std::string root = make_temp_dir("open-xdg");
+    for (const char *sub : {"/share", "/share/applications", "/share/mime", "/share/mime/packages", "/config", "/pics"})
+        mkdir((root + sub).c_str(), 0755);
+    std::string entry = read_file(std::string(MV_BINARY_DIR) + "/morventa.desktop");
+    EXPECT_NE(entry.find("\nExec=" + LAUNCHER + " %f\n"), std::string::npos) << entry;  // no quotes where none are needed
+    write_file(root + "/share/applications/morventa.desktop", entry);
+    write_file(root + "/share/mime/packages/morventa.xml", read_file(std::string(MV_SOURCE_DIR) + "/data/morventa.xml"));
+    ASSERT_EQ(run_program("/usr/bin/update-mime-database", {root + "/share/mime"}, "", root).status, 0);
+    write_file(root + "/config/mimeapps.list", "[Default Applications]\nimage/x-morventa-zq=morventa.desktop\n");
+    write_file(root + "/pics/sunset.zq", read_file(MV_SAMPLE_ZQ));
+    child_spec spec;
+    spec.program = "/usr/bin/xdg-open";
+    spec.args = {"pics/sunset.zq"};
+    spec.input = "X\r";
+    spec.cwd = root;
+    spec.unset = {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION",
+                  "KDE_SESSION_VERSION", "WAYLAND_DISPLAY"};
+    // A display is named (xdg-open's generic mode runs desktop entries only
+    // then); the editor itself runs headless.
+    spec.env = {"DISPLAY=:0", "XDG_DATA_HOME=" + root + "/share", "XDG_DATA_DIRS=" + root + "/share:/usr/share",
+                "XDG_CONFIG_HOME=" + root + "/config", "MORVENTA_OPEN_DIALOG=no"};
+    child_result r = run_child(spec);
+    EXPECT_NE(r.err.find("morventa: key input ended"), std::string::npos) << r.err;
+    EXPECT_NE(read_file(root + "/pics/sunset.mml").find("G:FullPalette("), std::string::npos) << r.err;
+}
+
 }  // namespace
 
 namespace {

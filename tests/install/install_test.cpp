@@ -106,7 +106,7 @@ TEST(Install, DestdirInstallRunsHeadlessOnTheInstalledSample) {
     // no picture the launcher makes a folder of the user's own with the
     // sample in it and starts the editor there (headless: to the end of input).
     std::string entry = read_file(root + "/share/applications/morventa.desktop");
-    EXPECT_NE(entry.find("\nExec=\"" + std::string(PREFIX) + "/bin/morventa-open\" %f\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nExec=" + std::string(PREFIX) + "/bin/morventa-open %f\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("\nMimeType=image/x-morventa-zq;\n"), std::string::npos) << entry;
     std::string home = make_temp_dir("install-home");
     run_result d = run_program(root + "/bin/morventa-open", {}, "", home, {"HOME=" + home, "XDG_DATA_HOME="});
