@@ -152,6 +152,7 @@ void read_options(int argc, char **argv) {
 }
 
 int morventa_main(int argc, char **argv) {
+    dos_tell_refused_names();  // the program's own texts say only that an open failed
     init_graphics();
     settings_reset();
     if (argc <= 1) {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/dos/dos_internal.h"
 #include "platform/dos/sjis.h"
@@ -24,6 +25,29 @@ namespace {
 
 const int CTRL_Z = 0x1A;  // DOS end-of-text mark
 enum { OP_NONE, OP_READ, OP_WRITE };
+
+bool tell_refusals;              // dos_tell_refused_names was called
+std::vector<std::string> told;   // the names whose refusal has been told
+
+bool was_told(const std::string &name) {
+    for (const std::string &t : told)
+        if (t == name) return true;
+    return false;
+}
+
+// When the host refuses the name itself, one line with the reason on
+// standard error, the first time only; errno is kept.
+void tell_refusal(const char *name, const std::string &path) {
+    if (!tell_refusals || was_told(name)) return;
+    int e = errno;
+    std::string why = host_name_refusal(path);
+    if (!why.empty()) {
+        told.push_back(name);
+        std::string shown = sjis_to_utf8(name, strlen(name));
+        fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, shown.c_str(), why.c_str());
+    }
+    errno = e;
+}
 
 }  // namespace
 
@@ -163,7 +187,10 @@ dos_file *dos_fopen(const char *name, const char *mode) {
     // refused unless it is a regular file: a FIFO, socket or device would
     // block a read or write for good, or take the bytes somewhere else.
     int fd = open(path.c_str(), flags | O_NONBLOCK, 0666);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        tell_refusal(name, path);
+        return nullptr;
+    }
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         bool dir = S_ISDIR(st.st_mode);
@@ -193,6 +220,12 @@ dos_file *dos_fopen(const char *name, const char *mode) {
     f->failed = false;
     f->last_op = OP_NONE;
     return f;
+}
+
+void dos_tell_refused_names(void) { tell_refusals = true; }
+
+void dos_refusal_told(const char *dos_name) {
+    if (dos_name && !was_told(dos_name)) told.push_back(dos_name);
 }
 
 int dos_fclose(dos_file *f) {
@@ -299,7 +332,7 @@ namespace {
 void split_path(const std::string &p, std::string *dir, std::string *base) {
     const size_t slash = p.find_last_of(HOST_FOLDER_SEPARATORS);
     if (slash == std::string::npos) {
-        *dir = ".";
+        dir->assign(1, '.');
         *base = p;
         return;
     }

@@ -12,6 +12,11 @@ struct dos_file;  // a stream; text mode writes LF as CR LF and reads stop at Ct
 // regular file opens: a FIFO, socket or device fails at once (errno EPERM,
 // EISDIR for a directory), without waiting for another end.
 dos_file *dos_fopen(const char *name, const char *mode);
+// From now on, a name that the host opens no file at (Windows: a device
+// name it reserves, a character it forbids) is told on standard error with
+// the reason when dos_fopen fails on it, once for each name: for a program
+// whose own texts say only that the open failed.
+void dos_tell_refused_names(void);
 int dos_fclose(dos_file *f);  // 0, or EOF when the close or any earlier write failed
 size_t dos_fread(void *buf, size_t size, size_t count, dos_file *f);
 size_t dos_fwrite(const void *buf, size_t size, size_t count, dos_file *f);

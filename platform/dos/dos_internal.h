@@ -14,6 +14,12 @@ bool dos_flush(dos_file *f);
 // The characters that separate a host path's folders, the first the one a
 // folder and a name are joined with.
 extern const char HOST_FOLDER_SEPARATORS[];
+// Why the host opens no file at a host path, "" when it would (Windows: a
+// device name it reserves, a character it forbids; POSIX refuses none).
+std::string host_name_refusal(const std::string &path);
+// The name's refusal has been told already (by the displayer that tried
+// it): dos_fopen does not tell it again.
+void dos_refusal_told(const char *dos_name);
 // dos_same_name's host half (dos.cpp has the rest): where a chain of links
 // at path ends, whether that is there or not.
 std::string host_link_end(std::string path);

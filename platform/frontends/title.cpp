@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_internal.h"
 #include "platform/dos/messages.h"
 #include "platform/frontends/frontend.h"
 #include "platform/dos/sjis.h"
@@ -26,17 +27,23 @@ void frontend_set_title(const char *sjis_name) {
 // picture, 3 the shared screen is missing.
 void frontend_title_displayer_result(int status) {
     if (status == 0 || title_utf8.empty()) return;
-    const char *reason;
+    std::string reason;
     if (status < 0) {
         int e = errno;
         reason = e == ENOENT ? "displayer zq.exe not found" : "displayer zq.exe cannot start";
         std::fprintf(stderr, "%s: the displayer zq.exe cannot be started: %s\n", program_invocation_short_name,
                      std::strerror(e));
-    } else if (dos_file *f = dos_fopen(title_sjis.c_str(), "rb")) {
-        dos_fclose(f);
-        reason = status == 1 ? "not a ZQ picture" : "displayer failed";
     } else {
-        reason = errno == ENOENT || errno == ENOTDIR ? "picture not found" : "picture cannot be read";
+        dos_refusal_told(title_sjis.c_str());  // a displayer that ran has said why
+        if (dos_file *f = dos_fopen(title_sjis.c_str(), "rb")) {
+            dos_fclose(f);
+            reason = status == 1 ? "not a ZQ picture" : "displayer failed";
+        } else {
+            int e = errno;
+            // A name the host takes for no file: the reason itself.
+            reason = host_name_refusal(host_path(title_sjis.c_str()));
+            if (reason.empty()) reason = e == ENOENT || e == ENOTDIR ? "picture not found" : "picture cannot be read";
+        }
     }
     title_shown = title_utf8 + " - " + reason;
 }

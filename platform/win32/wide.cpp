@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // UTF-8 and UTF-16 at the Win32 API, the program's own path, errno from a
-// Win32 error, and command-line quoting.
+// Win32 error, command-line quoting, and the names Windows takes for no file.
 #include "platform/win32/wide.h"
 
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 std::wstring utf8_to_wide(const char *s) {
     if (!s || !*s) return std::wstring();
@@ -91,4 +93,70 @@ void append_quoted_argument(std::wstring &cmd, const std::wstring &arg) {
         cmd += arg[i];
     }
     cmd += L'"';
+}
+
+namespace {
+
+// The device a component names, "" for none: its part before the first
+// '.', blanks at its end dropped, matched ignoring ASCII case.
+std::string device_named(const std::string &component) {
+    std::string base = component.substr(0, component.find('.'));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    std::string upper;
+    for (char c : base) upper += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    static const char *const FIXED[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char *d : FIXED)
+        if (upper == d) return upper;
+    // COM1 to COM9 and LPT1 to LPT9, and with a superscript 1, 2 or 3 (UTF-8 C2 B9, C2 B2, C2 B3).
+    if (upper.size() >= 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0)) {
+        const std::string n = upper.substr(3);
+        if ((n.size() == 1 && n[0] >= '1' && n[0] <= '9') || n == "\xC2\xB9" || n == "\xC2\xB2" || n == "\xC2\xB3")
+            return upper;
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string windows_name_refusal(const char *path, int *code) {
+    if (!path) return "";
+    std::string p = path;
+    size_t at = 0;
+    // After the prefix of a long path, \\?\ or \\?\UNC\, the name is judged
+    // as any (Windows would make a file that the usual calls cannot reach);
+    // \\.\ names a device on purpose.
+    if (p.compare(0, 4, "\\\\.\\") == 0 || p.compare(0, 4, "//./") == 0) return "";
+    if (p.compare(0, 8, "\\\\?\\UNC\\") == 0) at = 8;
+    else if (p.compare(0, 4, "\\\\?\\") == 0) at = 4;
+    // A drive letter's colon.
+    if (p.size() >= at + 2 && p[at + 1] == ':' &&
+        ((p[at] >= 'A' && p[at] <= 'Z') || (p[at] >= 'a' && p[at] <= 'z')))
+        at += 2;
+    for (size_t i = at; i < p.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(p[i]);
+        if (c < 0x20 || std::strchr("<>:\"|?*", c)) {
+            if (code) *code = MV_ENAME_CHARACTER;
+            char why[80];
+            if (c < 0x20)
+                std::snprintf(why, sizeof why, "the control character 0x%02X is not allowed in a Windows file name", c);
+            else
+                std::snprintf(why, sizeof why, "'%c' is not allowed in a Windows file name", c);
+            return why;
+        }
+    }
+    size_t start = at;
+    while (start <= p.size()) {
+        size_t end = p.find_first_of("\\/", start);
+        if (end == std::string::npos) end = p.size();
+        const std::string component = p.substr(start, end - start);
+        const std::string device = component == "." || component == ".." ? "" : device_named(component);
+        if (!device.empty()) {
+            if (code) *code = MV_ENAME_DEVICE;
+            return device + (component.find('.') == std::string::npos
+                                 ? " is a device name Windows reserves"
+                                 : " is a device name Windows reserves, also with an extension");
+        }
+        start = end + 1;
+    }
+    return "";
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows side's shared helpers: UTF-8 and UTF-16, the running
-// program's own path, errno from a Win32 error, and command-line quoting.
+// program's own path, errno from a Win32 error, command-line quoting, and
+// the names Windows takes for no file.
 #pragma once
 #include <string>
 
@@ -12,3 +13,11 @@ int win32_errno(unsigned long error);
 // One argument added to a command line, quoted as the C runtime's
 // command-line parser reads it back.
 void append_quoted_argument(std::wstring &cmd, const std::wstring &arg);
+// Why Windows would open no file of its own at path (UTF-8): a component
+// is a device name it reserves (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to
+// LPT9 and their superscript forms, CONIN$, CONOUT$; also with an
+// extension: nul.mml is NUL) or holds a character it forbids (< > : " | ? *
+// or a control character; ':' only after a drive letter). "" when it would;
+// else the reason naming the device or the character, and *code (when
+// given) MV_ENAME_DEVICE or MV_ENAME_CHARACTER.
+std::string windows_name_refusal(const char *path, int *code = nullptr);

@@ -63,3 +63,61 @@ for tool in "zqconv 画像.png 画像.zq" "fadeview --list 台本.mml" "zq.exe �
     bad "$name's message in a file" "$(head -1 "$tx/$name.file")"
   fi
 done
+
+echo "== names Windows takes for no file: the reason told"
+# A new prefix maps COM1 and LPT1 to the machine's ports.
+wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /d /dev/null /f >/dev/null 2>&1
+wine reg add 'HKLM\Software\Wine\Ports' /v LPT1 /d /dev/null /f >/dev/null 2>&1
+nm=$work/names
+mkdir -p "$nm/linux"
+cp "$lin/sample.zq" "$nm/linux/"
+# Linux's screen for a script that cannot be opened (a folder at its name).
+mkdir "$nm/linux/folder.mml"
+(cd "$nm/linux" && printf 'X' | MORVENTA_VIDEO=headless MORVENTA_TEXT_DUMP=dump.txt MORVENTA_CONSOLE_LOG=console.log \
+   "$lin/morventa" -msample.zq -ofolder.mml >/dev/null 2>&1)
+i=0
+for name in nul.mml con.mml COM1 aux.mml prn.mml LPT1.mml 'a?b.mml' 'a*b.mml' 'a|b.mml' 'a<b.mml' 'a"b.mml'; do
+  case $name in
+    *'?'*|*'*'*|*'|'*|*'<'*|*'"'*) reason="'${name:1:1}' is not allowed in a Windows file name" ;;
+    *.*) upper=${name%%.*}; reason="${upper^^} is a device name Windows reserves, also with an extension" ;;
+    *) reason="$name is a device name Windows reserves" ;;
+  esac
+  i=$((i + 1))
+  d=$nm/windows-$i
+  mkdir -p "$d"
+  cp "$lin/sample.zq" "$d/"
+  (cd "$d" && printf 'X' | MORVENTA_VIDEO=headless MORVENTA_TEXT_DUMP=dump.txt MORVENTA_CONSOLE_LOG=console.log \
+     wine "$win/morventa.exe" -msample.zq "-o$name" >/dev/null 2>stderr)
+  if [ "$(cat "$d/stderr")" = "morventa: $name: $reason
+morventa: key input ended" ] && cmp -s "$nm/linux/dump.txt" "$d/dump.txt" && cmp -s "$nm/linux/console.log" "$d/console.log" &&
+     [ "$(cd "$d" && ls -A | grep -v '^stderr$')" = "$(cd "$nm/linux" && ls -A | grep -v '^folder.mml$')" ]; then
+    ok "-o$name: \"$reason\", the screen as Linux's, nothing made"
+  else
+    bad "-o$name" "$(head -2 "$d/stderr" | tr '\n' '|'), files: $(cd "$d" && ls | tr '\n' ' ')"
+  fi
+done
+# The displayer names the reason for a picture, and the editor adds nothing.
+mkdir -p "$nm/picture"
+(cd "$nm/picture" && printf 'Q\r' | MORVENTA_VIDEO=headless wine "$win/morventa.exe" -mcon.zq -oout.mml >/dev/null 2>stderr)
+if [ "$(cat "$nm/picture/stderr")" = "zq.exe: con.zq: cannot open the file: the name is a device Windows reserves (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9), also with an extension" ]; then
+  ok "-mcon.zq: the displayer names the reason, once"
+else
+  bad "-mcon.zq" "$(tr '\n' '|' <"$nm/picture/stderr")"
+fi
+# zqconv and fadeview tell it in their own lines; no output is left.
+mkdir -p "$nm/tools"
+cp "$lin/sample.zq" "$nm/tools/"
+(cd "$nm/tools" && printf 'Xs\rQ\r' | MORVENTA_VIDEO=headless "$lin/morventa" -msample.zq -os.mml >/dev/null 2>&1
+ wine "$win/zqconv.exe" sample.zq nul.png 2>zqconv-device.err
+ wine "$win/zqconv.exe" sample.zq 'a?.png' 2>zqconv-character.err
+ wine "$win/fadeview.exe" -o con.gif s.mml 2>fadeview-device.err)
+device_text="the name is a device Windows reserves (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9), also with an extension"
+character_text="the name holds a character Windows forbids (< > : \" | ? * or a control character)"
+if [ "$(cat "$nm/tools/zqconv-device.err")" = "zqconv: nul.png: cannot write it: $device_text" ] &&
+   [ "$(cat "$nm/tools/zqconv-character.err")" = "zqconv: a?.png: cannot write it: $character_text" ] &&
+   [ "$(cat "$nm/tools/fadeview-device.err")" = "fadeview: con.gif: cannot write it: $device_text" ] &&
+   [ "$(cd "$nm/tools" && ls -A | grep -v '\.err$' | tr '\n' ' ')" = "s.mml sample.zq " ]; then
+  ok "zqconv and fadeview name the reason for nul.png, a?.png and con.gif, and leave nothing"
+else
+  bad "zqconv and fadeview outputs" "$(cat "$nm/tools/"*.err | tr '\n' '|')"
+fi

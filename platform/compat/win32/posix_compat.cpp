@@ -86,6 +86,11 @@ int open(const char *path, int flags, ...) {
         errno = ENOENT;
         return -1;
     }
+    int refused = 0;
+    if (!windows_name_refusal(path, &refused).empty()) {
+        errno = refused;
+        return -1;
+    }
     DWORD access = (flags & _O_RDWR) ? GENERIC_READ | GENERIC_WRITE : (flags & _O_WRONLY) ? GENERIC_WRITE : GENERIC_READ;
     DWORD disposition;
     if ((flags & _O_CREAT) && (flags & _O_EXCL)) disposition = CREATE_NEW;
@@ -110,6 +115,15 @@ int open(const char *path, int flags, ...) {
         return -1;
     }
     return fd;
+}
+
+char *mv_strerror(int e) {
+    static char device[] =
+        "the name is a device Windows reserves (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9), also with an extension";
+    static char character[] = "the name holds a character Windows forbids (< > : \" | ? * or a control character)";
+    if (e == MV_ENAME_DEVICE) return device;
+    if (e == MV_ENAME_CHARACTER) return character;
+    return (strerror)(e);
 }
 
 int fchmod(int fd, mode_t) { return _get_osfhandle(fd) == -1 ? (errno = EBADF, -1) : 0; }
@@ -159,6 +173,11 @@ int sigprocmask(int, const sigset_t *, sigset_t *old) {
 }
 
 int mv_rename(const char *from, const char *to) {
+    int refused = 0;
+    if (!windows_name_refusal(to, &refused).empty()) {
+        errno = refused;
+        return -1;
+    }
     std::wstring a = utf8_to_wide(from), b = utf8_to_wide(to);
     if (MoveFileExW(a.c_str(), b.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
     errno = win32_errno(GetLastError());

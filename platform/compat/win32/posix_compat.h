@@ -94,12 +94,21 @@ char *realpath(const char *path, char *resolved);
 int getentropy(void *buffer, size_t length);
 int setenv(const char *name, const char *value, int overwrite);
 int unsetenv(const char *name);
+// errno of open() for a name Windows opens no file at (windows_name_refusal):
+// a device name it reserves, a character it forbids; strerror tells them.
+#define MV_ENAME_DEVICE 0x4D01
+#define MV_ENAME_CHARACTER 0x4D02
+char *mv_strerror(int e);
+#define strerror(e) mv_strerror(e)
 // The program's file name without folder or ".exe".
 const char *mv_program_short_name(void);
 #define program_invocation_short_name mv_program_short_name()
 
 #ifdef __cplusplus
 }
+namespace std {
+using ::mv_strerror;
+}  // namespace std
 #endif
 
 // Text for a console in whole pieces (console_streams.h).

@@ -59,6 +59,9 @@ bool dos_names_file(const char *name, dos_file *f) {
 
 const char HOST_FOLDER_SEPARATORS[] = "/";
 
+// Any name is a file's here.
+std::string host_name_refusal(const std::string &) { return ""; }
+
 // A dangling link names the file a create through it would make; at most
 // 40 links, as the kernel's own limit for a path.
 std::string host_link_end(std::string path) {

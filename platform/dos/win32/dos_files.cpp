@@ -97,5 +97,7 @@ bool dos_names_file(const char *name, dos_file *f) {
 
 const char HOST_FOLDER_SEPARATORS[] = "\\/";
 
+std::string host_name_refusal(const std::string &path) { return windows_name_refusal(path.c_str()); }
+
 // Links are followed by the look-up itself.
 std::string host_link_end(std::string path) { return path; }
