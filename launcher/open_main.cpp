@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "picture/file_io.h"
 #include "picture/picture_name.h"
 #include "picture/zq_format.h"
+#include "platform/dos/messages.h"
 #include "platform/dos/sjis.h"
 #include "platform/process/platform.h"
 #include "platform/process/platform_internal.h"
@@ -41,13 +43,22 @@ const char HELP[] =
     "Opens PICTURE.zq in morventa from its own folder, appending to the script\n"
     "NAME.mml beside it (NAME the picture's name part). The name part must be at\n"
     "most 8 bytes (in Shift-JIS), as morventa and zq.exe look for it. With no\n"
-    "picture, opens the sample picture in ~/.local/share/morventa.\n";
+    "picture, opens the sample picture in the folder morventa in your pictures\n"
+    "folder (or documents folder, or home folder; on Windows, after a file dialog,\n"
+    "in Documents).\n";
 const char VERSION[] = "morventa-open (morventa) " MORVENTA_VERSION "\n";
 
-[[noreturn]] void refuse(const std::string &why) {
-    std::fprintf(stderr, "%s: %s\n", PROGRAM, why.c_str());
+// The refusal, in the user's language (its format given through tr_utf8),
+// on standard error and in a dialog; the launcher ends with 1.
+[[noreturn]] __attribute__((format(printf, 1, 2))) void refuse(const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    char line[2048];
+    std::vsnprintf(line, sizeof line, format, ap);
+    va_end(ap);
+    std::fprintf(stderr, "%s: %s\n", PROGRAM, line);
     std::fflush(stderr);
-    open_host_dialog(why);
+    open_host_dialog(line);
     std::exit(1);
 }
 
@@ -78,14 +89,16 @@ bool all_in_sjis(const std::string &s) {
 // The checks on the picture's name part as morventa will hold it; file is
 // the picture's name in its folder (UTF-8), part that name less ".zq".
 void check_name(const std::string &file, const std::string &part) {
-    if (!all_in_sjis(part)) refuse(file + ": the name has characters with no Shift-JIS code; rename the picture");
+    const char *f = file.c_str();
+    if (!all_in_sjis(part)) refuse(tr_utf8("%s: 名前に Shift-JIS にない文字があります。画像の名前を変えてください"), f);
     const std::string sjis = utf8_to_sjis(part.data(), part.size());
     if (!sjis.empty() && sjis[0] == ' ')
-        refuse(file + ": morventa drops the blanks at the start of a name; rename the picture");
+        refuse(tr_utf8("%s: morventa は名前の先頭の空白を落とします。画像の名前を変えてください"), f);
     // A second byte ':' is a drive to morventa, whatever the first (one
     // byte in Shift-JIS, as a half-width katakana is).
     if (sjis.size() >= 2 && sjis[1] == ':')
-        refuse(file + ": morventa reads '" + sjis_to_utf8(sjis.data(), 2) + "' as a drive; rename the picture");
+        refuse(tr_utf8("%s: morventa は「%s」をドライブと読みます。画像の名前を変えてください"), f,
+               sjis_to_utf8(sjis.data(), 2).c_str());
     // A character that is the byte 0x5C alone: a backslash, or a character
     // Shift-JIS codes the same (the yen sign).
     for (size_t i = 0; i < part.size();) {
@@ -93,10 +106,11 @@ void check_name(const std::string &file, const std::string &part) {
         size_t len = utf8_decode_one(part.data() + i, part.size() - i, &cp);
         uint8_t b[2];
         if (unicode_to_sjis(cp, b) == 1 && b[0] == '\\') {
-            if (cp == '\\') refuse(file + ": morventa reads a backslash as a folder separator; rename the picture");
-            refuse(file + ": '" + part.substr(i, len) +
-                   "' is the byte 0x5C in Shift-JIS, which morventa reads as a folder separator (a backslash); "
-                   "rename the picture");
+            if (cp == '\\')
+                refuse(tr_utf8("%s: morventa はバックスラッシュをフォルダーの区切りと読みます。画像の名前を変えてください"), f);
+            refuse(tr_utf8("%s: 「%s」は Shift-JIS では 1 バイトの 0x5C で、morventa はこれをフォルダーの区切り"
+                           "(バックスラッシュ)と読みます。画像の名前を変えてください"),
+                   f, part.substr(i, len).c_str());
         }
         i += len;
     }
@@ -107,25 +121,24 @@ void check_name(const std::string &file, const std::string &part) {
             if (keep + step > NAME_PART_MAX) break;
             keep += step;
         }
-        std::string shorter = sjis_to_utf8(sjis.data(), keep);
-        refuse(file + ": the name part is longer than 8 bytes, and morventa and zq.exe would look for " +
-               (shorter.empty() ? std::string("a shorter name") : shorter) +
-               ".zq; rename the picture to at most 8 bytes before .zq");
+        refuse(tr_utf8("%s: 名前の部分が 8 バイトを超えていて、morventa と zq.exe は %s.zq を探します。"
+                       ".zq の前を 8 バイト以内にしてください"),
+               f, sjis_to_utf8(sjis.data(), keep).c_str());
     }
     // What the editor's own rebuilding of the name makes of it, for anything
     // the checks above do not name.
     const std::string note = picture_name_note(file.c_str());
-    if (!note.empty()) refuse(file + ": " + note + "; rename the picture");
+    if (!note.empty()) refuse(tr_utf8("%s: %s。画像の名前を変えてください"), f, note.c_str());
 }
 
 // What stands at a script's name, when it is not a regular file of its own.
 const char *not_own_file(const struct stat &st) {
-    if (S_ISLNK(st.st_mode)) return "a symbolic link";
-    if (S_ISDIR(st.st_mode)) return "a folder";
-    if (S_ISFIFO(st.st_mode)) return "a FIFO";
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
-    if (!S_ISREG(st.st_mode)) return "not a regular file";
-    if (st.st_nlink > 1) return "a file with other names too (a hard link)";
+    if (S_ISLNK(st.st_mode)) return tr_utf8("シンボリックリンク");
+    if (S_ISDIR(st.st_mode)) return tr_utf8("フォルダー");
+    if (S_ISFIFO(st.st_mode)) return tr_utf8("FIFO");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return tr_utf8("デバイス");
+    if (!S_ISREG(st.st_mode)) return tr_utf8("通常のファイルでないもの");
+    if (st.st_nlink > 1) return tr_utf8("ほかの名前も持つファイル(ハードリンク)");
     return nullptr;
 }
 
@@ -139,27 +152,22 @@ void check_script(const std::string &script) {
     struct stat st;
     if (lstat(opened.c_str(), &st) != 0) {
         if (errno == ENOENT) return;
-        refuse(opened + ": the script beside the picture cannot be looked at: " + std::strerror(errno));
+        refuse(tr_utf8("%s: 画像の横のスクリプトを調べられません: %s"), opened.c_str(), std::strerror(errno));
     }
     if (const char *what = not_own_file(st))
-        refuse(opened + ": the script beside the picture is " + what +
-               ", not a file of the folder's own; morventa-open appends only to such a file (remove it, or run "
-               "morventa yourself)");
+        refuse(tr_utf8("%s: 画像の横のスクリプトが%sで、このフォルダーのファイルではありません。morventa-open は"
+                       "そういうファイルにしか追記しません(それを取り除くか、morventa を自分で実行してください)"),
+               opened.c_str(), what);
 }
 
 // The file as the displayer reads it: a whole ZQ picture.
 void check_picture(const std::string &file) {
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!read_whole_file(file.c_str(), ZQ_MAX_FILE_SIZE, &bytes, &error)) {
-        if (error.rfind("the file is", 0) == 0) error = "not a ZQ picture (" + error + ")";
-        refuse(file + ": " + error);
-    }
     std::unique_ptr<zq_picture> pic(new zq_picture);
-    if (!zq_decode(bytes.data(), bytes.size(), pic.get(), &error)) {
-        if (error.rfind("not a ZQ picture", 0) != 0) error = "not a ZQ picture: " + error;
-        refuse(file + ": " + error);
-    }
+    if (!read_whole_file(file.c_str(), ZQ_MAX_FILE_SIZE, &bytes, &error) ||
+        !zq_decode(bytes.data(), bytes.size(), pic.get(), &error))
+        refuse(tr_utf8("%s: ZQ 画像ではありません(%s)"), file.c_str(), error.c_str());
 }
 
 // mkdir -p: every missing folder of path made, with the umask's bits.
@@ -176,16 +184,17 @@ bool make_folders(const std::string &path) {
 [[noreturn]] void start_morventa(const std::string &own, const std::string &picture, const std::string &script) {
     const std::string program = own + "morventa" + OPEN_HOST_PROGRAM_SUFFIX;
     open_host_start(program, {program, "-m" + picture, "-o" + script});
-    refuse("morventa cannot be started (" + program + "): " + std::strerror(errno));
+    refuse(tr_utf8("morventa を起動できません(%s): %s"), program.c_str(), std::strerror(errno));
 }
 
 [[noreturn]] void open_picture(const std::string &own, const std::string &path);
 
 [[noreturn]] void open_sample(const std::string &own) {
     std::string folder, why;
-    if (!open_host_sample_folder(&folder, &why)) refuse(why);
-    if (!make_folders(folder)) refuse(folder + ": the folder cannot be made: " + std::strerror(errno));
-    if (chdir(folder.c_str()) != 0) refuse(folder + ": cannot enter the folder: " + std::strerror(errno));
+    if (!open_host_sample_folder(&folder, &why)) refuse("%s", why.c_str());
+    if (!make_folders(folder)) refuse(tr_utf8("%s: フォルダーを作れません: %s"), folder.c_str(), std::strerror(errno));
+    if (chdir(folder.c_str()) != 0)
+        refuse(tr_utf8("%s: フォルダーに入れません: %s"), folder.c_str(), std::strerror(errno));
     struct stat st;
     if (stat("sample.zq", &st) != 0) {
         std::string sample = own + "../share/morventa/sample.zq";
@@ -193,9 +202,9 @@ bool make_folders(const std::string &path) {
         std::vector<uint8_t> bytes;
         std::string error;
         if (!read_whole_file(sample.c_str(), ZQ_MAX_FILE_SIZE, &bytes, &error))
-            refuse(sample + ": the sample picture cannot be read: " + error);
+            refuse(tr_utf8("%s: サンプル画像を読めません: %s"), sample.c_str(), error.c_str());
         if (!replace_file("sample.zq", bytes.data(), bytes.size(), MODE_NEW_FILE, &error))
-            refuse(folder + "/sample.zq: the sample picture cannot be copied there: " + error);
+            refuse(tr_utf8("%s: サンプル画像をここへ写せません: %s"), folder.c_str(), error.c_str());
     }
     std::string picked;
     if (!open_host_pick(folder, "sample.zq", &picked)) std::exit(0);
@@ -213,17 +222,20 @@ bool make_folders(const std::string &path) {
     const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
 
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) refuse(path + ": no such file");
-    if (!S_ISREG(st.st_mode)) refuse(path + ": not a regular file");
-    if (access(path.c_str(), R_OK) != 0) refuse(path + ": cannot be read");
-    if (!ends_with_zq(file)) refuse(file + ": morventa opens pictures whose name ends in .zq");
+    if (stat(path.c_str(), &st) != 0) refuse(tr_utf8("%s: そのようなファイルはありません"), path.c_str());
+    if (!S_ISREG(st.st_mode)) refuse(tr_utf8("%s: 通常のファイルではありません"), path.c_str());
+    if (access(path.c_str(), R_OK) != 0) refuse(tr_utf8("%s: 読めません"), path.c_str());
+    if (!ends_with_zq(file))
+        refuse(tr_utf8("%s: morventa が開くのは名前が .zq で終わる画像です"), file.c_str());
     const std::string part = file.substr(0, file.size() - 3);
     check_name(file, part);
 
     // chdir takes the folder as it is: no CDPATH, and "-" is a folder's name.
-    if (chdir(folder.c_str()) != 0) refuse(folder + ": cannot enter the folder: " + std::strerror(errno));
+    if (chdir(folder.c_str()) != 0)
+        refuse(tr_utf8("%s: フォルダーに入れません: %s"), folder.c_str(), std::strerror(errno));
     if (access(".", W_OK) != 0)
-        refuse(folder + ": the folder is not writable; morventa writes " + part + ".mml and its strip file there");
+        refuse(tr_utf8("%s: フォルダーに書き込めません。morventa はそこへ %s.mml と退避ファイルを書きます"),
+               folder.c_str(), part.c_str());
     check_script(part + ".mml");
     check_picture(file);
     start_morventa(own, file, part + ".mml");
@@ -255,7 +267,7 @@ int main(int argc, char **argv) {
     }
     if (argc - optind > 1) bad_usage("one picture at a time");
     const std::string own = program_folder();
-    if (own.empty()) refuse("the program's own folder cannot be found");
+    if (own.empty()) refuse("%s", tr_utf8("プログラムのフォルダーが見つかりません"));
     if (argc == optind) open_sample(own);
 
     open_picture(own, argv[optind]);

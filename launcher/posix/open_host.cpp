@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The launcher's host on a POSIX desktop: a refusal in the first dialog
 // program found on PATH (zenity, kdialog, xmessage) while a display is set,
-// the sample in the user's data folder, and morventa started by exec, so it
+// the sample in a folder the user sees, and morventa started by exec, so it
 // takes the launcher's process.
 #include "launcher/open_host.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,7 +14,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+
+#include "platform/dos/messages.h"
+#include "platform/dos/sjis_bytes.h"
 
 extern char **environ;
 
@@ -21,6 +26,8 @@ const char OPEN_HOST_SEPARATORS[] = "/";
 const char OPEN_HOST_PROGRAM_SUFFIX[] = "";
 
 namespace {
+
+constexpr size_t XMESSAGE_COLUMNS = 60;  // a dialog's width, not the screen's
 
 bool set(const char *name) {
     const char *v = std::getenv(name);
@@ -79,6 +86,83 @@ void run_and_wait(const std::vector<std::string> &argv, const std::string &input
     }
 }
 
+// A folder named in user-dirs.dirs (XDG_CONFIG_HOME's, or ~/.config's) as
+// NAME="$HOME/..." or NAME="/...": "" when not set, set to the home folder
+// itself (the folder turned off), or not there.
+std::string user_dir(const std::string &home, const char *name) {
+    const char *config = std::getenv("XDG_CONFIG_HOME");
+    std::string file = (config && config[0] == '/' ? std::string(config) : home + "/.config") + "/user-dirs.dirs";
+    FILE *f = std::fopen(file.c_str(), "r");
+    if (!f) return "";
+    std::string found;
+    const std::string key = std::string(name) + "=\"";
+    char line[4096];
+    while (std::fgets(line, sizeof line, f)) {
+        std::string l = line;
+        if (l.rfind(key, 0) != 0) continue;
+        size_t end = l.find('"', key.size());
+        if (end == std::string::npos) continue;
+        std::string v = l.substr(key.size(), end - key.size());
+        if (v.rfind("$HOME/", 0) == 0) v = home + v.substr(5);
+        else if (v.empty() || v[0] != '/') continue;
+        found = v;
+    }
+    std::fclose(f);
+    while (found.size() > 1 && found.back() == '/') found.pop_back();
+    struct stat st;
+    if (found.empty() || found == home || stat(found.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
+    return found;
+}
+
+bool is_folder(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// text broken into lines of at most columns (a character from U+1100 on
+// counts two, but half-width katakana) at blanks, or before and after any
+// wide character; each line ended by a newline. A word longer than a line
+// keeps a line of its own.
+std::string wrap_lines(const std::string &text, size_t columns) {
+    struct word {
+        std::string bytes;
+        size_t width;
+        bool blank_before;
+    };
+    std::vector<word> words;
+    bool blank = false, open_word = false;
+    for (size_t i = 0; i < text.size();) {
+        uint32_t cp = 0;
+        size_t len = utf8_decode_one(text.data() + i, text.size() - i, &cp);
+        if (len == 0) len = 1, cp = static_cast<unsigned char>(text[i]);
+        if (cp == ' ') {
+            blank = true;
+            open_word = false;
+        } else {
+            const bool wide = cp >= 0x1100 && !(cp >= 0xff61 && cp <= 0xff9f);
+            if (wide || !open_word) words.push_back({"", 0, blank});
+            words.back().bytes.append(text, i, len);
+            words.back().width += wide ? 2 : 1;
+            open_word = !wide;
+            blank = false;
+        }
+        i += len;
+    }
+    std::string out;
+    size_t used = 0;
+    for (const word &w : words) {
+        size_t room = used && w.blank_before ? 1 : 0;
+        if (used && used + room + w.width > columns) {
+            out += '\n';
+            used = room = 0;
+        }
+        if (room) out += ' ';
+        out += w.bytes;
+        used += room + w.width;
+    }
+    return out + "\n";
+}
+
 }  // namespace
 
 void open_host_dialog(const std::string &text) {
@@ -91,25 +175,30 @@ void open_host_dialog(const std::string &text) {
     else if (!(p = on_path("kdialog")).empty())
         run_and_wait({p, "--title", "morventa", "--error", text});
     else if (!(p = on_path("xmessage")).empty())
-        // From its standard input: a text beginning with '-' is no option to it.
-        run_and_wait({p, "-title", "morventa", "-center", "-default", "okay", "-file", "-"}, text + "\n");
+        // From its standard input (a text beginning with '-' is no option to
+        // it), wrapped: it shows each line whole, as wide as it is.
+        run_and_wait({p, "-title", "morventa", "-center", "-default", "okay", "-file", "-"},
+                     wrap_lines(text, XMESSAGE_COLUMNS));
 }
 
-// XDG_DATA_HOME when it is an absolute path (a relative one is ignored, as
-// the base directory rules say), else ~/.local/share; morventa under it.
+// A folder the user sees: morventa in the pictures folder (user-dirs.dirs'
+// XDG_PICTURES_DIR, else ~/Pictures), else in the documents folder, else in
+// the home folder itself.
 bool open_host_sample_folder(std::string *folder, std::string *why) {
-    const char *xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') {
-        *folder = std::string(xdg) + "/morventa";
-        return true;
-    }
-    const char *home = std::getenv("HOME");
-    if (!home || home[0] != '/') {
-        *why = "HOME is not set to a folder, so there is no folder of your own for the sample picture; "
-               "open a picture instead";
+    const char *home_env = std::getenv("HOME");
+    if (!home_env || home_env[0] != '/') {
+        *why = tr_utf8("HOME がフォルダーを指していないので、サンプル画像を置く自分のフォルダーがありません。"
+                       "画像を開いてください");
         return false;
     }
-    *folder = std::string(home) + "/.local/share/morventa";
+    std::string home = home_env;
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    std::string base = user_dir(home, "XDG_PICTURES_DIR");
+    if (base.empty() && is_folder(home + "/Pictures")) base = home + "/Pictures";
+    if (base.empty()) base = user_dir(home, "XDG_DOCUMENTS_DIR");
+    if (base.empty() && is_folder(home + "/Documents")) base = home + "/Documents";
+    if (base.empty()) base = home;
+    *folder = (base == "/" ? "" : base) + "/morventa";
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "launcher/open_host.h"
+#include "platform/dos/messages.h"
 #include "platform/win32/wide.h"
 
 const char OPEN_HOST_SEPARATORS[] = "\\/";
@@ -37,8 +38,8 @@ bool open_host_sample_folder(std::string *folder, std::string *why) {
     PWSTR docs = nullptr;
     if (SHGetKnownFolderPath(FOLDERID_Documents, KF_FLAG_CREATE, nullptr, &docs) != S_OK || !docs) {
         if (docs) CoTaskMemFree(docs);
-        *why = "the Documents folder cannot be found, so there is no folder of your own for the sample picture; "
-               "open a picture instead";
+        *why = tr_utf8("ドキュメント フォルダーが見つからないので、サンプル画像を置く自分のフォルダーがありません。"
+                       "画像を開いてください");
         return false;
     }
     *folder = wide_to_utf8(docs) + "\\morventa";
@@ -53,10 +54,13 @@ bool open_host_pick(const std::string &folder, const std::string &sample, std::s
     std::wstring first = utf8_to_wide(sample.c_str());
     if (first.size() < sizeof file / sizeof file[0]) std::wmemcpy(file, first.c_str(), first.size());
     std::wstring dir = utf8_to_wide(folder.c_str());
-    static const wchar_t FILTER[] = L"ZQ pictures (*.zq)\0*.zq\0All files (*.*)\0*.*\0";
+    // Pairs of a name and its pattern, each ended by a NUL, the list by another.
+    std::wstring filter = utf8_to_wide(tr_utf8("ZQ 画像 (*.zq)"));
+    filter += std::wstring(L"\0*.zq\0", 7) + utf8_to_wide(tr_utf8("すべてのファイル (*.*)"));
+    filter += std::wstring(L"\0*.*\0", 6);
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
-    ofn.lpstrFilter = FILTER;
+    ofn.lpstrFilter = filter.c_str();
     ofn.lpstrFile = file;
     ofn.nMaxFile = sizeof file / sizeof file[0];
     ofn.lpstrInitialDir = dir.c_str();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <sstream>
 
 #include <string>
 #include <vector>
@@ -21,8 +22,9 @@ namespace {
 const std::string LAUNCHER = std::string(MV_BINARY_DIR) + "/morventa-open";
 const char *const XDOTOOL = "/usr/bin/xdotool";
 
-// No display: a refusal goes to standard error only.
-const std::vector<std::string> NO_DISPLAY = {"DISPLAY=", "WAYLAND_DISPLAY="};
+// No display: a refusal goes to standard error only; in English, which the
+// cases below read (the Japanese originals have a case of their own).
+const std::vector<std::string> NO_DISPLAY = {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=", "LANG=en_US.UTF-8"};
 
 TEST(Launcher, OpensThePictureInItsFolderWithTheScriptBesideIt) {
     std::string root = make_temp_dir("open-ok");
@@ -210,26 +212,108 @@ TEST(Launcher, OpensOnlyThePictureAskedForAndWritesOnlyTheScriptBesideIt) {
     EXPECT_NE(read_file(own + "/real.mml").find("G:FullPalette("), std::string::npos);
 }
 
-// With no picture: the sample in the user's data folder; a relative
-// XDG_DATA_HOME is ignored, and no HOME is refused in a line of its own.
-TEST(Launcher, TheSampleGoesToAnAbsoluteDataFolderOnly) {
-    std::string root = make_temp_dir("open-sample");
-    std::string home = root + "/home", cwd = root + "/cwd";
-    mkdir(home.c_str(), 0755);
-    mkdir(cwd.c_str(), 0755);
-    run_result r = run_program(LAUNCHER, {}, "", cwd, {"DISPLAY=", "WAYLAND_DISPLAY=", "HOME=" + home, "XDG_DATA_HOME=rel"});
-    EXPECT_EQ(r.status, 3) << r.err;
-    EXPECT_EQ(names_in(cwd), std::vector<std::string>{});
-    EXPECT_EQ(read_file(home + "/.local/share/morventa/sample.zq"), read_file(MV_SAMPLE_ZQ));
+// With no picture: the sample in a folder the user sees, morventa under the
+// pictures folder that user-dirs.dirs names, else ~/Pictures, else the
+// documents folder, else the home folder; a relative XDG_CONFIG_HOME is
+// ignored, nothing is made in the current folder, and no HOME is refused in
+// a line of its own.
+TEST(Launcher, TheSampleGoesToAFolderTheUserSees) {
+    struct place {
+        const char *what;
+        std::vector<std::string> folders;  // made under home
+        std::string dirs;                  // user-dirs.dirs in home/.config ("" none)
+        std::string config;                // XDG_CONFIG_HOME
+        const char *expected;              // under home
+    } cases[] = {
+        {"nothing but the home folder", {}, "", "", "morventa"},
+        {"~/Pictures", {"Pictures", "Documents"}, "", "", "Pictures/morventa"},
+        {"~/Documents", {"Documents"}, "", "", "Documents/morventa"},
+        {"the pictures folder named", {"Bilder", "Pictures"}, "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "",
+         "Bilder/morventa"},
+        {"the documents folder named, no pictures folder", {"Dokumente"},
+         "# comment\nXDG_PICTURES_DIR=\"$HOME/\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", "", "Dokumente/morventa"},
+        {"a relative XDG_CONFIG_HOME", {"Bilder"}, "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "rel", "Bilder/morventa"},
+    };
+    for (const place &c : cases) {
+        std::string root = make_temp_dir("open-sample");
+        std::string home = root + "/home", cwd = root + "/cwd";
+        mkdir(home.c_str(), 0755);
+        mkdir(cwd.c_str(), 0755);
+        for (const std::string &f : c.folders) mkdir((home + "/" + f).c_str(), 0755);
+        if (!c.dirs.empty()) {
+            mkdir((home + "/.config").c_str(), 0755);
+            write_file(home + "/.config/user-dirs.dirs", c.dirs);
+            if (!c.config.empty()) {  // the same file in the relative folder must not count
+                mkdir((cwd + "/rel").c_str(), 0755);
+                write_file(cwd + "/rel/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Pictures\"\n");
+            }
+        }
+        std::vector<std::string> env = NO_DISPLAY;
+        env.push_back("HOME=" + home);
+        env.push_back("XDG_CONFIG_HOME=" + c.config);
+        run_result r = run_program(LAUNCHER, {}, "X\r", cwd, env);
+        EXPECT_EQ(r.status, 3) << c.what << "\n" << r.err;
+        EXPECT_EQ(read_file(home + "/" + c.expected + "/sample.zq"), read_file(MV_SAMPLE_ZQ)) << c.what;
+        EXPECT_NE(read_file(home + "/" + c.expected + "/sample.mml").find("G:FullPalette("), std::string::npos) << c.what;
+        EXPECT_FALSE(file_exists(home + "/.local/share/morventa")) << c.what;
+        EXPECT_EQ(names_in(cwd), c.config.empty() ? std::vector<std::string>{} : std::vector<std::string>{"rel"})
+            << c.what;
+    }
 
+    std::string cwd = make_temp_dir("open-no-home");
     child_spec spec;
     spec.program = LAUNCHER;
     spec.cwd = cwd;
     spec.unset = {"HOME", "XDG_DATA_HOME", "DISPLAY", "WAYLAND_DISPLAY"};
+    spec.env = {"LC_ALL=", "LANG=en_US.UTF-8"};
     child_result none = run_child(spec);
     EXPECT_EQ(none.status, 1) << none.err;
     EXPECT_NE(none.err.find("morventa-open: HOME is not set"), std::string::npos) << none.err;
     EXPECT_EQ(names_in(cwd), std::vector<std::string>{});
+}
+
+// The launcher speaks the editor's language: the Japanese originals under
+// C.UTF-8 and ja_JP, English by the locale; and its lines name what is
+// wrong with the picture, not a program the user did not start.
+TEST(Launcher, RefusalsAreInTheUsersLanguage) {
+    std::string dir = make_temp_dir("open-language");
+    write_file(dir + "/fake.zq", "not a picture\n");
+    run_result ja = run_program(LAUNCHER, {"fake.zq"}, "", dir, {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=", "LANG=ja_JP.UTF-8"});
+    EXPECT_EQ(ja.status, 1);
+    // "ZQ 画像ではありません"
+    EXPECT_EQ(ja.err.rfind("morventa-open: fake.zq: ZQ \xe7\x94\xbb\xe5\x83\x8f\xe3\x81\xa7\xe3\x81\xaf", 0), 0u) << ja.err;
+    run_result c = run_program(LAUNCHER, {"fake.zq"}, "", dir, {"DISPLAY=", "WAYLAND_DISPLAY="});  // C.UTF-8
+    EXPECT_EQ(c.err, ja.err);
+    run_result en = run_program(LAUNCHER, {"fake.zq"}, "", dir, NO_DISPLAY);
+    EXPECT_EQ(en.err, "morventa-open: fake.zq: not a ZQ picture (not a ZQ picture (no ZQ signature at offset 0))\n");
+    for (const run_result *r : {&ja, &en}) EXPECT_EQ(r->err.find("zq.exe:"), std::string::npos) << r->err;
+}
+
+// With xmessage the only dialog, a refusal is wrapped to a dialog's width,
+// not cut at the screen's edge.
+TEST(Launcher, XmessageShowsTheWholeRefusalWrapped) {
+    std::string display, why;
+    if (!shared_xvfb(&display, &why)) GTEST_SKIP() << why;
+    if (access("/usr/bin/xmessage", X_OK) != 0) GTEST_SKIP() << "no xmessage";
+    std::string root = make_temp_dir("open-xmessage");
+    mkdir((root + "/bin").c_str(), 0755);
+    symlink("/usr/bin/xmessage", (root + "/bin/xmessage").c_str());  // the only dialog on PATH
+    write_file(root + "/grace_hopper.zq", read_file(MV_SAMPLE_ZQ));
+    child_run run = start_background(LAUNCHER, {"grace_hopper.zq"}, root,
+                                     {"DISPLAY=" + display, "PATH=" + root + "/bin", "LC_ALL=", "LANG=en_US.UTF-8"},
+                                     {"WAYLAND_DISPLAY"}, root + "/stdout", root + "/stderr");
+    unsigned long window = wait_window(display, "morventa", 15000);
+    if (!window) end_child(run, 0);
+    ASSERT_NE(window, 0u) << read_file(root + "/stderr");
+    rgb_image shown;
+    ASSERT_TRUE(capture_window(display, window, shown));
+    int screen_w = 0, screen_h = 0;
+    std::istringstream(x_tool(display, XDOTOOL, {"getdisplaygeometry"})) >> screen_w >> screen_h;
+    ASSERT_GT(screen_w, 0);
+    EXPECT_LT(shown.w, screen_w * 3 / 4) << "one long line " << shown.w << " pixels wide";
+    EXPECT_GT(shown.h, 60) << "the text on one line";
+    x_tool(display, XDOTOOL, {"key", "--window", std::to_string(window), "Return"});
+    EXPECT_EQ(end_child(run, 15000), 1) << read_file(root + "/stderr");
 }
 
 // The Exec line of an entry, split into its arguments as the desktop entry

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -305,9 +306,32 @@ size_t columns(const std::string &s) {
     return n;
 }
 
+// The msgids of a .po file whose reference names a file under folder:
+// texts that never reach the PC-98 screen (the launcher's refusals, for
+// standard error and a dialog), so that the screen's room does not bind them.
+std::vector<std::string> ids_from(const std::string &text, const std::string &folder) {
+    std::vector<std::string> ids;
+    bool from = false;
+    std::string joined;
+    for (const std::string &line : rows(text + "\n")) {
+        if (line.rfind("#: ", 0) == 0) from = line.compare(3, folder.size(), folder) == 0;
+        else if (line.rfind("msgid ", 0) == 0 && from) joined = line.substr(6);
+        else if (!joined.empty() && !line.empty() && line[0] == '"') joined += line;
+        else if (!joined.empty()) {
+            std::vector<std::pair<std::string, std::string>> one = read_po("msgid " + joined + "\nmsgstr \"x\"\n");
+            if (!one.empty()) ids.push_back(one[0].first);
+            joined.clear();
+            from = false;
+        }
+    }
+    return ids;
+}
+
 TEST(Messages, EveryCatalogueFitsTheRowsAndFieldsOfTheOriginal) {
     const std::string po_dir = std::string(MV_SOURCE_DIR) + "/po";
     std::vector<std::pair<std::string, std::string>> pot = read_po(read_file(po_dir + "/morventa.pot"));
+    const std::vector<std::string> off_screen = ids_from(read_file(po_dir + "/morventa.pot"), "launcher/");
+    ASSERT_FALSE(off_screen.empty());
     ASSERT_GT(pot.size(), 40u);
     run_result ls = run_program("/bin/sh", {"-c", "cd \"$0\" && ls *.po", po_dir}, "", "/");
     std::vector<std::string> catalogues = rows(ls.out);
@@ -318,6 +342,7 @@ TEST(Messages, EveryCatalogueFitsTheRowsAndFieldsOfTheOriginal) {
             if (str.empty()) continue;
             EXPECT_EQ(message_directives(str), message_directives(id)) << file << ": " << str;
             if (id.find('\n') == std::string::npos) {
+                if (std::find(off_screen.begin(), off_screen.end(), id) != off_screen.end()) continue;
                 // A prompt or message of the readout row: its field keeps the room it had.
                 EXPECT_LE(columns(str), columns(id)) << file << ": " << str;
             } else {

@@ -104,14 +104,15 @@ TEST(Install, DestdirInstallRunsHeadlessOnTheInstalledSample) {
 
     // The desktop entry opens pictures through the installed launcher; with
     // no picture the launcher makes a folder of the user's own with the
-    // sample in it and starts the editor there (headless: to the end of input).
+    // sample in it (~/morventa, with no pictures or documents folder) and
+    // starts the editor there (headless: to the end of input).
     std::string entry = read_file(root + "/share/applications/morventa.desktop");
     EXPECT_NE(entry.find("\nExec=" + std::string(PREFIX) + "/bin/morventa-open %f\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("\nMimeType=image/x-morventa-zq;\n"), std::string::npos) << entry;
     std::string home = make_temp_dir("install-home");
     run_result d = run_program(root + "/bin/morventa-open", {}, "", home, {"HOME=" + home, "XDG_DATA_HOME="});
     EXPECT_EQ(d.status, 3) << d.err;
-    EXPECT_EQ(read_file(home + "/.local/share/morventa/sample.zq"), read_file(root + "/share/morventa/sample.zq"));
+    EXPECT_TRUE(read_file(home + "/morventa/sample.zq") == read_file(root + "/share/morventa/sample.zq"));
 
     for (auto check : {std::vector<std::string>{"/usr/bin/desktop-file-validate",
                                                 root + "/share/applications/morventa.desktop"},
