@@ -6,8 +6,11 @@
 // sharp. Writes OUTDIR/NxN/apps/NAME.png (the hicolor layout) and
 // OUTDIR/scalable/apps/NAME.svg, the same drawing at 256 units, and with
 // --ico a Windows icon holding every size as a 32-bit bitmap; each file is
-// written to a temporary file beside it and renamed into place.
+// written to a temporary file beside it and renamed into place. Beside them,
+// the picture type's icon: a sheet with a folded corner holding the same
+// swatches, in OUTDIR/NxN/mimetypes and OUTDIR/scalable/mimetypes.
 #include <getopt.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +31,7 @@ constexpr int SVG_SIZE = 256;         // the SVG's drawing units
 constexpr int SELECTED = 2 * GRID + 1;  // the framed swatch: row 2, column 1
 constexpr int FRAME_FROM = 32;        // the smallest size with the frame
 constexpr const char PROGRAM[] = "make_icons";
+constexpr const char TYPE_ICON[] = "image-x-morventa-zq";  // the MIME type's icon name
 
 struct rgb4 {
     int r, g, b;  // levels 0..15, as the PC-98 sets them; shown as 17 v
@@ -39,12 +43,16 @@ constexpr rgb4 SWATCHES[GRID * GRID] = {
 };
 constexpr rgb4 GROUND = {2, 2, 3};
 constexpr rgb4 SELECTION = {15, 15, 0};  // the editor's yellow (attribute 33)
+constexpr rgb4 SHEET = {14, 14, 14};  // a shade under the white swatch, which shows on it
+constexpr rgb4 SHEET_EDGE = {5, 5, 6};
+constexpr rgb4 SHEET_FOLD = {11, 11, 12};
 
 const char USAGE[] =
     "Usage: make_icons [--name NAME] [--ico FILE.ico] OUTDIR\n"
     "       make_icons --ico FILE.ico\n"
     "Writes OUTDIR/NxN/apps/NAME.png (NAME default morventa) for N in\n"
-    "16 24 32 48 64 128 256, and OUTDIR/scalable/apps/NAME.svg.\n"
+    "16 24 32 48 64 128 256, and OUTDIR/scalable/apps/NAME.svg; the picture\n"
+    "type's icon as OUTDIR/NxN/mimetypes/image-x-morventa-zq.png and .svg.\n"
     "  -n, --name NAME  the icon's name\n"
     "      --ico FILE   also write a Windows icon with every size\n"
     "      --help       show this help and exit\n"
@@ -119,6 +127,95 @@ std::string svg(void) {
     rect(swatch_at(l, SELECTED % GRID) - l.gap, swatch_at(l, SELECTED / GRID) - l.gap, l.swatch + 2 * l.gap, SELECTION);
     for (int k = 0; k < GRID * GRID; k++) rect(swatch_at(l, k % GRID), swatch_at(l, k / GRID), l.swatch, SWATCHES[k]);
     return s + "</svg>\n";
+}
+
+// Where the sheet and its swatches lie at one size, in pixels (inclusive
+// edges): the sheet narrower than it is tall, its top right corner folded
+// down, the 4 x 4 swatches below the fold.
+struct sheet_layout {
+    int x0, y0, x1, y1;  // the sheet's edge
+    int fold;            // the folded corner's side
+    int gx, gy;          // the grid's top left
+    int swatch, gap;
+};
+
+sheet_layout sheet_for(int size) {
+    sheet_layout l;
+    l.x0 = size / 8;
+    l.x1 = size - size / 8 - 1;
+    l.y0 = size / 16;
+    l.y1 = size - size / 16 - 1;
+    // Small sheets keep a smaller fold and no margin, so that each swatch
+    // is 2 pixels at 16 and 4 at 24.
+    l.fold = (l.x1 - l.x0 + 1) / (size <= 24 ? 4 : 3);
+    const int pad = size >= 32 ? size / 16 : 0;
+    l.gap = size >= 32 ? (size / 32 > 1 ? size / 32 : 1) : 0;
+    const int left = l.x0 + 1 + pad, right = l.x1 - 1 - pad, top = l.y0 + l.fold + pad, bottom = l.y1 - 1 - pad;
+    const int across = (right - left + 1 - (GRID - 1) * l.gap) / GRID, down = (bottom - top + 1 - (GRID - 1) * l.gap) / GRID;
+    l.swatch = across < down ? across : down;
+    const int grid = GRID * l.swatch + (GRID - 1) * l.gap;
+    l.gx = left + (right - left + 1 - grid) / 2;
+    l.gy = top + (bottom - top + 1 - grid) / 2;
+    return l;
+}
+
+// The sheet as RGBA: clear around it and above the fold's diagonal.
+std::vector<uint8_t> draw_sheet(int size) {
+    std::vector<uint8_t> px(static_cast<size_t>(size) * size * 4, 0);
+    const sheet_layout l = sheet_for(size);
+    auto set = [&](int x, int y, rgb4 c) {
+        uint8_t *p = &px[(static_cast<size_t>(y) * size + x) * 4];
+        p[0] = static_cast<uint8_t>(17 * c.r);
+        p[1] = static_cast<uint8_t>(17 * c.g);
+        p[2] = static_cast<uint8_t>(17 * c.b);
+        p[3] = 255;
+    };
+    const int fx = l.x1 - l.fold + 1;  // where the fold begins along the top
+    for (int y = l.y0; y <= l.y1; y++)
+        for (int x = l.x0; x <= l.x1; x++) {
+            const int into = x - fx, down = y - l.y0;  // within the corner box when both are 0..fold-1
+            if (into >= 0 && down < l.fold) {
+                if (into > down) continue;  // cut off
+                // The diagonal and the fold's own left and bottom edges are the sheet's edge colour.
+                set(x, y, into == down || into == 0 || down == l.fold - 1 ? SHEET_EDGE : SHEET_FOLD);
+                continue;
+            }
+            bool edge = x == l.x0 || x == l.x1 || y == l.y0 || y == l.y1;
+            set(x, y, edge ? SHEET_EDGE : SHEET);
+        }
+    for (int k = 0; k < GRID * GRID; k++) {
+        int x = l.gx + (k % GRID) * (l.swatch + l.gap), y = l.gy + (k / GRID) * (l.swatch + l.gap);
+        for (int dy = 0; dy < l.swatch; dy++)
+            for (int dx = 0; dx < l.swatch; dx++) set(x + dx, y + dy, SWATCHES[k]);
+    }
+    return px;
+}
+
+std::string sheet_svg(void) {
+    const sheet_layout l = sheet_for(SVG_SIZE);
+    const int fx = l.x1 - l.fold + 1;
+    auto n = [](int v) { return std::to_string(v); };
+    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 256 256\">\n";
+    // Edges as lines one unit wide, on the pixel edges the bitmaps use.
+    s += "  <polygon points=\"" + n(l.x0) + "," + n(l.y0) + " " + n(fx) + "," + n(l.y0) + " " + n(l.x1 + 1) + "," +
+         n(l.y0 + l.fold) + " " + n(l.x1 + 1) + "," + n(l.y1 + 1) + " " + n(l.x0) + "," + n(l.y1 + 1) + "\" fill=\"" +
+         hex(SHEET) + "\" stroke=\"" + hex(SHEET_EDGE) + "\" stroke-width=\"2\"/>\n";
+    s += "  <polygon points=\"" + n(fx) + "," + n(l.y0) + " " + n(fx) + "," + n(l.y0 + l.fold) + " " + n(l.x1 + 1) + "," +
+         n(l.y0 + l.fold) + "\" fill=\"" + hex(SHEET_FOLD) + "\" stroke=\"" + hex(SHEET_EDGE) + "\" stroke-width=\"2\"/>\n";
+    for (int k = 0; k < GRID * GRID; k++)
+        s += "  <rect x=\"" + n(l.gx + (k % GRID) * (l.swatch + l.gap)) + "\" y=\"" + n(l.gy + (k / GRID) * (l.swatch + l.gap)) +
+             "\" width=\"" + n(l.swatch) + "\" height=\"" + n(l.swatch) + "\" fill=\"" + hex(SWATCHES[k]) + "\"/>\n";
+    return s + "</svg>\n";
+}
+
+bool write_png_rgba(const char *path, const std::vector<uint8_t> &px, int size) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    img.width = static_cast<png_uint_32>(size);
+    img.height = static_cast<png_uint_32>(size);
+    img.format = PNG_FORMAT_RGBA;
+    return png_image_write_to_file(&img, path, 0, px.data(), 0, nullptr) != 0;
 }
 
 bool write_text(const char *path, const std::string &text) {
@@ -250,5 +347,19 @@ int main(int argc, char **argv) {
         return write_text(path, *static_cast<const std::string *>(what));
     };
     if (!put(out_dir + "/scalable/apps", name + ".svg", write_svg, &text)) return 1;
+    for (int size : SIZES) {
+        struct sheet_job {
+            std::vector<uint8_t> px;
+            int size;
+        } job{draw_sheet(size), size};
+        auto write_sheet = [](const char *path, const void *what) {
+            auto *j = static_cast<const sheet_job *>(what);
+            return write_png_rgba(path, j->px, j->size);
+        };
+        std::string dir = out_dir + "/" + std::to_string(size) + "x" + std::to_string(size) + "/mimetypes";
+        if (!put(dir, std::string(TYPE_ICON) + ".png", write_sheet, &job)) return 1;
+    }
+    text = sheet_svg();
+    if (!put(out_dir + "/scalable/mimetypes", std::string(TYPE_ICON) + ".svg", write_svg, &text)) return 1;
     return 0;
 }

@@ -35,9 +35,12 @@ std::vector<std::string> expected_files(void) {
         "share/doc/morventa/copyright", "share/doc/morventa/NOTICES", MV_WINDOW_MODULE_FILE, MV_FADEVIEW_MODULE_FILE,
         MV_MEDIA_MODULE_FILE,
     };
-    for (const char *size : {"16x16", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"})
+    for (const char *size : {"16x16", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"}) {
         files.push_back(std::string("share/icons/hicolor/") + size + "/apps/morventa.png");
+        files.push_back(std::string("share/icons/hicolor/") + size + "/mimetypes/image-x-morventa-zq.png");
+    }
     files.push_back("share/icons/hicolor/scalable/apps/morventa.svg");
+    files.push_back("share/icons/hicolor/scalable/mimetypes/image-x-morventa-zq.svg");
     for (const std::string &page : man_pages()) files.push_back("share/man/man1/" + page + ".gz");
     return files;
 }
