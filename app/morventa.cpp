@@ -3,6 +3,7 @@
 // usage text, and the run from start to teardown.
 #include "app/morventa.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +16,6 @@
 #include "platform/dos/conio.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/messages.h"
-#include "platform/dos/sjis_bytes.h"
 #include "platform/frontends/title.h"
 
 // "PC98.BGI の登録に失敗しました。"
@@ -83,23 +83,41 @@ static void show_hidden(void) {
                "\x82\xe5\x82\xf1\x82\xa9(^-^;;\n"));
 }
 
-// Copies an option value into an 80-byte name buffer. A longer value is cut
-// after the last whole character that fits in 79 bytes, so a double-byte
-// character is never split.
+// Copies an option value into an 80-byte name buffer; a longer value (which
+// morventa_main has refused by then) is cut short of the buffer's end.
 static void set_name(char *name, const char *value) {
-    size_t len = strlen(value);
-    size_t keep = len;
-    if (len > NAME_SIZE - 1) {
-        size_t i = 0;
-        while (i < len) {
-            size_t step = (sjis_lead((uint8_t)value[i]) && i + 1 < len) ? 2 : 1;
-            if (i + step > NAME_SIZE - 1) break;
-            i += step;
-        }
-        keep = i;
+    size_t n = strnlen(value, NAME_SIZE - 1);
+    memcpy(name, value, n);
+    name[n] = 0;
+}
+
+// A -m or -o option: its value, null for any other argument.
+static const char *name_value(const char *arg) {
+    if (arg[0] != '-' && arg[0] != '/') return nullptr;
+    switch (arg[1]) {
+    case 'm':
+    case 'M':
+    case 'o':
+    case 'O': return arg + 2;
+    default: return nullptr;
     }
-    memcpy(name, value, keep);
-    name[keep] = 0;
+}
+
+int overlong_name_option(int argc, char **argv) {
+    for (int i = 1; i < argc; i++) {
+        const char *value = name_value(argv[i]);
+        if (value && std::strlen(value) > static_cast<size_t>(NAME_SIZE - 1)) return i;
+    }
+    return 0;
+}
+
+void refuse_overlong_names(int argc, char **argv) {
+    int i = overlong_name_option(argc, argv);
+    if (i == 0) return;
+    // A longer name would be cut into another file's name.
+    std::fprintf(stderr, "%s: %.2s: the name is %zu bytes long; a name may have at most %d bytes\n",
+                 program_invocation_short_name, argv[i], std::strlen(argv[i] + 2), NAME_SIZE - 1);
+    exit(USAGE_STATUS);
 }
 
 // The value of -c: blanks skipped, an optional sign, digits up to the first
@@ -152,6 +170,7 @@ void read_options(int argc, char **argv) {
 }
 
 int morventa_main(int argc, char **argv) {
+    refuse_overlong_names(argc, argv);
     dos_tell_refused_names();  // the program's own texts say only that an open failed
     init_graphics();
     settings_reset();

@@ -2,10 +2,11 @@
 // Fuzz target: the option reader. The input is the argument list, the
 // arguments separated by NUL bytes, each taken from UTF-8 to Shift-JIS as
 // the host's arguments are. The usage and hidden options end the process,
-// so their letter is turned into one the reader ignores. Checked: both
-// names stay NUL-terminated within their 80 bytes and hold the value of the
-// last -m and -o (cut without splitting a character), the channel count and
-// the form switch are what the arguments say.
+// so their letter is turned into one the reader ignores. Checked: a list
+// holding a -m or -o name over 79 bytes is refused, naming the first such
+// argument; any other list leaves both names NUL-terminated within their 80
+// bytes holding the value of the last -m and -o whole, and the channel count
+// and the form switch what the arguments say.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -19,8 +20,6 @@ namespace fuzz_options {
 
 constexpr size_t ARGS_MAX = 64;
 constexpr size_t ARG_LIMIT = 150;  // "%1.150s"
-
-bool lead(uint8_t b) { return (b >= 0x80 && b <= 0xA0) || b >= 0xE0; }
 
 bool ends_program(uint8_t letter) {
     return letter == '?' || letter == 'h' || letter == 'H' || letter == 0xB6 || letter == 0xC0;
@@ -39,23 +38,11 @@ int16_t channels_of(const std::string &v) {
     return static_cast<int16_t>(static_cast<uint16_t>(n));
 }
 
-// name holds value, or when value is longer than 79 bytes its longest
-// start of whole characters that fits.
+// name holds value whole.
 void check_name(const char *name, const std::string &value) {
     size_t len = strnlen(name, NAME_SIZE);
     FUZZ_CHECK(len < static_cast<size_t>(NAME_SIZE));
-    FUZZ_CHECK(value.compare(0, len, name, len) == 0);
-    if (value.size() <= static_cast<size_t>(NAME_SIZE - 1)) {
-        FUZZ_CHECK(len == value.size());
-        return;
-    }
-    size_t whole = 0;
-    while (true) {
-        size_t step = lead(static_cast<uint8_t>(value[whole])) && whole + 1 < value.size() ? 2 : 1;
-        if (whole + step > static_cast<size_t>(NAME_SIZE - 1)) break;
-        whole += step;
-    }
-    FUZZ_CHECK(len == whole);
+    FUZZ_CHECK(len == value.size() && value.compare(0, len, name, len) == 0);
 }
 
 }  // namespace fuzz_options
@@ -82,10 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     std::string zq = "test.zq", out = "test.mml";
     int16_t channels = 6, sync = 0;
+    int overlong = 0;  // the first argument with a name over 79 bytes
     for (size_t i = 1; i < args.size(); i++) {
         std::string a = args[i].substr(0, ARG_LIMIT);
         if (a.size() < 2 || (a[0] != '-' && a[0] != '/')) continue;
         std::string value = a.substr(2);
+        const bool name = a[1] == 'm' || a[1] == 'M' || a[1] == 'o' || a[1] == 'O';
+        if (name && value.size() > static_cast<size_t>(NAME_SIZE - 1) && !overlong) overlong = static_cast<int>(i);
         switch (a[1]) {
         case 'm': case 'M': zq = value; break;
         case 'o': case 'O': out = value; break;
@@ -95,6 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
     }
 
+    // Such a list never reaches the reader: morventa ends with its usage status.
+    FUZZ_CHECK(overlong_name_option(static_cast<int>(args.size()), argv.data()) == overlong);
+    if (overlong) return 0;
     settings_reset();
     read_options(static_cast<int>(args.size()), argv.data());
 

@@ -43,15 +43,6 @@ TEST_P(Options, Settings) {
     EXPECT_EQ(got.sync, c.want.sync);
 }
 
-const std::string PAIR = "\x82\xa0";
-const std::string A79(79, 'a');
-
-std::string repeat(const std::string &s, int n) {
-    std::string r;
-    for (int i = 0; i < n; i++) r += s;
-    return r;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Lists, Options,
     ::testing::Values(
@@ -74,19 +65,35 @@ INSTANTIATE_TEST_SUITE_P(
         option_case{"argument_cut_at_150", {"-c" + std::string(148, '0') + "7"}, {"test.zq", "test.mml", 0, 0}},
         option_case{"g_with_tail", {"-Gxyz"}, {"test.zq", "test.mml", 6, 1}},
         option_case{"ignored", {"-x", "-", "/", "", " -c5", "x-c5", "\\c5"}, {"test.zq", "test.mml", 6, 0}},
-        // Names longer than 79 bytes are cut at 79 without splitting a pair.
-        option_case{"long_name_cut", {"-m" + A79 + "bcd"}, {A79, "test.mml", 6, 0}},
-        option_case{"long_name_pair_dropped", {"-o" + std::string(78, 'a') + PAIR + "z"},
-                    {"test.zq", std::string(78, 'a'), 6, 0}},
-        option_case{"long_name_pair_kept", {"-m" + std::string(77, 'a') + PAIR + "z"},
-                    {std::string(77, 'a') + PAIR, "test.mml", 6, 0}},
-        // Every second byte here is in the lead range too: the pairs are
-        // counted from the start, so byte 79 ends a pair and stays.
-        option_case{"long_name_pairs_counted_from_start", {"-ma" + repeat("\x81\x81", 45)},
-                    {"a" + repeat("\x81\x81", 39), "test.mml", 6, 0}},
         // A name that fits is kept whole, even one ending in a lead byte.
         option_case{"name_of_79_bytes_whole", {"-m" + std::string(78, 'a') + "\x82"},
                     {std::string(78, 'a') + "\x82", "test.mml", 6, 0}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A -m or -o name over 79 bytes is refused before anything runs (a cut name
+// would be another file's); the first such argument is the one named.
+TEST(OverlongNames, TheFirstMOrOOver79BytesIsFound) {
+    struct overlong_case {
+        std::vector<std::string> args;
+        int found;
+    };
+    const std::string PAIR = "\x82\xa0";
+    const overlong_case cases[] = {
+        {{"-m" + std::string(79, 'a'), "-o" + std::string(77, 'a') + PAIR}, 0},
+        {{"-m" + std::string(80, 'a')}, 1},
+        {{"-c6", "/O" + std::string(78, 'a') + PAIR}, 2},
+        {{"-M" + std::string(200, 'a'), "-o" + std::string(90, 'a')}, 1},
+        {{"-mshort", "/o" + std::string(80, 'a')}, 2},
+        // Only -m and -o take a name; an argument of another letter may be long.
+        {{"-x" + std::string(100, 'a'), "-c" + std::string(100, '1'), std::string(100, 'a')}, 0},
+    };
+    for (const overlong_case &c : cases) {
+        std::vector<std::string> store = c.args;
+        std::vector<char *> argv{const_cast<char *>("morventa")};
+        for (std::string &a : store) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        EXPECT_EQ(overlong_name_option(static_cast<int>(argv.size()) - 1, argv.data()), c.found) << c.args[0];
+    }
+}
 
 }  // namespace

@@ -620,17 +620,17 @@ const fault_case CASES[] = {
          EXPECT_EQ(read_file(s.path(std::string(75, 'o') + ".mml")), full_palette_line(field_of(sample())));
      }},
 
-    {"NamesOf80BytesAreCutTo79",
+    {"NamesOf80BytesAreRefused",
      [](session &s) {
          s.spec.args = {"-m" + std::string(80, 'p'), "-o" + std::string(76, 'o') + ".mml"};
-         s.changes = {std::string(76, 'o') + ".mm"};
+         s.status = 2;
          s.keys("x\rs\rq\r");
      },
      [](const session &s, const child_result &r) {
-         EXPECT_EQ(read_file(s.path(std::string(76, 'o') + ".mm")), full_palette_line(field_of("")));
-         EXPECT_FALSE(file_exists(s.path(std::string(76, 'o') + ".mml")));
-         EXPECT_FALSE(file_exists(s.path("pppppppp.zq")));
-         EXPECT_TRUE(contains(console_log(r), MSG_ZQ_OPEN));
+         // Nothing is opened: no script or picture appears (checked for every row), nor a strip file.
+         EXPECT_FALSE(file_exists(s.path(STRIP)));
+         EXPECT_EQ(r.err, "morventa: -m: the name is 80 bytes long; a name may have at most 79 bytes\n");
+         EXPECT_EQ(console_log(r), "");
      }},
 
     {"TypedPictureNameOf100Bytes",
