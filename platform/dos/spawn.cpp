@@ -42,9 +42,14 @@ std::string find_program(const char *dos_name) {
         }
     }
     for (const std::string &d : dirs) {
+        const std::string sep = std::strchr(HOST_FOLDER_SEPARATORS, d.back()) ? "" : std::string(1, HOST_FOLDER_SEPARATORS[0]);
+        // The name as spelled first, by the host's own test (the only one
+        // that takes a folder past MAX_PATH on Windows); then as the look-up
+        // finds it.
+        if (spawn_is_program(d + sep + spelled)) return d + sep + spelled;
         std::string e = host_entry(d, spelled);
-        if (e.empty()) continue;
-        std::string cand = std::strchr(HOST_FOLDER_SEPARATORS, d.back()) ? d + e : d + HOST_FOLDER_SEPARATORS[0] + e;
+        if (e.empty() || e == spelled) continue;
+        std::string cand = d + sep + e;
         if (spawn_is_program(cand)) return cand;
     }
     return "";

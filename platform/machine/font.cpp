@@ -12,7 +12,9 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <fcntl.h>
 #include <iconv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -38,6 +40,7 @@ enum glyph_state : uint8_t { GLYPH_UNKNOWN = 0, GLYPH_FONT = 1, GLYPH_BOX = 2 };
 std::mutex font_lock;  // guards the faces and the loading of glyphs
 FT_Library ft_lib;
 FT_Face face_single, face_double, face_fallback;
+std::string bytes_single, bytes_double, bytes_fallback;  // each face's file, read whole
 int ascent_single, ascent_double, ascent_fallback;  // baseline offset from the cell's top row
 bool fonts_opened, fallback_opened;
 bool fonts_warned;   // a font warning has been printed: at most one line per run
@@ -57,13 +60,43 @@ int sjis_slot(uint8_t lead, uint8_t trail) {
     return l * SJIS_TRAILS + (trail - 0x40);
 }
 
-FT_Face open_face(const std::string &path, int width, int *ascent) {
+// The whole of a regular file at path in bytes, read through the host's
+// open(), which takes a path past MAX_PATH on Windows (FreeType's own file
+// calls do not); false when it cannot be read or is larger than any font.
+bool read_font_file(const std::string &path, std::string *bytes) {
+    constexpr off_t FONT_FILE_MAX = 64 << 20;
+    bytes->clear();
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= FONT_FILE_MAX;
+    if (ok) bytes->resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (ok && got < bytes->size()) {
+        ssize_t k = read(fd, bytes->data() + got, bytes->size() - got);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) ok = false;
+        else got += static_cast<size_t>(k);
+    }
+    close(fd);
+    if (!ok) bytes->clear();
+    return ok;
+}
+
+// The face of the file at path, its bytes kept in bytes for as long as it lives.
+FT_Face open_face(const std::string &path, std::string *bytes, int width, int *ascent) {
     FT_Face face = nullptr;
-    if (FT_New_Face(ft_lib, path.c_str(), 0, &face) != 0) return nullptr;
+    if (!read_font_file(path, bytes)) return nullptr;
+    if (FT_New_Memory_Face(ft_lib, reinterpret_cast<const FT_Byte *>(bytes->data()), static_cast<FT_Long>(bytes->size()),
+                           0, &face) != 0) {
+        bytes->clear();
+        return nullptr;
+    }
     bool sized = face->num_fixed_sizes > 0 ? FT_Select_Size(face, 0) == 0
                                            : FT_Set_Pixel_Sizes(face, width, GLYPH_H) == 0;
     if (!sized || face->num_charmaps < 1 || FT_Set_Charmap(face, face->charmaps[0]) != 0) {
         FT_Done_Face(face);
+        bytes->clear();
         return nullptr;
     }
     *ascent = (int)(face->size->metrics.ascender >> 6);
@@ -86,8 +119,8 @@ void open_fonts_locked() {
     std::string path_single = font_base + FONT_SINGLE_FILE, path_double = font_base + FONT_DOUBLE_FILE;
     if (!ft_lib && FT_Init_FreeType(&ft_lib) != 0) ft_lib = nullptr;
     if (ft_lib) {
-        face_single = open_face(path_single, 8, &ascent_single);
-        face_double = open_face(path_double, 16, &ascent_double);
+        face_single = open_face(path_single, &bytes_single, 8, &ascent_single);
+        face_double = open_face(path_double, &bytes_double, 16, &ascent_double);
     }
     if (face_single && face_double) return;
     fonts_warned = true;
@@ -109,7 +142,7 @@ void open_fallback_locked() {
     if (fallback_opened) return;
     fallback_opened = true;
     std::string path = font_base + FONT_FALLBACK_FILE;
-    if (ft_lib) face_fallback = open_face(path, 16, &ascent_fallback);
+    if (ft_lib) face_fallback = open_face(path, &bytes_fallback, 16, &ascent_fallback);
     if (face_fallback) cp932 = iconv_open("UTF-32LE", "CP932");
     if (face_fallback && cp932 == reinterpret_cast<iconv_t>(-1)) {
         FT_Done_Face(face_fallback);
@@ -237,6 +270,9 @@ void font_reset(void) {
     if (face_double) FT_Done_Face(face_double);
     if (face_fallback) FT_Done_Face(face_fallback);
     face_single = face_double = face_fallback = nullptr;
+    bytes_single.clear();
+    bytes_double.clear();
+    bytes_fallback.clear();
     if (cp932 != reinterpret_cast<iconv_t>(-1)) iconv_close(cp932);
     cp932 = reinterpret_cast<iconv_t>(-1);
     if (ft_lib) FT_Done_FreeType(ft_lib);

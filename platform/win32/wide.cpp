@@ -29,6 +29,22 @@ std::string wide_to_utf8(const wchar_t *s) {
     return u;
 }
 
+std::wstring host_wide_path(const char *path) {
+    // 12 below MAX_PATH: a folder's name must leave room for an 8.3 name in it.
+    constexpr size_t LONG_FROM = MAX_PATH - 12;
+    std::wstring w = utf8_to_wide(path);
+    if (w.size() < LONG_FROM || w.compare(0, 4, L"\\\\?\\") == 0 || w.compare(0, 4, L"\\\\.\\") == 0) return w;
+    // The full form ('/' as '\', "." and ".." resolved): \\?\ takes neither.
+    DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return w;
+    std::wstring full(n, L'\0');
+    n = GetFullPathNameW(w.c_str(), n, full.data(), nullptr);
+    if (n == 0 || n >= full.size()) return w;
+    full.resize(n);
+    if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
 std::string program_path_utf8(void) {
     std::wstring buf(1024, L'\0');
     for (;;) {

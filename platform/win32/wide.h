@@ -7,6 +7,11 @@
 
 std::wstring utf8_to_wide(const char *s);
 std::string wide_to_utf8(const wchar_t *s);
+// A path (UTF-8) for the wide file calls: one near MAX_PATH or longer made
+// absolute and given the \\?\ form (\\?\UNC\ for a network one), which
+// takes it whole where Windows has not been told to take long paths; a
+// shorter one as it is.
+std::wstring host_wide_path(const char *path);
 std::string program_path_utf8(void);   // the running program's file, "" when unknown
 std::string program_folder_utf8(void); // its folder with a trailing '\', "" when unknown
 int win32_errno(unsigned long error);

@@ -121,3 +121,51 @@ if [ "$(cat "$nm/tools/zqconv-device.err")" = "zqconv: nul.png: cannot write it:
 else
   bad "zqconv and fadeview outputs" "$(cat "$nm/tools/"*.err | tr '\n' '|')"
 fi
+
+echo "== the programs in a folder past MAX_PATH"
+seg=$(printf 'x%.0s' {1..60})
+lf=$work/long/$seg-1/$seg-2/$seg-3/$seg-4/morventa
+mkdir -p "$lf" "$work/long/linux" "$work/long/windows"
+cp -r "$win/." "$lf/"
+unaware=""
+for p in morventa.exe zq.exe zqconv.exe fadeview.exe; do
+  grep -qa 'longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">true' "$lf/$p" || unaware+=" $p"
+done
+if [ -z "$unaware" ]; then ok "the four programs' manifests are long-path aware"; else bad "manifests" "not long-path aware:$unaware"; fi
+for side in linux windows; do cp "$lin/sample.zq" "$work/long/$side/"; done
+(cd "$work/long/linux" && printf '7X' | MORVENTA_VIDEO=headless MORVENTA_SCREENSHOT=shot.png "$lin/morventa" -msample.zq -oout.mml \
+   >/dev/null 2>stderr)
+(cd "$work/long/windows" && printf '7X' | MORVENTA_VIDEO=headless MORVENTA_SCREENSHOT=shot.png wine "$lf/morventa.exe" -msample.zq -oout.mml \
+   >/dev/null 2>stderr)
+# The picture shown (the displayer ran) and the bar's characters drawn (the fonts were read).
+if [ "${#lf}" -gt 260 ] && cmp -s "$work/long/linux/shot.png" "$work/long/windows/shot.png" &&
+   cmp -s "$work/long/linux/stderr" "$work/long/windows/stderr"; then
+  ok "morventa from a folder of ${#lf} characters: the displayer starts and the fonts are read"
+else
+  bad "morventa from a long folder" "$(head -2 "$work/long/windows/stderr" | tr '\n' '|')"
+fi
+(cd "$work/long/linux" && env -u LC_ALL LANG=en_US.UTF-8 MORVENTA_VIDEO=headless "$lin/morventa" -? >english 2>&1)
+(cd "$work/long/windows" && env -u LC_ALL LANG=en_US.UTF-8 MORVENTA_VIDEO=headless wine "$lf/morventa.exe" -? >english 2>&1)
+if grep -q 'Palette maker' "$work/long/windows/english" && cmp -s "$work/long/linux/english" "$work/long/windows/english"; then
+  ok "the English catalogue read from the long folder"
+else
+  bad "the catalogue from a long folder" "$(head -1 "$work/long/windows/english")"
+fi
+
+echo "== a name over 79 bytes is refused"
+long_name=$(printf 'n%.0s' {1..76}).mml
+for side in linux windows; do
+  mkdir -p "$work/long-name/$side"
+  cp "$lin/sample.zq" "$work/long-name/$side/"
+done
+(cd "$work/long-name/linux" && printf 'X\rQ\r' | MORVENTA_VIDEO=headless "$lin/morventa" -msample.zq "-o$long_name" >stdout 2>stderr
+ echo $? >status)
+(cd "$work/long-name/windows" && printf 'X\rQ\r' | MORVENTA_VIDEO=headless wine "$win/morventa.exe" -msample.zq "-o$long_name" >stdout 2>stderr
+ echo $? >status)
+if [ "$(cat "$work/long-name/windows/status")" = 2 ] && grep -q 'at most 79 bytes' "$work/long-name/windows/stderr" &&
+   cmp -s "$work/long-name/linux/stderr" "$work/long-name/windows/stderr" &&
+   [ "$(cd "$work/long-name/windows" && ls)" = "$(printf 'sample.zq\nstatus\nstderr\nstdout')" ]; then
+  ok "-o of 80 bytes: status 2, \"$(cat "$work/long-name/windows/stderr")\", nothing made"
+else
+  bad "-o of 80 bytes" "status $(cat "$work/long-name/windows/status"), $(head -1 "$work/long-name/windows/stderr")"
+fi

@@ -81,7 +81,7 @@ int open(const char *path, int flags, ...) {
         mode = va_arg(ap, int);
         va_end(ap);
     }
-    std::wstring w = utf8_to_wide(path);
+    std::wstring w = host_wide_path(path);
     if (w.empty()) {
         errno = ENOENT;
         return -1;
@@ -178,7 +178,7 @@ int mv_rename(const char *from, const char *to) {
         errno = refused;
         return -1;
     }
-    std::wstring a = utf8_to_wide(from), b = utf8_to_wide(to);
+    std::wstring a = host_wide_path(from), b = host_wide_path(to);
     if (MoveFileExW(a.c_str(), b.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
     errno = win32_errno(GetLastError());
     return -1;
@@ -188,15 +188,15 @@ char *realpath(const char *path, char *resolved) {
     std::wstring w = utf8_to_wide(path);
     wchar_t full[MAX_PATH * 4];
     DWORD n = GetFullPathNameW(w.c_str(), MAX_PATH * 4, full, nullptr);
-    if (n == 0 || n >= MAX_PATH * 4 || GetFileAttributesW(full) == INVALID_FILE_ATTRIBUTES) {
+    std::string u = n == 0 || n >= MAX_PATH * 4 ? "" : wide_to_utf8(full);
+    if (u.empty() || GetFileAttributesW(host_wide_path(u.c_str()).c_str()) == INVALID_FILE_ATTRIBUTES) {
         errno = ENOENT;
         return nullptr;
     }
-    std::string u = wide_to_utf8(full);
     for (char &c : u)
         if (c == '\\') c = '/';  // one separator, as the callers compare paths
     if (resolved) {
-        snprintf(resolved, MAX_PATH, "%s", u.c_str());
+        snprintf(resolved, PATH_MAX, "%s", u.c_str());  // a caller's buffer holds PATH_MAX
         return resolved;
     }
     return _strdup(u.c_str());

@@ -37,7 +37,7 @@ bool id_of_handle(HANDLE h, file_id *id) {
 }
 
 bool id_of_path(const std::string &path, file_id *id) {
-    std::wstring w = utf8_to_wide(path.c_str());
+    std::wstring w = host_wide_path(path.c_str());
     if (w.empty()) return false;
     HANDLE h = CreateFileW(w.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);

@@ -42,11 +42,33 @@ std::string spawn_search_folder(const std::string &entry) {
 }
 
 bool spawn_is_program(const std::string &path) {
-    DWORD a = GetFileAttributesW(utf8_to_wide(path.c_str()).c_str());
+    DWORD a = GetFileAttributesW(host_wide_path(path.c_str()).c_str());
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 namespace {
+
+// The command line with the short (8.3) form of a program's path as its
+// first word, for a program whose path is too long for CreateProcess to
+// take; "" where the volume gives no short form that fits.
+std::wstring short_form_command(const std::string &prog, const std::vector<std::string> &args) {
+    std::wstring full = host_wide_path(prog.c_str());
+    DWORD n = GetShortPathNameW(full.c_str(), nullptr, 0);
+    if (n == 0) return L"";
+    std::wstring shortened(n, L'\0');
+    n = GetShortPathNameW(full.c_str(), shortened.data(), n);
+    if (n == 0 || n >= shortened.size()) return L"";
+    shortened.resize(n);
+    if (shortened.compare(0, 4, L"\\\\?\\") == 0) shortened.erase(0, 4);
+    if (shortened.size() >= MAX_PATH) return L"";
+    std::wstring cmd;
+    append_quoted_argument(cmd, shortened);
+    for (size_t i = 1; i < args.size(); ++i) {
+        cmd += L' ';
+        append_quoted_argument(cmd, utf8_to_wide(args[i].c_str()));
+    }
+    return cmd;
+}
 
 HANDLE the_job(void) {
     if (!job) {
@@ -115,6 +137,17 @@ int spawn_and_wait(const std::string &prog, std::vector<std::string> &args) {
     BOOL ok = have_list && CreateProcessW(wprog.c_str(), cmd.data(), nullptr, nullptr, n_inherit > 0, flags,
                                           nullptr, nullptr, &si.StartupInfo, &pi);
     DWORD err = ok ? 0 : GetLastError();
+    // A path past MAX_PATH (the program in a long folder): the process calls
+    // take none, long-path aware or not; its short form can start it, named
+    // at the head of the command line (the child's argv[0]).
+    if (!ok && have_list && wprog.size() >= MAX_PATH - 12) {
+        std::wstring short_cmd = short_form_command(prog, args);
+        if (!short_cmd.empty()) {
+            ok = CreateProcessW(nullptr, short_cmd.data(), nullptr, nullptr, n_inherit > 0, flags, nullptr, nullptr,
+                                &si.StartupInfo, &pi);
+            if (ok) err = 0;
+        }
+    }
     if (have_list) DeleteProcThreadAttributeList(attrs);
     close_std();
     if (!ok) {

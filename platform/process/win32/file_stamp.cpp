@@ -9,7 +9,7 @@
 bool file_stamp_of(const char *path, file_stamp *s) {
     *s = file_stamp{};
     if (!path) return false;
-    std::wstring w = utf8_to_wide(path);
+    std::wstring w = host_wide_path(path);
     HANDLE h = CreateFileW(w.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
