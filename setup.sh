@@ -14,7 +14,7 @@ if [ "$what" = test ]; then
   PACKAGES+=(xvfb xauth xdotool x11-apps clang-14 libclang-rt-14-dev man-db
              dpkg-dev lintian desktop-file-utils appstream
              shared-mime-info libglib2.0-bin libxml2-utils strace
-             gifsicle imagemagick python3-pil tumbler dbus xdg-utils libfile-mimeinfo-perl)
+             gifsicle imagemagick python3-pil tumbler dbus xdg-utils libfile-mimeinfo-perl openbox)
 fi
 
 if [ "$what" = windows ] || [ "$what" = test-windows ]; then

@@ -92,6 +92,39 @@ void catch_stop_signals(void) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
+// Where the window system tells the frame (Windows before the window is
+// shown, an X11 window manager once it has framed it), the default size and
+// the place keep the whole frame inside the usable area: under --watch the
+// frame, not the picture, stands at the top right, in the room the editor's
+// framed window leaves at the left (scaled to that room when a half size is
+// still too wide).
+void fit_frame(player &pl, SDL_Rect usable, int asked, int x, int y, int *w, int *h, bool shown) {
+    window_borders frame = shown ? window_frame_once_shown(pl.win) : window_frame_of(pl.win);
+    if (usable.w <= 0 || usable.h <= 0 || !(frame.top || frame.left || frame.bottom || frame.right)) return;
+    const int frame_w = frame.left + frame.right, frame_h = frame.top + frame.bottom;
+    if (pl.opt->scale_halves == 0) {
+        int editor = window_initial_scale(asked ? asked : WINDOW_DEFAULT_SCALE, usable.w - frame_w, usable.h - frame_h);
+        int nw, nh;
+        if (pl.opt->watch) {
+            const int room = usable.w - (SCREEN_W * editor + frame_w) - frame_w;
+            nw = SCREEN_W * fv_watch_scale_halves(usable.w - 2 * frame_w, usable.h - frame_h, editor) / 2;
+            if (nw > room && room >= SCREEN_W / 4) nw = room;
+            nh = nw * SCREEN_H / SCREEN_W;
+            x = usable.x + usable.w;  // moved left until the frame fits
+        } else {
+            nw = SCREEN_W * (asked ? asked : editor);
+            nh = SCREEN_H * (asked ? asked : editor);
+        }
+        if (nw != *w || nh != *h) {
+            SDL_SetWindowSize(pl.win, nw, nh);
+            *w = nw;
+            *h = nh;
+        }
+    }
+    SDL_Point at = window_frame_place(x, y, *w, *h, frame, usable);
+    SDL_SetWindowPosition(pl.win, at.x, at.y);
+}
+
 bool open_window(player &pl) {
     // --scale, then MORVENTA_SCALE, are taken as they are; the default
     // shrinks to fit the display, and under --watch stands at its right edge
@@ -108,8 +141,8 @@ bool open_window(player &pl) {
         y = usable.y;
     }
     if (halves == 0) halves = 2 * (asked ? asked : window_initial_scale(WINDOW_DEFAULT_SCALE, usable.w, usable.h));
-    pl.win = SDL_CreateWindow("fadeview", x, y, SCREEN_W * halves / 2, SCREEN_H * halves / 2,
-                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+    int w = SCREEN_W * halves / 2, h = SCREEN_H * halves / 2;
+    pl.win = SDL_CreateWindow("fadeview", x, y, w, h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!pl.win) return false;
     pl.ren = SDL_CreateRenderer(pl.win, -1, SDL_RENDERER_ACCELERATED);
     if (!pl.ren) pl.ren = SDL_CreateRenderer(pl.win, -1, SDL_RENDERER_SOFTWARE);
@@ -119,27 +152,9 @@ bool open_window(player &pl) {
     if (!pl.tex) return false;
     SDL_SetTextureScaleMode(pl.tex, SDL_ScaleModeNearest);
     SDL_SetWindowMinimumSize(pl.win, SCREEN_W / 4, SCREEN_H / 4);
-    // Where the window system tells its frame now (Windows), the default
-    // scale and the place keep the whole frame inside the usable area: under
-    // --watch the frame, not the picture, stands at the top right, and the
-    // room left for the editor is what its framed window takes.
-    window_borders frame = window_frame_of(pl.win);
-    if (usable.w > 0 && usable.h > 0 && (frame.top || frame.left || frame.bottom || frame.right)) {
-        const int frame_w = frame.left + frame.right, frame_h = frame.top + frame.bottom;
-        if (pl.opt->scale_halves == 0) {
-            int editor = window_initial_scale(asked ? asked : WINDOW_DEFAULT_SCALE, usable.w - frame_w, usable.h - frame_h);
-            int fitted = pl.opt->watch ? fv_watch_scale_halves(usable.w - 2 * frame_w, usable.h - frame_h, editor)
-                                       : 2 * (asked ? asked : editor);
-            if (fitted != halves) {
-                halves = fitted;
-                SDL_SetWindowSize(pl.win, SCREEN_W * halves / 2, SCREEN_H * halves / 2);
-            }
-            if (pl.opt->watch) x = usable.x + usable.w;  // moved left until the frame fits
-        }
-        SDL_Point at = window_frame_place(x, y, SCREEN_W * halves / 2, SCREEN_H * halves / 2, frame, usable);
-        SDL_SetWindowPosition(pl.win, at.x, at.y);
-    }
+    fit_frame(pl, usable, asked, x, y, &w, &h, false);
     SDL_ShowWindow(pl.win);
+    fit_frame(pl, usable, asked, x, y, &w, &h, true);
     return true;
 }
 

@@ -7,8 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <sstream>
 #include <thread>
 
 #include "fadeview_support.h"
@@ -247,6 +251,66 @@ TEST(FadeviewWindow, WatchWaitsForAScriptNotYetWritten) {
     ASSERT_EQ(m.status, 0);
     EXPECT_TRUE(r.title_holds("new one - frame")) << r.title();
     EXPECT_EQ(r.end(), 0);
+}
+
+
+// With a real window manager (openbox) on a 1600 x 1000 and a 1280 x 800
+// screen: the preview that fadeview --watch puts at the top right and the
+// editor opened after it stand side by side, neither covering the other,
+// and both wholly on the screen with room for their title bars.
+TEST(FadeviewWindow, WatchAndTheEditorStandSideBySideUnderAWindowManager) {
+    if (access("/usr/bin/openbox", X_OK) != 0) GTEST_SKIP() << "openbox is not installed";
+    struct screen_case {
+        const char *screen;
+        int w, h;
+    } screens[] = {{"1600x1000x24", 1600, 1000}, {"1280x800x24", 1280, 800}};
+    for (const screen_case &sc : screens) {
+        SCOPED_TRACE(sc.screen);
+        xvfb_server x;
+        std::string why;
+        if (!xvfb_start(x, &why, sc.screen)) GTEST_SKIP() << why;
+        std::string dir = folder_with_sample("fv-beside");
+        morventa_session(dir, "b03\rdusk\r");
+        child_run wm = start_background("/usr/bin/openbox", {}, dir, {"DISPLAY=" + x.display}, CLEARED, "", "");
+        // The manager is up once it has framed a window: the player's own.
+        player_run preview;
+        preview.display = x.display;
+        preview.dir = dir;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        preview.start({"sample.mml", "--watch"}, "MORVENTA_SCALE=");
+        ASSERT_NE(preview.window, 0u) << read_file(dir + "/stderr");
+        child_run editor = start_background(MV_MORVENTA_BIN, {"-msample.zq", "-oout.mml"}, dir, {"DISPLAY=" + x.display},
+                                            CLEARED, dir + "/editor.out", dir + "/editor.err");
+        unsigned long ew = wait_window(x.display, "morventa - sample.zq", 15000, editor.pid);
+        ASSERT_NE(ew, 0u) << read_file(dir + "/editor.err");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // placed once framed
+        auto rect = [&](unsigned long w) {
+            std::string g = x_tool(x.display, XDOTOOL, {"getwindowgeometry", "--shell", std::to_string(w)});
+            std::map<std::string, int> v;
+            std::istringstream lines(g);
+            for (std::string line; std::getline(lines, line);)
+                if (size_t eq = line.find('='); eq != std::string::npos) v[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+            return std::array<int, 4>{v["X"], v["Y"], v["WIDTH"], v["HEIGHT"]};
+        };
+        auto p = rect(preview.window), e = rect(ew);
+        std::string both = "editor " + std::to_string(e[2]) + "x" + std::to_string(e[3]) + "+" + std::to_string(e[0]) + "+" +
+                           std::to_string(e[1]) + ", preview " + std::to_string(p[2]) + "x" + std::to_string(p[3]) + "+" +
+                           std::to_string(p[0]) + "+" + std::to_string(p[1]);
+        EXPECT_LE(e[0] + e[2], p[0]) << both;  // the editor left of the preview
+        for (const auto &r : {p, e}) {
+            EXPECT_GE(r[0], 0) << both;
+            EXPECT_GE(r[1], 10) << both;  // a title bar above
+            EXPECT_LE(r[0] + r[2], sc.w) << both;
+            EXPECT_LE(r[1] + r[3], sc.h) << both;
+        }
+        x_tool(x.display, XDOTOOL, {"windowfocus", std::to_string(ew)});
+        x_tool(x.display, XDOTOOL, {"key", "--delay", "60", "q", "Return"});
+        EXPECT_EQ(end_child(editor, 15000), 0) << read_file(dir + "/editor.err");
+        preview.window = 0;
+        end_child(preview.child, 0);
+        end_child(wm, 0);
+        xvfb_stop(x);
+    }
 }
 
 }  // namespace

@@ -44,7 +44,9 @@ TEST(WindowScreenFit, ScaleShrinksToFitAndF11WorksWithoutAWindowManager) {
                               {"MORVENTA_VIDEO", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"}, "", dir + "/stderr");
     unsigned long win = wait_window(display, "morventa", 15000, run.pid);
     ASSERT_NE(win, 0u) << read_file(dir + "/stderr");
-    EXPECT_EQ(wait_geometry(display, win, "160,100 1280x800", 10000), "160,100 1280x800");
+    // At the left edge, centred from top to bottom: where fadeview --watch
+    // leaves room beside its preview at the top right.
+    EXPECT_EQ(wait_geometry(display, win, "0,100 1280x800", 10000), "0,100 1280x800");
     x_tool(display, XDOTOOL, {"windowfocus", std::to_string(win)});
 
     x_tool(display, XDOTOOL, {"key", "F11"});
@@ -55,7 +57,7 @@ TEST(WindowScreenFit, ScaleShrinksToFitAndF11WorksWithoutAWindowManager) {
     ASSERT_EQ(full.w, 1600);
 
     x_tool(display, XDOTOOL, {"key", "alt+Return"});
-    EXPECT_EQ(wait_geometry(display, win, "160,100 1280x800", 10000), "160,100 1280x800");
+    EXPECT_EQ(wait_geometry(display, win, "0,100 1280x800", 10000), "0,100 1280x800");
     kill(run.pid, SIGTERM);
     EXPECT_EQ(end_child(run, 10000), 128 + SIGTERM);
     ASSERT_TRUE(read_png(dir + "/shot.png", shot));

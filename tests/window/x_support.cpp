@@ -44,7 +44,7 @@ int mask_shift(uint32_t m) {
 
 }  // namespace
 
-bool xvfb_start(xvfb_server &x, std::string *why) {
+bool xvfb_start(xvfb_server &x, std::string *why, const char *screen) {
     if (access("/usr/bin/Xvfb", X_OK) != 0) {
         if (why) *why = "Xvfb is not installed (apt-get install xvfb)";
         return false;
@@ -53,7 +53,7 @@ bool xvfb_start(xvfb_server &x, std::string *why) {
     if (pipe(fds) != 0) return false;  // the write end is Xvfb's -displayfd, kept across its exec
     x.run = start_background("/usr/bin/Xvfb",
                              {"-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0",
-                              "1600x1000x24", "-noreset"},
+                              screen, "-noreset"},
                              "", {}, {}, "", "");
     close(fds[1]);
     std::string num;

@@ -17,8 +17,9 @@ struct xvfb_server {
     std::string display;  // ":N"
 };
 // Starts Xvfb on a free display number (it picks one itself: -displayfd),
-// 1600 x 1000 x 24, no TCP. False with the reason when it cannot.
-bool xvfb_start(xvfb_server &x, std::string *why);
+// of the screen given (1600 x 1000 x 24 unless told), no TCP. False with the
+// reason when it cannot.
+bool xvfb_start(xvfb_server &x, std::string *why, const char *screen = "1600x1000x24");
 void xvfb_stop(xvfb_server &x);
 
 // Starts program in the background (start_child): standard input from

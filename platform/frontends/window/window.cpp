@@ -157,6 +157,23 @@ bool create_renderer(void) {
     return true;
 }
 
+// The scale and place that keep the whole frame, title bar included, inside
+// the usable area, at its left edge, where a preview that fadeview --watch
+// puts at the top right leaves room; nothing when the frame is not told.
+void fit_frame(int asked, SDL_Rect usable, int *scale, bool shown) {
+    window_borders frame = shown ? window_frame_once_shown(ws.win) : window_frame_of(ws.win);
+    if (usable.w <= 0 || usable.h <= 0 || !(frame.top || frame.left || frame.bottom || frame.right)) return;
+    int fitted = window_initial_scale(asked ? asked : WINDOW_DEFAULT_SCALE, usable.w - frame.left - frame.right,
+                                      usable.h - frame.top - frame.bottom);
+    if (fitted != *scale) {
+        SDL_SetWindowSize(ws.win, SCREEN_W * fitted, SCREEN_H * fitted);
+        *scale = fitted;
+    }
+    SDL_Point at = window_frame_place(usable.x + frame.left, SDL_WINDOWPOS_CENTERED, SCREEN_W * fitted,
+                                      SCREEN_H * fitted, frame, usable);
+    SDL_SetWindowPosition(ws.win, at.x, at.y);
+}
+
 bool create_window(void) {
     // The factor asked for, made smaller when the window would not fit the screen.
     SDL_Rect usable{0, 0, 0, 0};
@@ -164,12 +181,13 @@ bool create_window(void) {
     int asked = window_scale_asked("morventa");
     int scale = window_initial_scale(asked ? asked : WINDOW_DEFAULT_SCALE, usable.w, usable.h);
     ws.shown_title = wanted_title();
+    // At the left edge, centred from top to bottom (see fit_frame).
+    int x = usable.w > 0 ? usable.x : static_cast<int>(SDL_WINDOWPOS_CENTERED);
     // Made hidden and shown once the renderer exists: an OpenGL renderer has
     // SDL make the window anew, and a window shown at once would flash up,
     // vanish and come back as another window.
-    ws.win = SDL_CreateWindow(ws.shown_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                           SCREEN_W * scale, SCREEN_H * scale,
-                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+    ws.win = SDL_CreateWindow(ws.shown_title.c_str(), x, SDL_WINDOWPOS_CENTERED, SCREEN_W * scale, SCREEN_H * scale,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!ws.win || !create_renderer()) {
         std::fprintf(stderr, "morventa: the window could not be opened: %s\n", SDL_GetError());
         if (ws.win) SDL_DestroyWindow(ws.win);
@@ -177,18 +195,11 @@ bool create_window(void) {
         return false;
     }
     SDL_SetWindowMinimumSize(ws.win, SCREEN_W / 4, SCREEN_H / 4);
-    // Where the window system tells its frame now (Windows), the scale and
-    // place keep the whole frame, title bar included, inside the usable area.
-    window_borders frame = window_frame_of(ws.win);
-    if (usable.w > 0 && usable.h > 0 && (frame.top || frame.left || frame.bottom || frame.right)) {
-        int fitted = window_initial_scale(asked ? asked : WINDOW_DEFAULT_SCALE, usable.w - frame.left - frame.right,
-                                          usable.h - frame.top - frame.bottom);
-        if (fitted != scale) SDL_SetWindowSize(ws.win, SCREEN_W * fitted, SCREEN_H * fitted);
-        SDL_Point at = window_frame_place(SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_W * fitted,
-                                          SCREEN_H * fitted, frame, usable);
-        SDL_SetWindowPosition(ws.win, at.x, at.y);
-    }
+    // Windows tells the frame before the window is shown, an X11 window
+    // manager once it has framed it.
+    fit_frame(asked, usable, &scale, false);
     SDL_ShowWindow(ws.win);
+    fit_frame(asked, usable, &scale, true);
     if (ws.text_on) SDL_StartTextInput();
     else SDL_StopTextInput();
     return true;

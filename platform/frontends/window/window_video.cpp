@@ -64,3 +64,17 @@ window_borders window_frame_of(SDL_Window *win) {
     if (SDL_GetWindowBordersSize(win, &b.top, &b.left, &b.bottom, &b.right) != 0) return window_borders{0, 0, 0, 0};
     return b;
 }
+
+window_borders window_frame_once_shown(SDL_Window *win) {
+    window_borders b = window_frame_of(win);
+    if (b.top || b.left || b.bottom || b.right || !window_manager_present(win)) return b;
+    // The manager's frame extents arrive as a property change: events are
+    // pumped (kept in SDL's queue for the program) until they do.
+    for (int waited = 0; waited < FRAME_WAIT_MS; waited += 10) {
+        SDL_PumpEvents();
+        b = window_frame_of(win);
+        if (b.top || b.left || b.bottom || b.right) return b;
+        SDL_Delay(10);
+    }
+    return b;
+}

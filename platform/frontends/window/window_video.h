@@ -25,3 +25,8 @@ int window_scale_asked(const char *program);
 // all 0 when it tells none yet (an X11 window manager frames a window only
 // once it is shown, and places it on the screen itself).
 window_borders window_frame_of(SDL_Window *win);
+// The same once win is shown: where a window manager frames it (X11), its
+// frame is told a moment later, waited for up to FRAME_WAIT_MS; all 0 with
+// no window manager, or none told by then.
+constexpr int FRAME_WAIT_MS = 300;
+window_borders window_frame_once_shown(SDL_Window *win);
