@@ -295,6 +295,8 @@ bool all_ascii(const char *s) {
 
 std::string utf8_to_sjis(const char *s, size_t n) { return convert_utf8(s, n, nullptr); }
 
+std::string argument_to_host(const char *s, size_t n) { return component_for_host(s, 0, n); }
+
 std::string argument_to_sjis(const char *s, size_t n) {
     arg_record *rec = new arg_record;
     rec->sjis = convert_utf8(s, n, &rec->units);

@@ -12,10 +12,15 @@
 size_t sjis_char_len(const char *s, size_t n, size_t i);
 // Shift-JIS to UTF-8; what cannot be decoded becomes U+FFFD.
 std::string sjis_to_utf8(const char *s, size_t n);
-// Shift-JIS to UTF-8 for the host (names, arguments of a child program):
-// bytes that cannot be decoded pass as they are, so that the child's own
-// conversion back gives the same bytes.
+// Shift-JIS to UTF-8 for the host: bytes that cannot be decoded pass as
+// they are, so that a child's own conversion back gives the same bytes.
 std::string sjis_to_host(const char *s, size_t n);
+// The same for an argument of a child program, with the rule host_path has
+// for names: where the bytes are a run of a command-line argument's
+// characters, that argument's own bytes, so the child gets a name as it was
+// typed (an emoji, which has no Shift-JIS code, or U+301C, not what 0x8160
+// decodes to).
+std::string argument_to_host(const char *s, size_t n);
 // UTF-8 to Shift-JIS; bytes that are not valid UTF-8, and a character with
 // no Shift-JIS code, pass as they are.
 std::string utf8_to_sjis(const char *s, size_t n);

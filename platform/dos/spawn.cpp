@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// spawnlp's portable half: the arguments taken in their host spelling, the
-// mode checked, the program found, and the child's time bound; the host
-// starts and waits for it (posix/spawn.cpp, win32/spawn.cpp).
+// spawnlp's portable half: the arguments taken in their host spelling (a
+// name from the command line as it was typed), the mode checked, the
+// program found, and the child's time bound; the host starts and waits for
+// it (posix/spawn.cpp, win32/spawn.cpp).
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
 
@@ -70,10 +71,10 @@ long spawn_timeout_ms(void) {
 int spawnlp(int mode, const char *path, const char *arg0, ...) {
     std::vector<std::string> args;
     if (arg0) {
-        args.push_back(sjis_to_host(arg0, strlen(arg0)));
+        args.push_back(argument_to_host(arg0, strlen(arg0)));
         va_list ap;
         va_start(ap, arg0);
-        while (const char *a = va_arg(ap, const char *)) args.push_back(sjis_to_host(a, strlen(a)));
+        while (const char *a = va_arg(ap, const char *)) args.push_back(argument_to_host(a, strlen(a)));
         va_end(ap);
     }
     if (mode != P_WAIT || !path || !arg0) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/dos/dos.h"
+#include "platform/process/platform.h"
 #include "support/test_support.h"
 
 namespace {
@@ -84,6 +85,24 @@ TEST_F(Spawn, RunsFromTheExecutablesFolderBeforePath) {
     EXPECT_EQ(read_file(mark), std::string("mv-probe\0a b\0\xE3\x81\x82\0", 17));
     r = run_program(copy, {}, "", work, {"MV_DOS_SPAWN=MV-ONLY-ON-PATH", "PATH=" + path_dir});
     EXPECT_EQ(r.out, "status=5\n") << r.err;  // found on PATH, matched ignoring case
+}
+
+// A name from the command line reaches the child as it was typed: an emoji
+// (no Shift-JIS code: it passed as its bytes, which the UTF-8 decoding would
+// take for a user-defined character and a stray byte) and U+301C (whose
+// 0x8160 decodes to U+FF5E); a name of the program's own is decoded.
+TEST_F(Spawn, AChildGetsANameFromTheCommandLineAsTyped) {
+    const std::string smile = "\xF0\x9F\x98\x80", wave_dash = "\xE3\x80\x9C";
+    std::string host_args[] = {"morventa", "-m" + smile + ".zq", "-oa" + wave_dash + ".mml"};
+    char *argv[] = {host_args[0].data(), host_args[1].data(), host_args[2].data(), nullptr};
+    char **sjis = platform_args(3, argv);
+    write_script(dir + "/args", "printf '%s\\0' \"$@\" > \"" + dir + "/argv\"\n");
+    // The picture load hands on the name it rebuilt from the name part.
+    char part[MAXFILE];
+    fnsplit(sjis[1] + 2, nullptr, nullptr, part, nullptr);
+    const std::string picture = std::string(part) + ".zq";
+    EXPECT_EQ(spawnlp(P_WAIT, (dir + "/args").c_str(), "args", picture.c_str(), sjis[2] + 2, "\x82\xA0", nullptr), 0);
+    EXPECT_EQ(read_file(dir + "/argv"), smile + ".zq" + '\0' + "a" + wave_dash + ".mml" + '\0' + "\xE3\x81\x82" + '\0');
 }
 
 TEST_F(Spawn, NeverRunsWhatTheCurrentFolderOrARelativePathPlants) {

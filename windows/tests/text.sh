@@ -169,3 +169,19 @@ if [ "$(cat "$work/long-name/windows/status")" = 2 ] && grep -q 'at most 79 byte
 else
   bad "-o of 80 bytes" "status $(cat "$work/long-name/windows/status"), $(head -1 "$work/long-name/windows/stderr")"
 fi
+
+echo "== a picture name with no Shift-JIS form"
+em=$work/emoji
+for side in linux windows; do
+  mkdir -p "$em/$side"
+  cp "$lin/sample.zq" "$em/$side/😀.zq"
+done
+(cd "$em/linux" && printf '7X' | MORVENTA_VIDEO=headless MORVENTA_SCREENSHOT=shot.png "$lin/morventa" -m😀.zq -oout.mml >/dev/null 2>&1)
+(cd "$em/windows" && printf '7X' | MORVENTA_VIDEO=headless MORVENTA_SCREENSHOT=shot.png wine "$win/morventa.exe" -m😀.zq -oout.mml \
+   >/dev/null 2>stderr)
+# The displayer drew it: the same screen as on Linux, not a black one.
+if cmp -s "$em/linux/shot.png" "$em/windows/shot.png" && [ "$(cat "$em/windows/stderr")" = "morventa: key input ended" ]; then
+  ok "picture 😀.zq shown by zq.exe as on Linux"
+else
+  bad "picture 😀.zq" "not Linux's screen: $(head -1 "$em/windows/stderr")"
+fi
