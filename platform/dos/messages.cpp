@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Message catalogues: the language from the locale variables (values that
 // are no locale name name none), the .mo file of the first language that
-// has one (share/locale beside the program's folder once installed, locale/
-// in the build tree, never elsewhere), and the look-up of a
-// text in it, converted between the program's Shift-JIS and the catalogue's
-// UTF-8.
+// has one, English for any other language but Japanese (share/locale beside
+// the program's folder once installed, locale/ in the build tree, never
+// elsewhere), and the look-up of a text in it, converted between the
+// program's Shift-JIS and the catalogue's UTF-8.
 #include "platform/dos/messages.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <unordered_map>
 
 #include "platform/dos/sjis.h"
@@ -23,6 +27,9 @@ constexpr const char DOMAIN[] = "morventa";
 constexpr uint32_t MO_MAGIC = 0x950412de;
 constexpr size_t MO_HEADER = 28;            // magic, revision, count, two table offsets, hash size and offset
 constexpr size_t MO_MAX_SIZE = 4u << 20;    // far above any catalogue of ours
+// The catalogue of a language that has none of its own: the one the
+// program ships.
+constexpr const char FALLBACK_LANGUAGE[] = "en";
 
 struct catalogue {
     bool loaded;                                          // the choice has been made
@@ -98,6 +105,25 @@ bool charset_is_utf8(const std::string &header) {
     return cs == "UTF-8" || cs == "UTF8" || cs == "ASCII" || cs == "US-ASCII";
 }
 
+// The whole of a regular file of at most MO_MAX_SIZE bytes, through the
+// host's open() (which takes a folder past MAX_PATH on Windows); false when
+// there is none.
+bool read_catalogue(const std::string &path, std::string *bytes) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= MO_MAX_SIZE;
+    bytes->assign(ok ? static_cast<size_t>(st.st_size) : 0, '\0');
+    for (size_t got = 0; ok && got < bytes->size();) {
+        ssize_t k = read(fd, bytes->data() + got, bytes->size() - got);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) ok = false;
+        else got += static_cast<size_t>(k);
+    }
+    close(fd);
+    return ok;
+}
+
 void load(void) {
     cat.loaded = true;
     // With no locale variable set, the host's own choice of language, where
@@ -114,12 +140,10 @@ void load(void) {
         // gives no other).
         if (name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos) continue;
         for (const std::string &dir : {own + "../share/locale/", own + "locale/"}) {
-            std::ifstream in(dir + name + "/LC_MESSAGES/" + DOMAIN + ".mo", std::ios::binary);
-            if (!in) continue;
-            std::ostringstream ss;
-            ss << in.rdbuf();
+            std::string mo;
+            if (!read_catalogue(dir + name + "/LC_MESSAGES/" + DOMAIN + ".mo", &mo)) continue;
             std::vector<std::pair<std::string, std::string>> entries;
-            if (!messages_parse_mo(ss.str(), &entries)) continue;
+            if (!messages_parse_mo(mo, &entries)) continue;
             for (auto &e : entries) cat.utf8.emplace(std::move(e.first), std::move(e.second));
             return;
         }
@@ -150,6 +174,7 @@ std::vector<std::string> message_languages(const char *language, const char *lc_
     if (is_c_locale(locale)) return {};
     std::string list = !blank(language) ? language : locale;
     std::vector<std::string> out;
+    bool originals = false;  // the search ended at Japanese, C or POSIX
     for (size_t at = 0; at <= list.size();) {
         size_t colon = list.find(':', at);
         if (colon == std::string::npos) colon = list.size();
@@ -159,7 +184,10 @@ std::vector<std::string> message_languages(const char *language, const char *lc_
         // no language; the rest of the list still counts.
         locale_name n;
         if (!split_locale_name(name, &n)) continue;
-        if (n.language == "ja" || n.language == "C" || n.language == "POSIX") break;  // the original texts
+        if (n.language == "ja" || n.language == "C" || n.language == "POSIX") {  // the original texts
+            originals = true;
+            break;
+        }
         // Tried from the whole name down to the language.
         const std::string &lang_code = n.language, &territory = n.territory, &codeset = n.codeset,
                           &modifier = n.modifier;
@@ -171,6 +199,10 @@ std::vector<std::string> message_languages(const char *language, const char *lc_
             if (!seen && !v.empty()) out.push_back(v);
         }
     }
+    // Languages named, none of them Japanese: English when none has a
+    // catalogue of its own.
+    if (!out.empty() && !originals && std::find(out.begin(), out.end(), FALLBACK_LANGUAGE) == out.end())
+        out.push_back(FALLBACK_LANGUAGE);
     return out;
 }
 

@@ -24,7 +24,9 @@ const char *tr_utf8(const char *utf8) __attribute__((format_arg(1)));
 // an element of LANGUAGE, that is not of the form ll[_CC][.codeset][@modifier]
 // (ll 2 or 3 ASCII letters, CC 2 or 3 letters or digits, codeset and
 // modifier ASCII letters, digits, '-' and '_') names no language, so every
-// name given is a plain folder name.
+// name given is a plain folder name. A list that names languages and does
+// not end at the originals ends in "en": a language with no catalogue of its
+// own gets English, never the Japanese originals.
 std::vector<std::string> message_languages(const char *language, const char *lc_all, const char *lc_messages,
                                            const char *lang);
 

@@ -39,15 +39,17 @@ TEST(Messages, LanguageIsChosenAsGettextChoosesIt) {
         {"fr:ja:en", nullptr, nullptr, "en_US.UTF-8", {"fr"}},
         {nullptr, nullptr, nullptr, "en_US.utf8@euro", {"en_US.utf8@euro", "en_US@euro", "en_US.utf8", "en_US",
                                                           "en@euro", "en"}},
-        {nullptr, nullptr, nullptr, "sr_RS@latin", {"sr_RS@latin", "sr_RS", "sr@latin", "sr"}},
-        {nullptr, nullptr, nullptr, "de_DE.ISO-8859-1", {"de_DE.ISO-8859-1", "de_DE", "de"}},
-        {nullptr, nullptr, nullptr, "es_419", {"es_419", "es"}},
-        {nullptr, nullptr, nullptr, "fil_PH", {"fil_PH", "fil"}},
+        // A language with no catalogue of its own gets English, the last to try.
+        {nullptr, nullptr, nullptr, "sr_RS@latin", {"sr_RS@latin", "sr_RS", "sr@latin", "sr", "en"}},
+        {nullptr, nullptr, nullptr, "de_DE.ISO-8859-1", {"de_DE.ISO-8859-1", "de_DE", "de", "en"}},
+        {nullptr, nullptr, nullptr, "es_419", {"es_419", "es", "en"}},
+        {nullptr, nullptr, nullptr, "fil_PH", {"fil_PH", "fil", "en"}},
+        {"fr:de", nullptr, nullptr, "ja_JP.UTF-8", {"fr", "de", "en"}},
         // A value that is no language name names no language: a folder
         // climbed to, a path, a name of the wrong form. Each element of
         // LANGUAGE is judged alone.
         {"../../../../tmp/x", nullptr, nullptr, "en_US.UTF-8", {}},
-        {"/tmp/x:en_GB/../..:fr", nullptr, nullptr, "en_US.UTF-8", {"fr"}},
+        {"/tmp/x:en_GB/../..:fr", nullptr, nullptr, "en_US.UTF-8", {"fr", "en"}},
         {"..:en", nullptr, nullptr, "de_DE", {"en"}},
         {"ja_JP/../../x:en", nullptr, nullptr, "de_DE", {"en"}},  // no Japanese: the search goes on
         {nullptr, "../../../../tmp/x", nullptr, "en_US.UTF-8", {}},
@@ -186,6 +188,24 @@ TEST(Messages, EveryTextIsEnglishUnderAnEnglishLocale) {
     EXPECT_NE(runs[1].log.find("Can't open the output file (;_;)"), std::string::npos) << runs[1].log;
     EXPECT_NE(runs[1].log.find("Can't open the zq file (;_;)"), std::string::npos) << runs[1].log;
     EXPECT_NE(runs[3].dump.find("There is no such thing as a hidden option"), std::string::npos);
+}
+
+// Under any language but Japanese the texts are English: the catalogue the
+// program ships stands in for one it has not; Japanese anywhere in the list
+// before it keeps the originals.
+TEST(Messages, OtherLanguagesGetEnglish) {
+    const std::string english = run_editor({}, "", ENGLISH).log;
+    const std::string originals = run_editor({}, "", {}).log;
+    ASSERT_NE(english, originals);
+    const std::vector<std::vector<std::string>> others = {
+        {"LC_ALL=", "LANG=de_DE.UTF-8"},
+        {"LC_ALL=fr_FR.UTF-8", "LANG=ja_JP.UTF-8"},
+        {"LC_ALL=", "LC_MESSAGES=pt_BR", "LANG="},
+        {"LC_ALL=", "LANG=ja_JP.UTF-8", "LANGUAGE=fr:de"},
+        {"LC_ALL=", "LANG=sr_RS@latin"},
+    };
+    for (const auto &env : others) EXPECT_EQ(run_editor({}, "", env).log, english) << env[1];
+    EXPECT_EQ(run_editor({}, "", {"LC_ALL=", "LANG=de_DE.UTF-8", "LANGUAGE=fr:ja"}).log, originals);
 }
 
 TEST(Messages, OriginalBytesUnderCPosixAndJapanese) {

@@ -185,3 +185,16 @@ if cmp -s "$em/linux/shot.png" "$em/windows/shot.png" && [ "$(cat "$em/windows/s
 else
   bad "picture 😀.zq" "not Linux's screen: $(head -1 "$em/windows/stderr")"
 fi
+
+echo "== other languages get English"
+ol=$work/languages
+mkdir -p "$ol"
+for loc in de_DE.UTF-8 fr_FR.UTF-8; do
+  (cd "$ol" && env -u LC_ALL -u LANGUAGE LANG=$loc MORVENTA_VIDEO=headless "$lin/morventa" -? </dev/null >"linux-$loc" 2>&1
+   env -u LC_ALL -u LANGUAGE LANG=$loc MORVENTA_VIDEO=headless wine "$win/morventa.exe" -? </dev/null >"windows-$loc" 2>&1)
+  if grep -q 'Palette maker' "$ol/windows-$loc" && cmp -s "$ol/linux-$loc" "$ol/windows-$loc"; then
+    ok "LANG=$loc: the English texts, as on Linux"
+  else
+    bad "LANG=$loc" "$(head -2 "$ol/windows-$loc" | tail -1)"
+  fi
+done
