@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by windows/test.sh (which sets lin, win, work, WINEPREFIX, ok, bad
 # and run_pair): morventa under the same keys as on Linux, English by the locale,
-# a Japanese picture name, a picture on another drive.
+# a Japanese picture name, drives in the picture's and the script's names.
 echo "== morventa: the same keys, the same bytes"
 run_pair level-and-snapshot '7778\x39Xa comment\rQ\r' -msample.zq -oout.mml
 run_pair plain-fade 'B1\r\rfade out\rQ\r' -msample.zq -oout.mml -c4
@@ -45,16 +45,36 @@ else
   bad "picture 画像.zq" "not found or not the same script"
 fi
 
-echo "== a picture and a script on another drive"
-# C: is the test prefix's own drive; the run stands on Z:, where / is.
+echo "== a drive and folder in the picture's name, a script on another drive"
+# -m keeps only the picture's name part, looked for in the current folder:
+# a drive and folder before it reach nothing. -o writes the script where it
+# names, drive included. C: is the test prefix's own drive; $work is on Z:,
+# where / is. Each run snapshots the palette (X) and ends on the editor's
+# screen; its screenshot and script must be those of a run that finds the
+# picture by its plain name, or of one that finds none.
 dv=$WINEPREFIX/drive_c/mvtest
-mkdir -p "$dv/pics" "$work/drive"
+dw=$work/drive
+mkdir -p "$dv/pics" "$dw/found" "$dw/none" "$dw/elsewhere"
 cp "$lin/sample.zq" "$dv/pics/"
-(cd "$work/drive" && printf 'B1\r\r\rQ\r' | MORVENTA_VIDEO=headless MORVENTA_TEXT_DUMP=dump.txt \
-   wine "$win/morventa.exe" '-mC:\mvtest\pics\sample.zq' '-oC:\mvtest\pics\out.mml' >/dev/null 2>&1)
-if grep -q 'zq(sample.zq)' "$dv/pics/out.mml" 2>/dev/null; then
-  ok "picture and script at C:\\mvtest\\pics"
-else
-  bad "drive path" "C:\\mvtest\\pics\\sample.zq not read or the script not written there"
-fi
-
+cp "$lin/sample.zq" "$dw/found/"
+drive_run() {  # drive_run FOLDER SHOT ARGS...
+  local d=$1 shot=$2; shift 2
+  (cd "$d" && printf 'X\r' | MORVENTA_VIDEO=headless MORVENTA_SCREENSHOT="$shot" wine "$win/morventa.exe" "$@" \
+     >/dev/null 2>>"$dw/stderr")
+}
+drive_run "$dw/found" "$dw/found.png" -msample.zq -oout.mml
+drive_run "$dw/none" "$dw/none.png" -msample.zq -oout.mml
+drive_run "$dv/pics" "$dw/in-its-folder.png" '-mC:\mvtest\pics\sample.zq' "-o$(winepath -w "$dw" 2>/dev/null)\\in-its-folder.mml"
+drive_run "$dw/elsewhere" "$dw/elsewhere.png" '-mC:\mvtest\pics\sample.zq' '-oC:\mvtest\pics\elsewhere.mml'
+# Each case: its screenshot and script, the run they must match, what it shows.
+while read -r shot script like what; do
+  if [ -s "$dw/$shot" ] && cmp -s "$dw/$shot" "$dw/$like.png" && cmp -s "$script" "$dw/$like/out.mml" &&
+     ! cmp -s "$dw/found.png" "$dw/none.png"; then
+    ok "$what"
+  else
+    bad "drive path: $what" "the screen or the script is not that of the run in $like/"
+  fi
+done <<EOF
+in-its-folder.png $dw/in-its-folder.mml found -mC:\\mvtest\\pics\\sample.zq run in C:\\mvtest\\pics shows the picture; -o puts the script on Z:
+elsewhere.png $dv/pics/elsewhere.mml none -mC:\\mvtest\\pics\\sample.zq run elsewhere shows no picture; -o puts the script in C:\\mvtest\\pics
+EOF
