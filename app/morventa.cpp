@@ -179,6 +179,7 @@ int morventa_main(int argc, char **argv) {
         return 0;
     }
     read_options(argc, argv);
+    frontend_set_script(out_name);  // the window's title says where the script goes
 
     load_zq_palette(zq_name);
     draw_menu_bar(menu_row);

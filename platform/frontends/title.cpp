@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The picture name for the window title, kept in the platform so that the
 // program can set it without knowing which frontend shows the screen, and
-// the reason of a failed load, put beside it where a window user looks.
+// the reason of a failed load, put beside it where a window user looks;
+// then where the script goes, and how to get help and quit.
 #include "platform/frontends/title.h"
+
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -15,7 +19,8 @@
 #include "platform/frontends/frontend.h"
 #include "platform/dos/sjis.h"
 
-static std::string title_sjis, title_utf8, title_shown;
+static std::string title_sjis, title_utf8, title_shown, title_script, title_full;
+static bool title_at_last_wait;
 
 void frontend_set_title(const char *sjis_name) {
     title_sjis = sjis_name ? sjis_name : "";
@@ -48,9 +53,29 @@ void frontend_title_displayer_result(int status) {
     title_shown = title_utf8 + " - " + reason;
 }
 
-void frontend_title_last_wait(void) {
-    const char *note = tr_utf8("Enter キーで終了します");
-    title_shown = title_shown.empty() ? note : title_shown + " - " + note;
+void frontend_set_script(const char *sjis_name) {
+    title_script.clear();
+    if (!sjis_name || !*sjis_name) return;
+    std::string path = host_path(sjis_name);
+    if (!path.empty() && path[0] != '/' && !(path.size() > 1 && path[1] == ':')) {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd)) path = std::string(cwd) + (std::string(cwd).back() == '/' ? "" : "/") + path;
+    }
+    const char *home = getenv("HOME");
+    size_t n = home ? std::strlen(home) : 0;
+    while (n > 1 && home[n - 1] == '/') n--;
+    if (n > 1 && path.compare(0, n, home, n) == 0 && path.size() > n && path[n] == '/') path = "~" + path.substr(n);
+    char line[4200];
+    std::snprintf(line, sizeof line, tr_utf8("スクリプト: %s"), path.c_str());
+    title_script = line;
 }
 
-const char *frontend_title(void) { return title_shown.c_str(); }
+void frontend_title_last_wait(void) { title_at_last_wait = true; }
+
+const char *frontend_title(void) {
+    title_full = title_shown;
+    auto add = [](const std::string &part) { title_full += (title_full.empty() ? "" : " - ") + part; };
+    if (!title_script.empty()) add(title_script);
+    add(title_at_last_wait ? tr_utf8("Enter キーで終了します") : tr_utf8("? キーでヘルプ、Q キーで終了"));
+    return title_full.c_str();
+}

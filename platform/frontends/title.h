@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The picture name that the window title shows beside the program's name,
-// and what became of the last picture load when the displayer failed.
+// what became of the last picture load when the displayer failed, where the
+// script goes, and the keys for help and for quitting (in the locale's
+// language) until the last wait, whose note takes their place.
 #pragma once
 
 // Sets the name as the program holds it (Shift-JIS); null or "" clears it.
@@ -13,6 +15,9 @@ void frontend_set_title(const char *sjis_name);
 // until the next name is set; a displayer that could not be started is also
 // told on standard error (a displayer that ran has said why itself).
 void frontend_title_displayer_result(int status);
+// Sets the script's name as the program holds it (Shift-JIS): the title
+// names where it goes, the file's path with the home folder as "~".
+void frontend_set_script(const char *sjis_name);
 // The program waits for its last key, the picture shown whole: the title
 // adds that Enter ends the program, in the locale's language.
 void frontend_title_last_wait(void);

@@ -364,7 +364,10 @@ TEST(Launcher, TheDesktopEntryOpensAPictureOfAnotherFolderInAWindow) {
     // Enter ends the program (in Japanese under C.UTF-8: "Enter キーで終了します";
     // xdotool matches the title's ASCII part).
     x_tool(display, XDOTOOL, {"key", "--delay", "60", "x", "d", "u", "s", "k", "Return", "q"});
-    EXPECT_NE(wait_window(display, "morventa - sunset.zq - Enter ", 15000), 0u);
+    // "スクリプト: " and where the script goes, then "Enter キーで終了します".
+    const std::string last = "morventa - sunset.zq - \xe3\x82\xb9\xe3\x82\xaf\xe3\x83\xaa\xe3\x83\x97\xe3\x83\x88: " + pics +
+                             "/sunset.mml - Enter \xe3\x82\xad\xe3\x83\xbc\xe3\x81\xa7\xe7\xb5\x82\xe4\xba\x86\xe3\x81\x97\xe3\x81\xbe\xe3\x81\x99";
+    EXPECT_EQ(wait_title(display, window, last, 15000), last);
     x_tool(display, XDOTOOL, {"key", "Return"});
     EXPECT_EQ(end_child(run, 15000), 0) << read_file(root + "/stderr");
     std::string script = read_file(pics + "/sunset.mml");
@@ -409,7 +412,7 @@ TEST(Launcher, XdgOpenOutsideTheBigDesktopsOpensAPicture) {
 
 namespace {
 
-TEST(Launcher, AfterQuitTheTitleSaysEnterEndsTheProgramInEnglish) {
+TEST(Launcher, TheTitleNamesTheScriptTheHelpAndQuitThenThatEnterEndsInEnglish) {
     std::string display, why;
     if (!shared_xvfb(&display, &why)) GTEST_SKIP() << why;
     std::string dir = make_temp_dir("title-en");
@@ -422,9 +425,11 @@ TEST(Launcher, AfterQuitTheTitleSaysEnterEndsTheProgramInEnglish) {
     if (!window) end_child(run, 0);
     ASSERT_NE(window, 0u) << read_file(dir + "/stderr");
     x_tool(display, XDOTOOL, {"windowfocus", std::to_string(window)});
-    EXPECT_EQ(wait_window(display, "morventa - sample.zq - press", 500, run.pid), 0u);  // not before Q
+    // Until Q the title says where the script goes and how to get help and quit.
+    const std::string named = "morventa - sample.zq - script: " + dir + "/out.mml - ";
+    EXPECT_EQ(wait_title(display, window, named + "? for help, Q to quit", 5000), named + "? for help, Q to quit");
     x_tool(display, XDOTOOL, {"key", "q"});
-    EXPECT_NE(wait_window(display, "morventa - sample.zq - press Enter to end", 15000, run.pid), 0u);
+    EXPECT_EQ(wait_title(display, window, named + "press Enter to end", 15000), named + "press Enter to end");
     x_tool(display, XDOTOOL, {"key", "Return"});
     EXPECT_EQ(end_child(run, 15000), 0) << read_file(dir + "/stderr");
 }

@@ -150,7 +150,8 @@ TEST_F(WindowFrontend, ChangesShowInTheNextFrameAndOnlyChangesArePresented) {
     ASSERT_NE(win, 0u);
     EXPECT_TRUE(shows(win, 320, 200, 0xff0000));
     EXPECT_EQ(x_tool(display, "/usr/bin/xdotool", {"getwindowname", std::to_string(win)}),
-              "test_window - \xe7\xb5\xb5.zq\n");
+              "test_window - \xe7\xb5\xb5.zq - ? \xe3\x82\xad\xe3\x83\xbc\xe3\x81\xa7\xe3\x83\x98\xe3\x83\xab\xe3\x83\x97"
+              "\xe3\x80\x81Q \xe3\x82\xad\xe3\x83\xbc\xe3\x81\xa7\xe7\xb5\x82\xe4\xba\x86\n");  // 絵.zq - ? キーでヘルプ、Q キーで終了
 
     pc98.gfx->regs[3][1] = 15;  // a register change, serial bumped: shown
     touch(pc98.gfx);

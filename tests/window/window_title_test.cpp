@@ -25,16 +25,11 @@ const char *const XDOTOOL = "/usr/bin/xdotool";
 const std::vector<std::string> CLEARED = {"MORVENTA_VIDEO", "SDL_VIDEODRIVER", "MORVENTA_SCALE",
                                           "WAYLAND_DISPLAY"};
 
-// The window's title once it reads want (at most timeout_ms), else the last one read.
-std::string wait_title(const std::string &display, unsigned long win, const std::string &want, int timeout_ms) {
-    std::string t;
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);;) {
-        t = x_tool(display, XDOTOOL, {"getwindowname", std::to_string(win)});
-        if (!t.empty() && t.back() == '\n') t.pop_back();
-        if (t == want || std::chrono::steady_clock::now() > end) return t;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-}
+// After the name and a load's trouble, the title says how to get help and
+// quit (the original Japanese under C.UTF-8).
+const std::string HINT = " - ? \xe3\x82\xad\xe3\x83\xbc\xe3\x81\xa7\xe3\x83\x98\xe3\x83\xab\xe3\x83\x97\xe3\x80\x81"
+                         "Q \xe3\x82\xad\xe3\x83\xbc\xe3\x81\xa7\xe7\xb5\x82\xe4\xba\x86";  // ? キーでヘルプ、Q キーで終了
+const std::string SCRIPT = " - \xe3\x82\xb9\xe3\x82\xaf\xe3\x83\xaa\xe3\x83\x97\xe3\x83\x88: ";  // スクリプト:
 
 class WindowTitle : public CoreTest {};
 
@@ -51,13 +46,14 @@ TEST_F(WindowTitle, FailedLoadsSayWhyUntilTheNextLoad) {
                               dir + "/stderr");
     unsigned long win = wait_window(display, "morventa", 15000, run.pid);
     ASSERT_NE(win, 0u) << read_file(dir + "/stderr");
-    EXPECT_EQ(wait_title(display, win, "morventa - nosuch.zq - picture not found", 10000),
-              "morventa - nosuch.zq - picture not found");
+    const std::string script = SCRIPT + dir + "/out.mml" + HINT;
+    EXPECT_EQ(wait_title(display, win, "morventa - nosuch.zq - picture not found" + script, 10000),
+              "morventa - nosuch.zq - picture not found" + script);
     x_tool(display, XDOTOOL, {"windowfocus", std::to_string(win)});
 
     // M with a file that is no picture, then M with the sample: the reason
     // changes, then goes.
-    const struct { const char *name, *title; } loads[] = {
+    const struct { const char *name; std::string title; } loads[] = {
         {"bad.zq", "morventa - bad.zq - not a ZQ picture"},
         {"sample.zq", "morventa - sample.zq"},
     };
@@ -66,7 +62,7 @@ TEST_F(WindowTitle, FailedLoadsSayWhyUntilTheNextLoad) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the field turns text input on
         x_tool(display, XDOTOOL, {"type", "--delay", "40", l.name});
         x_tool(display, XDOTOOL, {"key", "--delay", "40", "Return"});
-        EXPECT_EQ(wait_title(display, win, l.title, 10000), l.title);
+        EXPECT_EQ(wait_title(display, win, l.title + script, 10000), l.title + script);
     }
     x_tool(display, XDOTOOL, {"key", "--delay", "40", "q", "Return"});
     EXPECT_EQ(end_child(run, 10000), 0);
@@ -109,13 +105,13 @@ TEST_F(WindowTitle, ReasonOfEachDisplayerResult) {
         testing::internal::CaptureStderr();
         frontend_title_displayer_result(c.status);
         std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(frontend_title(), c.name + c.reason);
+        EXPECT_EQ(frontend_title(), c.name + c.reason + HINT);
         EXPECT_EQ(err.find("zq.exe cannot be started") != std::string::npos, c.says_on_stderr) << err;
         frontend_set_title(c.name.c_str());  // the next load forgets the reason
-        EXPECT_EQ(frontend_title(), c.name);
+        EXPECT_EQ(frontend_title(), c.name + HINT);
     }
     frontend_set_title(nullptr);
-    EXPECT_STREQ(frontend_title(), "");
+    EXPECT_EQ(frontend_title(), HINT.substr(3));
 }
 
 }  // namespace

@@ -115,7 +115,13 @@ unsigned long wait_window(const std::string &display, const std::string &prefix,
     auto deadline = steady::now() + std::chrono::milliseconds(timeout_ms);
     std::vector<std::string> args = {"search"};
     if (pid > 0) args.insert(args.end(), {"--all", "--pid", std::to_string(pid)});
-    args.insert(args.end(), {"--onlyvisible", "--name", "^" + prefix});
+    // xdotool takes a regular expression: the prefix's own characters are escaped.
+    std::string pattern = "^";
+    for (char c : prefix) {
+        if (std::strchr(".^$*+?()[]{}|\\", c)) pattern += '\\';
+        pattern += c;
+    }
+    args.insert(args.end(), {"--onlyvisible", "--name", pattern});
     do {
         std::string out = x_tool(display, "/usr/bin/xdotool", args);
         unsigned long id = std::strtoul(out.c_str(), nullptr, 10);
@@ -123,6 +129,18 @@ unsigned long wait_window(const std::string &display, const std::string &prefix,
         sleep_ms(50);
     } while (ms_left(deadline) > 0);
     return 0;
+}
+
+std::string wait_title(const std::string &display, unsigned long window, const std::string &want, int timeout_ms) {
+    auto deadline = steady::now() + std::chrono::milliseconds(timeout_ms);
+    std::string t;
+    do {
+        t = x_tool(display, "/usr/bin/xdotool", {"getwindowname", std::to_string(window)});
+        if (!t.empty() && t.back() == '\n') t.pop_back();
+        if (t == want) return t;
+        sleep_ms(50);
+    } while (ms_left(deadline) > 0);
+    return t;
 }
 
 bool capture_window(const std::string &display, unsigned long window, rgb_image &out) {

@@ -37,6 +37,10 @@ std::string x_tool(const std::string &display, const std::string &tool,
 // is not 0, that the process pid owns), or 0 after timeout_ms.
 unsigned long wait_window(const std::string &display, const std::string &prefix, int timeout_ms,
                           pid_t pid = 0);
+// The window's title (UTF-8) once it reads want, waited for up to
+// timeout_ms; else the last one read. (xdotool's search matches only the
+// ASCII of a title: this reads the whole.)
+std::string wait_title(const std::string &display, unsigned long window, const std::string &want, int timeout_ms);
 
 struct rgb_image {
     int w = 0, h = 0;
