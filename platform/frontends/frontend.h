@@ -55,6 +55,13 @@ void frontend_drop_keys(void);
 // character with no Shift-JIS code, and a byte that is not valid UTF-8,
 // give nothing. The count of bytes pushed.
 size_t frontend_push_text(const char *utf8);
+// A file dropped on the window (its path, UTF-8): a picture of the current
+// folder queues the keys of M and its name, a 48-byte RGB palette file those
+// of R, when the editor's key loop waits for a command key (the pointer
+// view's active). Null when the keys went into the queue, else why not
+// (UTF-8, in the locale's language, valid until the next call); the reason
+// is shown in the title as well.
+const char *frontend_drop_file(const char *path_utf8, bool key_loop_waits);
 // The picture name for the title, as UTF-8, with " - <reason>" after a failed
 // load; "" when none.
 const char *frontend_title(void);

@@ -53,6 +53,10 @@ void frontend_title_displayer_result(int status) {
     title_shown = title_utf8 + " - " + reason;
 }
 
+void frontend_title_note(const char *utf8) {
+    title_shown = title_utf8.empty() ? std::string(utf8) : title_utf8 + " - " + utf8;
+}
+
 void frontend_set_script(const char *sjis_name) {
     title_script.clear();
     if (!sjis_name || !*sjis_name) return;

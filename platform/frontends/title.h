@@ -15,6 +15,9 @@ void frontend_set_title(const char *sjis_name);
 // until the next name is set; a displayer that could not be started is also
 // told on standard error (a displayer that ran has said why itself).
 void frontend_title_displayer_result(int status);
+// A note on what was just asked (UTF-8), shown after the name until the
+// next name is set, as a failed load's reason is.
+void frontend_title_note(const char *utf8);
 // Sets the script's name as the program holds it (Shift-JIS): the title
 // names where it goes, the file's path with the home folder as "~".
 void frontend_set_script(const char *sjis_name);

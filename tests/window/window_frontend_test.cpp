@@ -13,12 +13,14 @@
 
 #include "platform/display/bgi.h"
 #include "platform/machine/screen.h"
+#include "platform/dos/conio.h"
 #include "platform/frontends/frontend.h"
 #include "platform/machine/key_queue.h"
 #include "platform/frontends/title.h"
 #include "platform/frontends/window/window.h"
 #include "window/x_support.h"
 #include "support/core_test.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -111,6 +113,24 @@ TEST_F(WindowFrontend, LineFieldTakesCommittedTextAsShiftJis) {
     push_key(SDLK_RETURN, SDL_SCANCODE_RETURN);
     EXPECT_EQ(read_to_tab(), "\x82\xa0\x8a\xbf\xb1" "b\r");
     window_frontend.text_input(false);
+}
+
+// A file dropped on the window while the key loop waits: the keys of M and
+// its name; SDL's copy of the path is freed by the window.
+TEST_F(WindowFrontend, ADroppedPictureIsTheKeysOfM) {
+    NEED_WINDOW();
+    std::string dir = make_temp_dir("win-drop-event");
+    char was[4096];
+    ASSERT_NE(getcwd(was, sizeof was), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    write_file(dir + "/pic.zq", read_file(MV_SAMPLE_ZQ));
+    con_key_loop(23, 0);
+    SDL_Event e{};
+    e.type = SDL_DROPFILE;
+    e.drop.file = SDL_strdup((dir + "/pic.zq").c_str());
+    SDL_PushEvent(&e);
+    EXPECT_EQ(read_to_tab(), "Mpic.zq\r");
+    ASSERT_EQ(chdir(was), 0);
 }
 
 TEST_F(WindowFrontend, TextCountsOnceAndKeysQueuedBeforeTheFieldStillCount) {

@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window's pointer: window positions to screen pixels through the scale
-// and the black bars, and clicks and wheel turns to the editor's keys.
+// and the black bars, clicks and wheel turns to the editor's keys, and a
+// file dropped on the window to the keys of M or R.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "platform/dos/conio.h"
 #include "platform/frontends/frontend.h"
+#include "platform/frontends/title.h"
 #include "platform/frontends/window/window_pointer.h"
 #include "platform/machine/screen.h"
 #include "support/core_test.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -109,6 +114,63 @@ TEST_F(WindowPointer, TheKeyLoopIsToldOnlyUntilItsKeyAndSlotsFollowTheRegisters)
     }
     EXPECT_EQ(frontend_slot_at(640, 10), -1);
     EXPECT_EQ(frontend_slot_at(0, -1), -1);
+}
+
+
+// A file dropped on the window: a picture of the current folder is M and
+// its name, a 48-byte RGB file R and its name, both only while the key loop
+// waits for a command key; anything else is refused, its reason in the
+// title, and queues nothing.
+TEST_F(WindowPointer, ADroppedFileIsTheKeysOfMOrROfThatName) {
+    std::string dir = make_temp_dir("win-drop"), other = make_temp_dir("win-drop-other");
+    char was[4096];
+    ASSERT_NE(getcwd(was, sizeof was), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    write_file(dir + "/pic.zq", read_file(MV_SAMPLE_ZQ));
+    write_file(dir + "/Pic2.ZQ", read_file(MV_SAMPLE_ZQ));
+    write_file(dir + "/grace_hopper.zq", read_file(MV_SAMPLE_ZQ));
+    write_file(dir + "/sky.rgb", std::string(48, '\x07'));
+    write_file(dir + "/notes.txt", "not a palette");
+    write_file(other + "/away.zq", read_file(MV_SAMPLE_ZQ));
+    mkdir((dir + "/folder.zq").c_str(), 0755);
+    frontend_set_title("pic.zq");
+    struct drop {
+        std::string path;
+        const char *keys;    // queued, or nullptr: refused
+        const char *reason;  // a part of the refusal
+    } cases[] = {
+        {dir + "/pic.zq", "Mpic.zq\r", nullptr},
+        {dir + "/Pic2.ZQ", "MPic2.ZQ\r", nullptr},
+        {dir + "/sky.rgb", "Rsky.rgb\r", nullptr},
+        {dir + "/grace_hopper.zq", nullptr, "grace_ho.zq"},
+        {dir + "/notes.txt", nullptr, "RGB"},
+        {other + "/away.zq", nullptr, "away.zq"},
+        {dir + "/folder.zq", nullptr, "folder.zq"},
+        {dir + "/missing.zq", nullptr, "missing.zq"},
+    };
+    for (const drop &c : cases) {
+        SCOPED_TRACE(c.path);
+        con_key_loop(23, 0);
+        const char *why = frontend_drop_file(c.path.c_str(), frontend_pointer().active);
+        std::string queued;
+        while (frontend_keys_waiting()) queued += static_cast<char>(getch());
+        if (c.keys) {
+            EXPECT_EQ(why, nullptr) << why;
+            EXPECT_EQ(queued, c.keys);
+        } else {
+            ASSERT_NE(why, nullptr);
+            EXPECT_NE(std::string(why).find(c.reason), std::string::npos) << why;
+            EXPECT_EQ(queued, "");
+            EXPECT_EQ(std::string(frontend_title()).rfind(std::string("pic.zq - ") + why, 0), 0u) << frontend_title();
+        }
+        push_keys("x");  // the key loop's wait ends
+        getch();
+    }
+    // In a prompt (no key loop waiting): nothing.
+    EXPECT_FALSE(frontend_pointer().active);
+    EXPECT_NE(frontend_drop_file((dir + "/pic.zq").c_str(), frontend_pointer().active), nullptr);
+    EXPECT_FALSE(frontend_keys_waiting());
+    ASSERT_EQ(chdir(was), 0);
 }
 
 }  // namespace

@@ -416,6 +416,14 @@ void handle_event(SDL_Event &ev) {
     case SDL_KEYDOWN: handle_key(ev.key); break;
     case SDL_MOUSEBUTTONDOWN: handle_click(ev.button); break;
     case SDL_MOUSEWHEEL: handle_wheel(ev.wheel); break;
+    case SDL_DROPFILE:
+        // A picture or an RGB file of the current folder, loaded as M or R
+        // loads it; anything else is refused in the title.
+        if (ev.drop.file) {
+            if (frontend_drop_file(ev.drop.file, frontend_pointer().active) == nullptr) latency_begin();
+            SDL_free(ev.drop.file);
+        }
+        break;
     case SDL_TEXTINPUT:
         if (ws.text_on && frontend_push_text(ev.text.text) > 0) latency_begin();
         break;
