@@ -35,7 +35,10 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || { echo "windows: no project version in $build/CMakeCache.txt" >&2; exit 1; }
 # FILEVERSION's form, 2.03 -> 2.3.0.0
 vi_version=$(echo "$version" | awk -F. '{ printf "%d.%d.0.0", $1, $2 }')
-epoch=${SOURCE_DATE_EPOCH:-$(git -C "$here" log -1 --format=%ct 2>/dev/null || stat -c %Y "$here/CMakeLists.txt")}
+commit=$(git -C "$here" rev-parse HEAD 2>/dev/null || echo none)
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$here" log -1 --format=%ct "$commit" 2>/dev/null || stat -c %Y "$here/CMakeLists.txt")}
+# What the files are dated by, and the commit it came from, for the tests.
+echo "$epoch $commit" >"$out/date-stamp"
 mingw=x86_64-w64-mingw32
 
 # upstream VERSION: a Debian version without epoch, revision and repack

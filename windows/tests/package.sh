@@ -12,7 +12,12 @@ echo "== the zip, the source archive, the programs' resources, the installer"
 pk=$work/package
 mkdir -p "$pk"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/build/CMakeCache.txt")
-epoch=${SOURCE_DATE_EPOCH:-$(git -C "$here" log -1 --format=%ct 2>/dev/null)}
+# The date the build gave its files: SOURCE_DATE_EPOCH, else the time of
+# the commit it built.
+read -r epoch built_commit <"$out/date-stamp"
+if [ -z "${SOURCE_DATE_EPOCH:-}" ] && [ "$epoch" != "$(git -C "$here" log -1 --format=%ct "$built_commit" 2>/dev/null)" ]; then
+  bad "dates" "the build dated its files $epoch, not by its commit $built_commit"
+fi
 zipfile=$out/morventa-windows-x86_64.zip
 setup=$out/morventa-windows-x86_64-setup.exe
 source_tar=$out/morventa-$version-source.tar.gz
