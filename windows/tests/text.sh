@@ -1,7 +1,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by windows/test.sh (which sets lin, win, work, WINEPREFIX, ok and
 # bad): what a Windows user reads and names. Text on a console in whole
-# characters, with the same bytes as Linux's to a pipe or a file.
+# characters, with Linux's bytes to a pipe or a file; names Windows keeps
+# for devices or forbids, told with the reason; the programs in a folder
+# past MAX_PATH; a name over 79 bytes refused; a picture name with no
+# Shift-JIS form; English under other languages.
 echo "== text on a console: whole characters, a write per text"
 tx=$work/text
 mkdir -p "$tx"
@@ -26,7 +29,7 @@ shows() {
   done <"$tx/$2"
 }
 
-# morventa's usage: 12 lines, 613 bytes of Japanese.
+# morventa's usage: 613 bytes, most of them Japanese.
 (cd "$tx" && MORVENTA_VIDEO=headless "$lin/morventa" >usage.linux 2>&1)
 (cd "$tx" && MORVENTA_VIDEO=headless wine "$win/morventa.exe" >usage.pipe 2>&1)
 on_console usage.console env MORVENTA_VIDEO=headless wine "$win/morventa.exe"
@@ -45,12 +48,12 @@ fi
 # The tools' messages name a Japanese file: the same line on a console, and
 # Linux's bytes in a file.
 for tool in "zqconv 画像.png 画像.zq" "fadeview --list 台本.mml" "zq.exe 画像.zq"; do
-  set -- $tool
-  name=$1; shift
+  read -ra words <<<"$tool"
+  name=${words[0]}
   wexe=$name; [ "$name" = zq.exe ] || wexe=$name.exe
-  (cd "$tx" && "$lin/$name" "$@" >"$name.linux" 2>&1)
-  (cd "$tx" && wine "$win/$wexe" "$@" >"$name.file" 2>&1)
-  on_console "$name.console" wine "$win/$wexe" "$@"
+  (cd "$tx" && "$lin/$name" "${words[@]:1}" >"$name.linux" 2>&1)
+  (cd "$tx" && wine "$win/$wexe" "${words[@]:1}" >"$name.file" 2>&1)
+  on_console "$name.console" wine "$win/$wexe" "${words[@]:1}"
   if [ -s "$tx/$name.linux" ] && shows "$name.console" "$name.linux" &&
      [ "$(console_writes "$name.console")" -le "$(grep -c . "$tx/$name.linux")" ]; then
     ok "$name's message on a console: $(head -1 "$tx/$name.linux")"
