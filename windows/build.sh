@@ -126,7 +126,8 @@ find "$stage" -exec touch -h -d "@$epoch" {} +
 echo "windows: $zipfile ($(du -h "$zipfile" | cut -f1))"
 
 # The source archive: the project's files as the build saw them (in a git
-# checkout its tracked and unignored files), then the Debian source
+# checkout its tracked and unignored files; in an unpacked source archive
+# all but the build folders and third-party/), then the Debian source
 # packages, each .dsc with the files it lists.
 tarball=$out/morventa-$version-source.tar.gz
 files=$out/source-files
@@ -136,7 +137,7 @@ if git -C "$here" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
       if [ -e "$here/$f" ] || [ -L "$here/$f" ]; then printf '%s\0' "$f"; fi  # not one deleted
     done
 else
-  (cd "$here" && find . \( -path './build*' -o -path ./.git \) -prune -o \( -type f -o -type l \) -printf '%P\0')
+  (cd "$here" && find . \( -path './build*' -o -path ./.git -o -path ./third-party \) -prune -o \( -type f -o -type l \) -printf '%P\0')
 fi | LC_ALL=C sort -zu >"$files"
 third=$out/source/third-party
 rm -rf "$out/source"

@@ -22,6 +22,13 @@ zipfile=$out/morventa-windows-x86_64.zip
 setup=$out/morventa-windows-x86_64-setup.exe
 source_tar=$out/morventa-$version-source.tar.gz
 programs=(morventa.exe morventa-open.exe zq.exe zqconv.exe fadeview.exe)
+# A new prefix links the user's Desktop and Documents to the home folder:
+# real folders of the test's, so that nothing run here writes there.
+for d in Desktop Documents; do
+  d=$WINEPREFIX/drive_c/users/$(id -un)/$d
+  [ -L "$d" ] && rm "$d"
+  mkdir -p "$d"
+done
 py=/usr/bin/python3  # Debian's, with PIL
 
 # --- The zip ---------------------------------------------------------------
