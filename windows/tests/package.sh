@@ -15,7 +15,8 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/build/CMakeCache.tx
 # The date the build gave its files: SOURCE_DATE_EPOCH, else the time of
 # the commit it built.
 read -r epoch built_commit <"$out/date-stamp"
-if [ -z "${SOURCE_DATE_EPOCH:-}" ] && [ "$epoch" != "$(git -C "$here" log -1 --format=%ct "$built_commit" 2>/dev/null)" ]; then
+if [ -z "${SOURCE_DATE_EPOCH:-}" ] && [ "$built_commit" != none ] &&
+   [ "$epoch" != "$(git -C "$here" log -1 --format=%ct "$built_commit" 2>/dev/null)" ]; then
   bad "dates" "the build dated its files $epoch, not by its commit $built_commit"
 fi
 zipfile=$out/morventa-windows-x86_64.zip
@@ -380,18 +381,18 @@ else
   bad "Settings > Apps" "no entry 'morventa $version', or HKLM changed: $(reg_changes install-before installed hklm)"
 fi
 
-# A picture of the user's in the installed folder stays, and the folder with
+# A file of the user's in the installed folder stays, and the folder with
 # it; everything the installer wrote goes.
-echo mine >"$inst/my notes.txt"
+[ -n "$inst" ] && [ -d "$inst" ] && echo mine >"$inst/my notes.txt"
 uninstall
 reg_snapshot uninstalled
-left=$(cd "$inst" 2>/dev/null && find . -mindepth 1 | sed 's|^\./||')
+left=$([ -n "$inst" ] && cd "$inst" 2>/dev/null && find . -mindepth 1 | sed 's|^\./||')
 if [ "$left" = "my notes.txt" ] && [ ! -e "$lnk" ] && [ -z "$(reg_changes install-before uninstalled)" ]; then
   ok "a silent uninstall removes every file, shortcut and registry value it wrote, and keeps the user's file"
 else
   bad "uninstall" "left: $(echo $left | head -c 200); shortcut $([ -e "$lnk" ] && echo kept || echo gone); registry: $(reg_changes install-before uninstalled)"
 fi
-case $(realpath -m "$inst") in "$(realpath "$WINEPREFIX")"/*) rm -rf "$inst" ;; esac
+[ -n "$inst" ] && case $(realpath -m "$inst") in "$(realpath "$WINEPREFIX")"/*) rm -rf "$inst" ;; esac
 
 # Another program's .zq default is put back; morventa's own is gone again.
 wine reg add 'HKCU\Software\Classes\.zq' /ve /d other.picture /f >/dev/null 2>&1
