@@ -34,6 +34,8 @@ if(MORVENTA_HARDENING AND NOT MORVENTA_SANITIZE AND NOT MORVENTA_FUZZ)
   set(MV_HARDENED ON)
 endif()
 add_link_options(-fstack-protector-strong -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat)
+# No link time in the headers: the same sources give the same programs.
+add_link_options(-Wl,--no-insert-timestamp)
 
 # FreeType and libpng were built with zlib; CMake's finders do not say so.
 set(ZLIB_LIBRARY_RELEASE /usr/x86_64-w64-mingw32/lib/libz.a CACHE FILEPATH "zlib, static" FORCE)

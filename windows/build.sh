@@ -66,7 +66,8 @@ stage=$out/zip/morventa
 rm -rf "$out/zip"
 mkdir -p "$stage/licenses/common-licenses"
 for p in morventa.exe morventa-open.exe zq.exe zqconv.exe fadeview.exe; do
-  $mingw-strip -o "$stage/$p" "$build/$p"
+  # strip writes a time into the header: the commit's.
+  SOURCE_DATE_EPOCH=$epoch $mingw-strip -o "$stage/$p" "$build/$p"
 done
 fonts=/usr/share/fonts/X11/misc
 for f in shnm8x16r.pcf.gz shnmk16.pcf.gz unifont.pcf.gz; do cp "$fonts/$f" "$stage/"; done
