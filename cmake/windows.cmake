@@ -62,11 +62,15 @@ cmake_language(DEFER CALL mv_windows_link_window)
 
 # Each program's icon and version information: windows/resources/program.rc.in
 # configured for it and compiled by windres into an object it links (beside
-# the manifest's). The icon is drawn by make_icons, run under the emulator.
+# the manifest's). The icons are drawn by make_icons, run under the emulator;
+# morventa-open.exe also carries the picture type's, as icon 2, for the .zq
+# files it opens.
 function(mv_windows_resources)
   set(dir ${CMAKE_BINARY_DIR}/resources)
   set(ico ${dir}/morventa.ico)
-  add_custom_command(OUTPUT ${ico} COMMAND make_icons --ico ${ico} DEPENDS make_icons VERBATIM)
+  set(type_ico ${dir}/morventa-zq.ico)
+  add_custom_command(OUTPUT ${ico} ${type_ico} COMMAND make_icons --ico ${ico} --type-ico ${type_ico}
+    DEPENDS make_icons VERBATIM)
   string(REGEX MATCH "^([0-9]+)\\.([0-9]+)" mv_version "${PROJECT_VERSION}")
   math(EXPR minor "${CMAKE_MATCH_2}")
   set(MV_RC_VERSION_COMMAS "${CMAKE_MATCH_1},${minor},0,0")
@@ -83,11 +87,15 @@ function(mv_windows_resources)
     list(GET entry 1 MV_RC_FILE)
     list(GET entry 2 MV_RC_DESCRIPTION)
     string(REGEX REPLACE "\\.exe$" "" MV_RC_INTERNAL ${MV_RC_FILE})
+    set(MV_RC_MORE_ICONS "")
+    if(target STREQUAL morventa_open)
+      set(MV_RC_MORE_ICONS "2 ICON \"${type_ico}\"")
+    endif()
     configure_file(${CMAKE_SOURCE_DIR}/windows/resources/program.rc.in ${dir}/${target}.rc @ONLY)
     set(obj ${dir}/${target}_rc.o)
     add_custom_command(OUTPUT ${obj}
       COMMAND ${CMAKE_RC_COMPILER} ${dir}/${target}.rc -O coff -o ${obj}
-      DEPENDS ${dir}/${target}.rc ${ico} VERBATIM)
+      DEPENDS ${dir}/${target}.rc ${ico} ${type_ico} VERBATIM)
     set_source_files_properties(${obj} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
     target_sources(${target} PRIVATE ${obj})
   endforeach()

@@ -8,7 +8,8 @@
 // --ico a Windows icon holding every size as a 32-bit bitmap; each file is
 // written to a temporary file beside it and renamed into place. Beside them,
 // the picture type's icon: a sheet with a folded corner holding the same
-// swatches, in OUTDIR/NxN/mimetypes and OUTDIR/scalable/mimetypes.
+// swatches, in OUTDIR/NxN/mimetypes and OUTDIR/scalable/mimetypes, and with
+// --type-ico as a Windows icon, clear around the sheet.
 #include <getopt.h>
 #include <png.h>
 #include <unistd.h>
@@ -48,13 +49,14 @@ constexpr rgb4 SHEET_EDGE = {5, 5, 6};
 constexpr rgb4 SHEET_FOLD = {11, 11, 12};
 
 const char USAGE[] =
-    "Usage: make_icons [--name NAME] [--ico FILE.ico] OUTDIR\n"
-    "       make_icons --ico FILE.ico\n"
+    "Usage: make_icons [--name NAME] [--ico FILE.ico] [--type-ico FILE.ico] OUTDIR\n"
+    "       make_icons [--ico FILE.ico] [--type-ico FILE.ico]\n"
     "Writes OUTDIR/NxN/apps/NAME.png (NAME default morventa) for N in\n"
     "16 24 32 48 64 128 256, and OUTDIR/scalable/apps/NAME.svg; the picture\n"
     "type's icon as OUTDIR/NxN/mimetypes/image-x-morventa-zq.png and .svg.\n"
     "  -n, --name NAME  the icon's name\n"
     "      --ico FILE   also write a Windows icon with every size\n"
+    "      --type-ico FILE  and one of the picture type's icon\n"
     "      --help       show this help and exit\n"
     "      --version    show the version and exit\n";
 
@@ -239,10 +241,11 @@ void put_le(std::vector<uint8_t> &b, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; i++) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-// One icon image as Windows reads it: a BITMAPINFOHEADER of
-// twice the height (colour and mask), the BGRA rows bottom up, then the
-// 1-bit mask rows (all clear: every pixel opaque), each padded to 4 bytes.
-std::vector<uint8_t> ico_bitmap(const std::vector<uint8_t> &px, int size) {
+// One icon image as Windows reads it: a BITMAPINFOHEADER of twice the
+// height (colour and mask), the BGRA rows bottom up, then the 1-bit mask
+// rows (set where a pixel is clear), each padded to 4 bytes. px holds RGB
+// (opaque) or RGBA pixels, by channels.
+std::vector<uint8_t> ico_bitmap(const std::vector<uint8_t> &px, int size, int channels) {
     std::vector<uint8_t> b;
     int mask_row = (size + 31) / 32 * 4;
     put_le(b, 40, 4);
@@ -253,12 +256,20 @@ std::vector<uint8_t> ico_bitmap(const std::vector<uint8_t> &px, int size) {
     put_le(b, 0, 4);   // no compression
     put_le(b, static_cast<uint32_t>(size * size * 4 + mask_row * size), 4);
     for (int i = 0; i < 4; i++) put_le(b, 0, 4);  // resolution, palette: none
+    auto alpha = [&](int x, int y) {
+        return channels == 4 ? px[(static_cast<size_t>(y) * size + x) * 4 + 3] : uint8_t{0xff};
+    };
     for (int y = size - 1; y >= 0; y--)
         for (int x = 0; x < size; x++) {
-            const uint8_t *p = &px[(static_cast<size_t>(y) * size + x) * 3];
-            b.insert(b.end(), {p[2], p[1], p[0], 0xff});
+            const uint8_t *p = &px[(static_cast<size_t>(y) * size + x) * channels];
+            b.insert(b.end(), {p[2], p[1], p[0], alpha(x, y)});
         }
-    b.insert(b.end(), static_cast<size_t>(mask_row) * size, 0);
+    for (int y = size - 1; y >= 0; y--) {
+        std::vector<uint8_t> row(static_cast<size_t>(mask_row), 0);
+        for (int x = 0; x < size; x++)
+            if (alpha(x, y) == 0) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        b.insert(b.end(), row.begin(), row.end());
+    }
     return b;
 }
 
@@ -293,12 +304,13 @@ bool write_ico(const char *path, const void *what) {
     return fclose(f) == 0 && ok;
 }
 
-bool put_ico(const std::string &path) {
+// The application's icon, or with sheet the picture type's.
+bool put_ico(const std::string &path, bool sheet) {
     size_t slash = path.find_last_of('/');
     std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
     std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
     ico_job job;
-    for (int size : SIZES) job.images.push_back(ico_bitmap(draw(size), size));
+    for (int size : SIZES) job.images.push_back(sheet ? ico_bitmap(draw_sheet(size), size, 4) : ico_bitmap(draw(size), size, 3));
     return put(dir, file, write_ico, &job);
 }
 
@@ -308,26 +320,30 @@ int main(int argc, char **argv) {
     static const option LONG_OPTIONS[] = {
         {"name", required_argument, nullptr, 'n'},
         {"ico", required_argument, nullptr, 'I'},
+        {"type-ico", required_argument, nullptr, 'T'},
         {"help", no_argument, nullptr, 'H'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
-    std::string name = "morventa", ico;
+    std::string name = "morventa", ico, type_ico;
     for (int c; (c = getopt_long(argc, argv, "n:", LONG_OPTIONS, nullptr)) != -1;) {
         switch (c) {
         case 'n': name = optarg; break;
         case 'I': ico = optarg; break;
+        case 'T': type_ico = optarg; break;
         case 'H': fputs(USAGE, stdout); return 0;
         case 'V': printf("%s (morventa)\n", PROGRAM); return 0;
         default: fputs(USAGE, stderr); return 2;
         }
     }
     int dirs = argc - optind;
-    if (dirs > 1 || (dirs == 0 && ico.empty()) || name.empty() || name.find('/') != std::string::npos) {
+    if (dirs > 1 || (dirs == 0 && ico.empty() && type_ico.empty()) || name.empty() ||
+        name.find('/') != std::string::npos) {
         fputs(USAGE, stderr);
         return 2;
     }
-    if (!ico.empty() && !put_ico(ico)) return 1;
+    if (!ico.empty() && !put_ico(ico, false)) return 1;
+    if (!type_ico.empty() && !put_ico(type_ico, true)) return 1;
     if (dirs == 0) return 0;
     std::string out_dir = argv[optind];
     for (int size : SIZES) {

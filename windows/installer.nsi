@@ -1,10 +1,11 @@
 ; SPDX-License-Identifier: GPL-3.0-or-later
 ; The Windows installer, built by windows/build.sh with makensis: the zip's
 ; folder installed for the current user alone, with no administrator, in
-; %LOCALAPPDATA%\Programs\morventa; a Start-menu entry; .zq pictures opened by
-; morventa-open.exe and shown with its icon; "Open with fadeview" on .mml
-; scripts; an entry in Settings > Apps; and an uninstaller that takes away
-; every file and registry value the installer wrote, and nothing else.
+; %LOCALAPPDATA%\Programs\morventa; a Start-menu entry; .zq pictures opened
+; by morventa-open.exe and shown with the picture type's icon; "Open with
+; fadeview" on .mml scripts; an entry in Settings > Apps; and an uninstaller
+; that takes away every file and registry value the installer wrote, and
+; nothing else.
 ;   makensis -INPUTCHARSET UTF8 -DVERSION=2.03 -DVIVERSION=2.3.0.0 -DSTAGE=DIR
 ;     -DICON=FILE.ico -DFILES=files.nsh -DUNFILES=unfiles.nsh -DOUTFILE=SETUP.exe installer.nsi
 ; FILES holds the File lines of the folder's files, UNFILES their Delete and
@@ -122,7 +123,8 @@ Section "morventa"
   WriteRegStr HKCU "${CLASSES}\.zq" "Content Type" "${ZQ_MIME}"
   WriteRegStr HKCU "${CLASSES}\.zq\OpenWithProgids" "${PROGID}" ""
   WriteRegStr HKCU "${CLASSES}\${PROGID}" "" "$(ZQ_TYPE)"
-  WriteRegStr HKCU "${CLASSES}\${PROGID}\DefaultIcon" "" '"$INSTDIR\morventa-open.exe",0'
+  ; The picture type's own icon: morventa-open.exe's icon resource 2.
+  WriteRegStr HKCU "${CLASSES}\${PROGID}\DefaultIcon" "" '"$INSTDIR\morventa-open.exe",-2'
   WriteRegStr HKCU "${CLASSES}\${PROGID}\shell\open\command" "" '"$INSTDIR\morventa-open.exe" "%1"'
 
   ; .mml scripts: a verb beside whatever opens them.

@@ -138,36 +138,43 @@ else
 fi
 
 # --- The programs' resources and hardening -------------------------------------
-# The icon in each program, size by size, is make_icons' drawing.
+# The icons in each program, size by size, are make_icons' drawings: the
+# application's in all, the picture type's (icon 2) in morventa-open.exe.
 mkdir -p "$pk/icons"
 (cd "$pk/icons" && wine "$out/build/make_icons.exe" drawn >/dev/null 2>&1)
 no_res=
+icon_pairs=()
 for p in "${programs[@]}"; do
-  [[ $(wrestool -l "$win/$p" 2>/dev/null) == *type=group_icon* ]] || no_res+=" $p:icon"
   strings -el <(wrestool -x --raw --type=16 "$win/$p" 2>/dev/null) >"$pk/$p.version"
   for want in FileVersion="$version" OriginalFilename="$p" ProductName=morventa; do
     grep -A1 -xF "${want%%=*}" "$pk/$p.version" | tail -1 | grep -qxF "${want#*=}" || no_res+=" $p:${want%%=*}"
   done
-  mkdir -p "$pk/icons/$p"
-  wrestool -x --type=14 -o "$pk/icons/$p/icon.ico" "$win/$p" 2>/dev/null
-  icotool -x -o "$pk/icons/$p" "$pk/icons/$p/icon.ico" 2>/dev/null
+  groups=1
+  [ "$p" = morventa-open.exe ] && groups="1 2"
+  for g in $groups; do
+    mkdir -p "$pk/icons/$p-$g"
+    wrestool -x --type=14 --name=$g -o "$pk/icons/$p-$g/icon.ico" "$win/$p" 2>/dev/null
+    icotool -x -o "$pk/icons/$p-$g" "$pk/icons/$p-$g/icon.ico" 2>/dev/null || no_res+=" $p:icon-$g"
+    if [ "$g" = 1 ]; then drawing=apps/morventa.png; else drawing=mimetypes/image-x-morventa-zq.png; fi
+    icon_pairs+=("$p-$g" "$drawing")
+  done
 done
-"$py" - "$pk/icons" "${programs[@]}" >"$pk/icons/compare" 2>&1 <<'EOF' || no_res+=" icon-pixels($(tail -1 "$pk/icons/compare"))"
+"$py" - "$pk/icons" "${icon_pairs[@]}" >"$pk/icons/compare" 2>&1 <<'EOF' || no_res+=" icon-pixels($(tail -1 "$pk/icons/compare"))"
 import glob, os, sys
 from PIL import Image
-base = sys.argv[1]
-for program in sys.argv[2:]:
+base, pairs = sys.argv[1], sys.argv[2:]
+for extracted, drawing in zip(pairs[::2], pairs[1::2]):
     found = {}
-    for f in glob.glob(os.path.join(base, program, '*.png')):
+    for f in glob.glob(os.path.join(base, extracted, '*.png')):
         im = Image.open(f).convert('RGBA')
         found[im.size[0]] = im.tobytes()
     for size in (16, 24, 32, 48, 64, 128, 256):
-        drawn = Image.open(os.path.join(base, 'drawn', '%dx%d' % (size, size), 'apps', 'morventa.png')).convert('RGBA')
+        drawn = Image.open(os.path.join(base, 'drawn', '%dx%d' % (size, size), drawing)).convert('RGBA')
         if found.get(size) != drawn.tobytes():
-            sys.exit('%s: the %d pixel icon is not the drawing' % (program, size))
+            sys.exit('%s: the %d pixel icon is not %s' % (extracted, size, drawing))
 EOF
 if [ -z "$no_res" ]; then
-  ok "each program has the icon at every size and its version information ($version)"
+  ok "each program has its icons at every size (morventa-open.exe the picture type's too) and version information ($version)"
 else
   bad "resources" "$no_res"
 fi
@@ -312,10 +319,12 @@ progid=$(class_get .zq)
 icon=$(class_get "$progid\\DefaultIcon")
 open_cmd=$(class_get "$progid\\shell\\open\\command")
 icon_exe=$(split_command "${icon%,*}" | tr -d '\0')
+# ",-N" names icon resource N (the picture type's icon is 2).
 if [ "$progid" = morventa.zq ] && [ "$(class_get .zq 'Content Type')" = image/x-morventa-zq ] &&
-   [[ $(wrestool -l "$(winepath -u "$icon_exe" 2>/dev/null)" 2>/dev/null) == *type=group_icon* ]] &&
+   [ "${icon##*,}" = -2 ] && [[ $icon_exe == *'\morventa-open.exe' ]] &&
+   [[ $(wrestool -l --type=14 --name=2 "$(winepath -u "$icon_exe" 2>/dev/null)" 2>/dev/null) == *group_icon* ]] &&
    [[ $open_cmd == *morventa-open.exe*'"%1"'* ]]; then
-  ok ".zq resolves to $progid, shown with morventa-open.exe's icon, opened by \"$open_cmd\""
+  ok ".zq resolves to $progid, shown with the picture type's icon, opened by $open_cmd"
 else
   bad "association" ".zq -> '$progid', icon '$icon', command '$open_cmd'"
 fi
