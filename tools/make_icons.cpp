@@ -314,6 +314,29 @@ bool put_ico(const std::string &path, bool sheet) {
     return put(dir, file, write_ico, &job);
 }
 
+// One icon in the hicolor layout: OUTDIR/NxN/CONTEXT/NAME.png for every
+// size and OUTDIR/scalable/CONTEXT/NAME.svg; the sheet or the swatches.
+bool put_theme(const std::string &out_dir, const char *context, const std::string &name, bool sheet) {
+    for (int size : SIZES) {
+        struct png_job {
+            std::vector<uint8_t> px;
+            int size;
+            bool rgba;
+        } job{sheet ? draw_sheet(size) : draw(size), size, sheet};
+        auto write_png = [](const char *path, const void *what) {
+            auto *j = static_cast<const png_job *>(what);
+            return j->rgba ? write_png_rgba(path, j->px, j->size) : write_png_rgb(path, j->px.data(), j->size, j->size);
+        };
+        std::string dir = out_dir + "/" + std::to_string(size) + "x" + std::to_string(size) + "/" + context;
+        if (!put(dir, name + ".png", write_png, &job)) return false;
+    }
+    std::string text = sheet ? sheet_svg() : svg();
+    auto write_svg = [](const char *path, const void *what) {
+        return write_text(path, *static_cast<const std::string *>(what));
+    };
+    return put(out_dir + "/scalable/" + context, name + ".svg", write_svg, &text);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -346,36 +369,6 @@ int main(int argc, char **argv) {
     if (!type_ico.empty() && !put_ico(type_ico, true)) return 1;
     if (dirs == 0) return 0;
     std::string out_dir = argv[optind];
-    for (int size : SIZES) {
-        struct png_job {
-            std::vector<uint8_t> px;
-            int size;
-        } job{draw(size), size};
-        auto write_png = [](const char *path, const void *what) {
-            auto *j = static_cast<const png_job *>(what);
-            return write_png_rgb(path, j->px.data(), j->size, j->size);
-        };
-        std::string dir = out_dir + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
-        if (!put(dir, name + ".png", write_png, &job)) return 1;
-    }
-    std::string text = svg();
-    auto write_svg = [](const char *path, const void *what) {
-        return write_text(path, *static_cast<const std::string *>(what));
-    };
-    if (!put(out_dir + "/scalable/apps", name + ".svg", write_svg, &text)) return 1;
-    for (int size : SIZES) {
-        struct sheet_job {
-            std::vector<uint8_t> px;
-            int size;
-        } job{draw_sheet(size), size};
-        auto write_sheet = [](const char *path, const void *what) {
-            auto *j = static_cast<const sheet_job *>(what);
-            return write_png_rgba(path, j->px, j->size);
-        };
-        std::string dir = out_dir + "/" + std::to_string(size) + "x" + std::to_string(size) + "/mimetypes";
-        if (!put(dir, std::string(TYPE_ICON) + ".png", write_sheet, &job)) return 1;
-    }
-    text = sheet_svg();
-    if (!put(out_dir + "/scalable/mimetypes", std::string(TYPE_ICON) + ".svg", write_svg, &text)) return 1;
+    if (!put_theme(out_dir, "apps", name, false) || !put_theme(out_dir, "mimetypes", TYPE_ICON, true)) return 1;
     return 0;
 }
