@@ -18,7 +18,7 @@ if [ "$what" = test ]; then
 fi
 
 if [ "$what" = windows ] || [ "$what" = test-windows ]; then
-  PACKAGES+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 dpkg-dev zip nsis)
+  PACKAGES+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 dpkg-dev zip nsis nasm)
   [ "$what" = test-windows ] && PACKAGES+=(xvfb xauth xdotool x11-utils python3 python3-pil icoutils unzip)
 fi
 

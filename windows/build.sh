@@ -48,18 +48,53 @@ upstream() { local v; v=$(upstream_full "$1"); echo "${v%%+*}"; }
 installed_version() { dpkg-query -W -f='${Version}' "$1"; }
 # crlf SOURCE TARGET: a text with Windows' line ends.
 crlf() { sed -e 's/\r$//' -e 's/$/\r/' "$1" >"$2"; }
-# filled SOURCE TARGET: the same, with @VERSION@ and the carried libraries'
-# versions filled in.
+# What the programs may link of windows/deps.sh's libraries: the name its
+# licence file and NOTICES.txt use, its Debian source package, a function it
+# defines (found in the unstripped programs when it is linked), its upstream
+# licence files.
+LIBRARIES=(
+  "SDL2 libsdl2 SDL_Init LICENSE.txt"
+  "libpng libpng1.6 png_create_read_struct LICENSE"
+  "FreeType freetype FT_Init_FreeType LICENSE.TXT docs/FTL.TXT"
+  "libimagequant libimagequant liq_attr_create COPYRIGHT"
+  "libjpeg-turbo libjpeg-turbo jpeg_read_header LICENSE.md README.ijg"
+  "libwebp libwebp WebPDecode COPYING PATENTS"
+  "libtiff tiff TIFFClientOpen LICENSE.md"
+  "giflib giflib DGifOpen COPYING"
+)
+defined=$(for p in morventa morventa-open zq zqconv fadeview; do $mingw-nm --defined-only "$build/$p.exe"; done |
+          awk '{ print $3 }' | LC_ALL=C sort -u)
+linked_names=" "
+linked_packages=" "
+for entry in "${LIBRARIES[@]}"; do
+  read -r name pkg symbol files <<<"$entry"
+  if grep -qxF "$symbol" <<<"$defined"; then linked_names+="$name "; linked_packages+="$pkg "; fi
+done
+linked() { [[ $linked_names == *" $1 "* ]]; }
+# in_source PACKAGE: a source package the archive holds: a library linked,
+# or what is carried without being built here (zlib, Unifont).
+table_packages=" $(printf '%s\n' "${LIBRARIES[@]}" | awk '{ print $2 }' | tr '\n' ' ')"
+in_source() { [[ $linked_packages == *" $1 "* ]] || [[ $table_packages != *" $1 "* ]]; }
+# filled SOURCE TARGET: the same as crlf, with @VERSION@ and the libraries'
+# versions filled in, and of each "@IF NAME@" (or "@IFNOT NAME@") ...
+# "@END@" block the lines kept only when NAME is linked (or is not).
 declare -A deb_version
 while read -r pkg ver dsc; do deb_version[$pkg]=$ver; done <"$out/deps/source-packages"
 fill=(-e "s/@VERSION@/$version/g")
-for pair in SDL2=libsdl2 LIBPNG=libpng1.6 FREETYPE=freetype IMAGEQUANT=libimagequant ZLIB=libz-mingw-w64 UNIFONT=unifont; do
+for pair in SDL2=libsdl2 LIBPNG=libpng1.6 FREETYPE=freetype IMAGEQUANT=libimagequant ZLIB=libz-mingw-w64 \
+            UNIFONT=unifont JPEG=libjpeg-turbo WEBP=libwebp TIFF=tiff GIFLIB=giflib; do
   fill+=(-e "s/@${pair%%=*}@/$(upstream "${deb_version[${pair#*=}]}")/g")
 done
 fill+=(-e "s/@MINGW@/$(upstream "$(installed_version mingw-w64-x86-64-dev)")/g"
        -e "s/@GCC@/$(upstream "$(installed_version gcc-mingw-w64-x86-64-posix)")/g"
        -e "s/@SHINONOME@/$(upstream "$(installed_version xfonts-shinonome)")/g")
-filled() { sed "${fill[@]}" "$1" | crlf /dev/stdin "$2"; }
+filled() {
+  awk -v linked="$linked_names" '
+    /^@IF(NOT)? [^ @]+@$/ { name = $2; sub(/@$/, "", name); has = index(linked, " " name " ") > 0
+                            keep = $1 == "@IFNOT" ? !has : has; within = 1; next }
+    /^@END@$/ { within = 0; next }
+    !within || keep' "$1" | sed "${fill[@]}" | crlf /dev/stdin "$2"
+}
 
 # The folder, as the zip holds it.
 stage=$out/zip/morventa
@@ -94,12 +129,14 @@ licence() {  # licence NAME WHAT "SOURCE-PACKAGE VERSION" DEBIAN-COPYRIGHT [UPST
 }
 built() { echo "$1 ${deb_version[$1]}"; }
 dir_of() { echo "$src/$1-$(upstream_full "${deb_version[$1]}")"; }  # a built library's unpacked source
-sdl=$(dir_of libsdl2) png=$(dir_of libpng1.6) ft=$(dir_of freetype) iq=$(dir_of libimagequant)
-licence SDL2 "SDL2" "$(built libsdl2)" "$sdl/debian/copyright" "$sdl/LICENSE.txt"
-licence libpng "libpng" "$(built libpng1.6)" "$png/debian/copyright" "$png/LICENSE"
-licence FreeType "FreeType, under the FreeType License" "$(built freetype)" \
-  "$ft/debian/copyright" "$ft/LICENSE.TXT" "$ft/docs/FTL.TXT"
-licence libimagequant "libimagequant" "$(built libimagequant)" "$iq/debian/copyright" "$iq/COPYRIGHT"
+for entry in "${LIBRARIES[@]}"; do
+  read -r name pkg symbol files <<<"$entry"
+  linked "$name" || continue
+  d=$(dir_of "$pkg")
+  upstream_files=()
+  for f in $files; do upstream_files+=("$d/$f"); done
+  licence "$name" "$name" "$(built "$pkg")" "$d/debian/copyright" "${upstream_files[@]}"
+done
 licence zlib "zlib (Debian's libz-mingw-w64-dev)" "$(source_of libz-mingw-w64-dev)" \
   /usr/share/doc/libz-mingw-w64-dev/copyright
 licence mingw-w64 "The MinGW-w64 runtime and winpthreads (Debian's mingw-w64-x86-64-dev)" \
@@ -144,6 +181,7 @@ third=$out/source/third-party
 rm -rf "$out/source"
 mkdir -p "$third"
 while read -r pkg ver dsc; do
+  in_source "$pkg" || continue
   cp "$dsc" "$third/"
   sed -n '/^Files:/,/^[^ ]/p' "$dsc" | awk '/^ / { print $3 }' | while read -r f; do cp "$src/$f" "$third/"; done
 done <"$out/deps/source-packages"

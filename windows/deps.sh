@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows build's libraries, cross-compiled static from Debian 12's own
-# source packages at pinned versions: SDL2, libpng, FreeType and
-# libimagequant (zlib is Debian's MinGW build), with the stack protector and
-# fortified functions. The sources come through a private apt configuration
+# source packages at pinned versions: SDL2, libpng, FreeType, libimagequant
+# and the picture decoders' libjpeg-turbo, libwebp, libtiff (after
+# libjpeg-turbo, which it uses) and giflib (zlib is Debian's MinGW build),
+# with the stack protector and fortified functions. The sources come through a private apt configuration
 # kept in the build folder (the system's apt sources are left as they are);
 # apt checks them against the archive's signed index. Each library is built
 # once into DEPS/prefix and reused by later runs while its version and
@@ -27,6 +28,10 @@ PINNED=(
   "libpng1.6 1.6.39-2+deb12u5 libpng1.6-1.6.39"
   "freetype 2.12.1+dfsg-5+deb12u4 freetype-2.12.1+dfsg"
   "libimagequant 2.17.0-1 libimagequant-2.17.0"
+  "libjpeg-turbo 1:2.1.5-2 libjpeg-turbo-2.1.5"
+  "libwebp 1.2.4-0.2+deb12u1 libwebp-1.2.4"
+  "tiff 4.5.0-6+deb12u5 tiff-4.5.0"
+  "giflib 5.2.1-2.5+deb12u1 giflib-5.2.1"
 )
 # Carried but not built here: the source package of an installed binary
 # package, at its installed version.
@@ -143,6 +148,32 @@ build_one() {  # build_one PACKAGE DIR
     libimagequant)
       # Without OpenMP, which would bring its DLL along.
       cmake_build "$d" -DLIB_INSTALL_DIR=lib -DCMAKE_DISABLE_FIND_PACKAGE_OpenMP=ON ;;
+    libjpeg-turbo)
+      # Its SIMD code is assembled by nasm.
+      cmake_build "$d" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DREQUIRE_SIMD=ON ;;
+    libwebp)
+      cmake_build "$d" -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF -DWEBP_BUILD_DWEBP=OFF \
+        -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF \
+        -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF ;;
+    tiff)
+      # With zlib and libjpeg-turbo only: no other codec library to carry.
+      cmake_build "$d" -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF -Dtiff-docs=OFF -Dtiff-opengl=OFF \
+        -Dcxx=OFF -Dzlib=ON -Djpeg=ON -Dold-jpeg=OFF -Djbig=OFF -Dlerc=OFF -Dlzma=OFF -Dzstd=OFF -Dwebp=OFF \
+        -Dlibdeflate=OFF "${zlib_args[@]}" -DJPEG_LIBRARY="$prefix/lib/libjpeg.a" -DJPEG_INCLUDE_DIR="$prefix/include" ;;
+    giflib)
+      # Its Makefile has no cross support: the library's objects only.
+      local objs=()
+      mkdir -p "$d/_build"
+      for f in dgif_lib egif_lib gifalloc gif_err gif_font gif_hash openbsd-reallocarray quantize; do
+        # shellcheck disable=SC2086
+        $cc -std=gnu99 -O2 $LIB_FLAGS -c "$d/$f.c" -o "$d/_build/$f.o"
+        objs+=("$d/_build/$f.o")
+      done
+      rm -f "$d/_build/libgif.a"
+      $ar rcs "$d/_build/libgif.a" "${objs[@]}"
+      mkdir -p "$prefix/lib" "$prefix/include"
+      cp "$d/_build/libgif.a" "$prefix/lib/"
+      cp "$d/gif_lib.h" "$prefix/include/" ;;
   esac
 }
 
@@ -156,6 +187,10 @@ mend_prefix() {
       -e 's/^Cflags: .*/Cflags: -I${includedir} -I${includedir}\/SDL2 -DSDL_MAIN_HANDLED/' "$pc"
   fi
   rm -f "$prefix/lib/libimagequant.dll.a" "$prefix/bin/libimagequant.dll"
+  # A static libtiff needs its codecs named after it.
+  pc=$prefix/lib/pkgconfig/libtiff-4.pc
+  [ -e "$pc" ] && sed -i 's/^Libs: .*/Libs: -L${libdir} -ltiff -ljpeg -lz/' "$pc"
+  return 0
 }
 
 for entry in "${need[@]}"; do

@@ -65,43 +65,55 @@ for entry in "$win"/*; do
 done
 if [ -n "$listed" ] && [ -z "$missing" ] && grep -qF "$(basename "$setup")" <<<"$readme" &&
    grep -qF "$(basename "$source_tar")" <<<"$readme" &&
-   ! grep -nE 'apt-get|sudo |~/|\.md\b|docs/|\bman [a-z]|@[A-Z]+@' <<<"$readme" >"$pk/readme-linux"; then
+   ! grep -nE 'apt-get|sudo |~/|\.md\b|docs/|\bman [a-z]|@[A-Z]+@|^@(IF|END)' <<<"$readme" >"$pk/readme-linux"; then
   ok "README.txt lists what the folder holds and names the installer and the source archive"
 else
   bad "README.txt" "folder list off by$missing, or Linux-only text: $(head -2 "$pk/readme-linux")"
 fi
 
-# NOTICES.txt: each carried library's and font's licence file, which starts
-# by naming its Debian source package and holds the licence itself; every
-# common licence Debian's files point to is there too.
+# NOTICES.txt: of each library the programs may link, its licence file,
+# which names its Debian source package and holds the licence, and the
+# credit its licence asks for; none of a library not linked (its function
+# absent from the unstripped programs). Each carried font is named with its
+# licence file, and every common licence Debian's files point to is there.
 notices=$(tr -d '\r' <"$win/NOTICES.txt")
+notices_flat=$(tr -s ' \n' '  ' <<<"$notices")
+defined=$(for p in "${programs[@]}"; do x86_64-w64-mingw32-nm --defined-only "$out/build/$p"; done | awk '{ print $3 }' | sort -u)
 lic=$win/licenses
 wrong=
-while read -r file from phrase; do
+linked_sources=" "
+while IFS='|' read -r file from symbol phrase credit; do
+  if [ -n "$symbol" ] && ! grep -qxF "$symbol" <<<"$defined"; then
+    grep -qF "licenses\\$file" <<<"$notices" && wrong+=" $file:named-not-linked"
+    [ -e "$lic/$file" ] && wrong+=" $file:carried-not-linked"
+    continue
+  fi
+  linked_sources+="$from "
   grep -qF "licenses\\$file" <<<"$notices" || wrong+=" $file:not-named"
-  head -1 "$lic/$file" 2>/dev/null | grep -qF "source package $from" || wrong+=" $file:not-$from"
+  head -1 "$lic/$file" 2>/dev/null | grep -qF "source package $from " || wrong+=" $file:not-$from"
   grep -qF "$phrase" "$lic/$file" 2>/dev/null || wrong+=" $file:no-licence-text"
+  [ -z "$credit" ] || grep -qF "$credit" <<<"$notices_flat" || wrong+=" $file:no-credit"
 done <<EOF
-SDL2.txt libsdl2 This software is provided 'as-is'
-libpng.txt libpng1.6 PNG Reference Library License version 2
-FreeType.txt freetype The FreeType Project LICENSE
-libimagequant.txt libimagequant GNU GENERAL PUBLIC LICENSE
-zlib.txt libz-mingw-w64 Jean-loup Gailly
-mingw-w64.txt mingw-w64 mingw-w64-libraries/winpthreads
-GCC-runtime.txt gcc-mingw-w64 GCC RUNTIME LIBRARY EXCEPTION
-Shinonome-fonts.txt xfonts-shinonome Public Domain
-Unifont.txt unifont GPL-2+
+SDL2.txt|libsdl2|SDL_Init|This software is provided 'as-is'|
+libpng.txt|libpng1.6|png_create_read_struct|PNG Reference Library License version 2|
+FreeType.txt|freetype|FT_Init_FreeType|The FreeType Project LICENSE|Portions of this software are copyright (C) 2022 The FreeType Project (www.freetype.org). All rights reserved.
+libimagequant.txt|libimagequant|liq_attr_create|GNU GENERAL PUBLIC LICENSE|
+libjpeg-turbo.txt|libjpeg-turbo|jpeg_read_header|Independent JPEG Group|This software is based in part on the work of the Independent JPEG Group.
+libwebp.txt|libwebp|WebPDecode|Additional IP Rights Grant|
+libtiff.txt|tiff|TIFFClientOpen|Sam Leffler|
+giflib.txt|giflib|DGifOpen|Eric S. Raymond|
+zlib.txt|libz-mingw-w64|inflate|Jean-loup Gailly|
+mingw-w64.txt|mingw-w64|pthread_create|mingw-w64-libraries/winpthreads|
+GCC-runtime.txt|gcc-mingw-w64|__stack_chk_fail|GCC RUNTIME LIBRARY EXCEPTION|
+Shinonome-fonts.txt|xfonts-shinonome||Public Domain|
+Unifont.txt|unifont||GPL-2+|
 EOF
-# Each source package deps.sh fetched has its licence file.
-while read -r pkg ver dsc; do
-  grep -lqF "source package $pkg $ver" "$lic"/*.txt || wrong+=" $pkg:no-licence-file"
-done <"$out/deps/source-packages"
 for name in $(cat "$lic"/*.txt | tr -d '\r' | grep -o '/usr/share/common-licenses/[A-Za-z0-9.+-]*[A-Za-z0-9+]' | sed 's|.*/||' | sort -u) GPL-2; do
   [ -s "$lic/common-licenses/$name.txt" ] || wrong+=" common-licenses/$name"
 done
 for font in "$win"/*.pcf.gz; do grep -qF "$(basename "$font")" <<<"$notices" || wrong+=" $(basename "$font"):not-named"; done
-if [ -z "$wrong" ] && grep -qF "$(basename "$source_tar")" <<<"$notices" && ! grep -q '@[A-Z]*@' <<<"$notices"; then
-  ok "NOTICES.txt names every carried library and font, each licence file is there, with its source package"
+if [ -z "$wrong" ] && grep -qF "$(basename "$source_tar")" <<<"$notices" && ! grep -qE '@[A-Z]+@|^@(IF|END)' <<<"$notices"; then
+  ok "NOTICES.txt names every library linked and font carried (none else), each licence file with its source package and credit"
 else
   bad "notices" "${wrong:- the source archive not named, or a blank left}"
 fi
@@ -127,12 +139,16 @@ tar -xzf "$source_tar" -C "$pk/third" --strip-components=2 "$top/third-party" 2>
 unsound=
 while read -r pkg ver dsc; do
   d=$pk/third/$(basename "$dsc")
+  if [[ $linked_sources != *" $pkg "* ]]; then  # a library built but not linked
+    [ -e "$d" ] && unsound+=" $pkg:not-linked"
+    continue
+  fi
   [ -s "$d" ] || { unsound+=" $pkg:no-dsc"; continue; }
   (cd "$pk/third" && sed -n '/^Checksums-Sha256:/,/^[^ ]/p' "$d" | awk '/^ / { print $1 "  " $3 }' | sha256sum -c --quiet) \
     >/dev/null 2>&1 || unsound+=" $pkg:files"
 done <"$out/deps/source-packages"
-if [ -z "$unsound" ] && [ "$(wc -l <"$out/deps/source-packages")" -ge 6 ]; then
-  ok "the source archive holds each carried library's Debian source package, whole"
+if [ -z "$unsound" ] && [ "$(ls "$pk/third"/*.dsc 2>/dev/null | wc -l)" -ge 6 ]; then
+  ok "the source archive holds the Debian source package of each library linked and font carried, whole"
 else
   bad "third-party sources" "$unsound"
 fi
