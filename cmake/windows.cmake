@@ -57,6 +57,11 @@ function(mv_windows_link_window)
   target_sources(fadeview PRIVATE ${CMAKE_SOURCE_DIR}/fadeview/player.cpp
     ${CMAKE_SOURCE_DIR}/platform/frontends/win32/linked_player.cpp)
   target_link_libraries(fadeview PRIVATE mv_window_parts)
+  # The manifest comes in through a link option, which names no dependency:
+  # a changed manifest relinks every program.
+  foreach(program morventa morventa_open zq zqconv fadeview)
+    set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${MV_MANIFEST_OBJ})
+  endforeach()
 endfunction()
 cmake_language(DEFER CALL mv_windows_link_window)
 
