@@ -9,12 +9,13 @@ what=${1:-run}
 
 PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libfreetype-dev
           xfonts-shinonome xfonts-unifont libgtest-dev libbenchmark-dev libgif-dev libimagequant-dev gettext
-          libsdl2-image-dev)
+          libjpeg62-turbo-dev libwebp-dev libtiff-dev)
 if [ "$what" = test ]; then
   PACKAGES+=(xvfb xauth xdotool x11-apps clang-14 libclang-rt-14-dev man-db
              dpkg-dev lintian desktop-file-utils appstream
              shared-mime-info libglib2.0-bin libxml2-utils strace
-             gifsicle imagemagick python3-pil tumbler dbus xdg-utils libfile-mimeinfo-perl openbox)
+             gifsicle imagemagick python3-pil tumbler dbus xdg-utils libfile-mimeinfo-perl openbox
+             webp libjpeg-turbo-progs libvips-tools)
 fi
 
 if [ "$what" = windows ] || [ "$what" = test-windows ]; then

@@ -19,6 +19,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "picture/fit.h"
 #include "picture/quantize.h"
 
 // A picture larger than 640 x 400 that is to be fitted is read row by row
@@ -38,6 +39,9 @@ const char *png_import_code_name(png_import_code code) {
     case PNG_IMPORT_BAD_INDEX: return "bad-index";
     case PNG_IMPORT_NO_MEMORY: return "no-memory";
     case PNG_IMPORT_QUANTIZE_FAILED: return "quantize-failed";
+    case PNG_IMPORT_TRUNCATED: return "truncated";
+    case PNG_IMPORT_UNSUPPORTED: return "unsupported";
+    case PNG_IMPORT_LIMIT: return "limit";
     }
     return "unknown";
 }
@@ -246,8 +250,7 @@ static void read_from_source(png_structp png, png_bytep out, png_size_t len) {
 }
 
 // The decoded rows of a PNG at its own depth (one byte per sample below 16
-// bits after unpacking, two big-endian at 16); or, fitted, the picture
-// scaled down as opaque 8-bit RGBA.
+// bits after unpacking, two big-endian at 16), or 8-bit RGBA from elsewhere.
 struct png_pixels {
     png_uint_32 width = 0, height = 0;
     int bit_depth = 0, colour_type = 0, channels = 0;
@@ -258,64 +261,12 @@ struct png_pixels {
     uint8_t palette_alpha[256];  // 255 where tRNS gives nothing
     bool has_key = false;        // grey or RGB tRNS colour
     png_color_16 key;
-    // Fitting: the source's size, and the sums of each output pixel's block.
-    png_uint_32 source_width = 0, source_height = 0;
-    std::vector<uint32_t> sums;
-    std::vector<uint8_t> row;
 };
-
-// A picture to be scaled down while it is read: each output pixel is the
-// mean of its factor x factor block, laid over background first.
-struct fit_request {
-    int factor;
-    uint8_t background[3];
-};
-
-static inline uint8_t over(unsigned c, unsigned a, unsigned bg) {
-    return static_cast<uint8_t>(a == 255 ? c : (c * a + bg * (255 - a) + 127) / 255);
-}
-
-// Adds one row of 8-bit RGBA source pixels (cols of them, the first at
-// column x0 and each step columns on, all in source row y) to the sums.
-static void add_row(png_pixels *p, const fit_request &fit, const uint8_t *row, uint32_t cols, uint32_t x0,
-                    uint32_t step, uint32_t y) {
-    const uint32_t f = static_cast<uint32_t>(fit.factor);
-    const uint32_t ow = (p->source_width + f - 1) / f;
-    uint32_t *line = p->sums.data() + static_cast<size_t>(y / f) * ow * 3;
-    for (uint32_t i = 0, x = x0; i < cols; i++, x += step) {
-        const uint8_t *px = row + 4 * static_cast<size_t>(i);
-        uint32_t *sum = line + static_cast<size_t>(x / f) * 3;
-        for (int c = 0; c < 3; c++) sum[c] += over(px[c], px[3], fit.background[c]);
-    }
-}
-
-// The means of the sums as opaque RGBA, in place of the source (blocks at
-// the right and bottom edges may be smaller).
-static void finish_fit(png_pixels *p, const fit_request &fit) {
-    const uint32_t w = p->source_width, h = p->source_height, f = static_cast<uint32_t>(fit.factor);
-    const uint32_t ow = (w + f - 1) / f, oh = (h + f - 1) / f;
-    p->data.assign(static_cast<size_t>(ow) * oh * 4, 255);
-    for (uint32_t oy = 0; oy < oh; oy++)
-        for (uint32_t ox = 0; ox < ow; ox++) {
-            const uint32_t cells = (std::min(h, oy * f + f) - oy * f) * (std::min(w, ox * f + f) - ox * f);
-            const uint32_t *sum = p->sums.data() + (static_cast<size_t>(oy) * ow + ox) * 3;
-            uint8_t *px = p->data.data() + (static_cast<size_t>(oy) * ow + ox) * 4;
-            for (int c = 0; c < 3; c++) px[c] = static_cast<uint8_t>((sum[c] + cells / 2) / cells);
-        }
-    std::vector<uint32_t>().swap(p->sums);
-    std::vector<uint8_t>().swap(p->row);
-    p->width = ow;
-    p->height = oh;
-    p->bit_depth = 8;
-    p->colour_type = PNG_COLOR_TYPE_RGB_ALPHA;
-    p->channels = 4;
-    p->row_bytes = static_cast<size_t>(ow) * 4;
-}
 
 // Reads the PNG: whole at its own depth, or (fit given) row by row through
-// libpng's 8-bit RGBA transforms into the block sums, so that memory does
-// not grow with the picture.
-static bool decode(const png_source &src, const fit_request *fit, png_pixels *p, png_import_result *r) {
+// libpng's 8-bit RGBA transforms into the fit, so that memory does not grow
+// with the picture.
+static bool decode(const png_source &src, fit_state *fit, png_pixels *p, png_import_result *r) {
     source_reader reader{&src, 0, {}, 0};
     png_failure failure{};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
@@ -386,31 +337,27 @@ static bool decode(const png_source &src, const fit_request *fit, png_pixels *p,
     png_set_gray_to_rgb(png);
     png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
     // No interlace handling: an interlaced picture comes pass by pass, each
-    // row holding that pass's pixels only, which add to the sums as well.
+    // row holding that pass's pixels only, which the fit takes as well.
     png_read_update_info(png, info);
-    const uint32_t w = p->width, h = p->height, f = static_cast<uint32_t>(fit->factor);
-    const uint32_t ow = (w + f - 1) / f, oh = (h + f - 1) / f;
-    p->source_width = w;
-    p->source_height = h;
-    p->sums.assign(static_cast<size_t>(ow) * oh * 3, 0);
-    p->row.assign(static_cast<size_t>(w) * 4, 0);
+    const uint32_t w = p->width, h = p->height;
+    std::vector<uint8_t> &row = p->data;
+    row.assign(static_cast<size_t>(w) * 4, 0);
     const int passes = interlace == PNG_INTERLACE_NONE ? 1 : 7;
     for (int pass = 0; pass < passes; pass++) {
         const uint32_t cols = passes == 1 ? w : PNG_PASS_COLS(w, pass);
         const uint32_t count = passes == 1 ? h : PNG_PASS_ROWS(h, pass);
         if (cols == 0 || count == 0) continue;
         for (uint32_t i = 0; i < count; i++) {
-            png_read_row(png, p->row.data(), nullptr);
-            if (passes == 1) add_row(p, *fit, p->row.data(), cols, 0, 1, i);
+            png_read_row(png, row.data(), nullptr);
+            if (passes == 1) fit_add(fit, row.data(), cols, 0, 1, i);
             else
-                add_row(p, *fit, p->row.data(), cols, PNG_PASS_START_COL(pass), PNG_PASS_COL_OFFSET(pass),
+                fit_add(fit, row.data(), cols, PNG_PASS_START_COL(pass), PNG_PASS_COL_OFFSET(pass),
                         PNG_PASS_START_ROW(pass) + i * PNG_PASS_ROW_OFFSET(pass));
         }
     }
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
-
-    finish_fit(p, *fit);
+    std::vector<uint8_t>().swap(row);
     return true;
 }
 
@@ -506,6 +453,11 @@ static bool convert_exact(const png_pixels &p, zq_picture *pic, png_import_resul
 
 // ---- the quantizing path ----
 
+// A sample of alpha a laid over the background's bg.
+static inline uint8_t over(unsigned c, unsigned a, unsigned bg) {
+    return static_cast<uint8_t>(a == 255 ? c : (c * a + bg * (255 - a) + 127) / 255);
+}
+
 // 16 bits to 8, as libpng's png_set_scale_16 does.
 static inline uint8_t scale_16(const uint8_t *s) {
     int v = s[0];
@@ -576,25 +528,27 @@ static bool quantize_rgba(const std::vector<uint8_t> &rgba, int w, int h, const 
     return true;
 }
 
+static bool fits_as_it_is(uint32_t w, uint32_t h) {
+    return w <= static_cast<uint32_t>(ZQ_MAX_W) && h <= static_cast<uint32_t>(ZQ_MAX_H);
+}
+
 // The refusal of a picture larger than 640 x 400 that is not to be fitted,
-// or too large to fit; else its whole factor in *factor.
-static bool fit_factor(uint32_t w, uint32_t h, const png_import_options &opt, int *factor, png_import_result *r) {
+// or too large to fit.
+static bool fit_allowed(uint32_t w, uint32_t h, const png_import_options &opt, png_import_result *r) {
     if (!opt.quantize || !opt.fit)
-        return refuse(r, PNG_IMPORT_TOO_LARGE, "%lu x %lu pixels is larger than a ZQ picture (640 x 400)%s",
+        return refuse(r, PNG_IMPORT_TOO_LARGE, "%lu x %lu pixels is larger than a ZQ picture (640 x 400); %s",
                       static_cast<unsigned long>(w), static_cast<unsigned long>(h),
-                      opt.quantize ? "; --fit scales it down" : "");
+                      opt.quantize ? "--fit scales it down" : "--quantize --fit scales it down");
     if (static_cast<uint64_t>(w) * h > FIT_MAX_PIXELS)
         return refuse(r, PNG_IMPORT_TOO_LARGE, "%lu x %lu pixels is too large to fit (at most %llu million pixels)",
                       static_cast<unsigned long>(w), static_cast<unsigned long>(h),
                       static_cast<unsigned long long>(FIT_MAX_PIXELS >> 20));
-    *factor = static_cast<int>(std::max((w + ZQ_MAX_W - 1) / ZQ_MAX_W, (h + ZQ_MAX_H - 1) / ZQ_MAX_H));
     return true;
 }
 
 bool declared_size_allowed(uint32_t w, uint32_t h, const png_import_options &opt, png_import_result *result) {
-    int factor;
     *result = png_import_result{};
-    return static_cast<uint64_t>(w) * h <= FIT_MAX_PIXELS || fit_factor(w, h, opt, &factor, result);
+    return fits_as_it_is(w, h) || fit_allowed(w, h, opt, result);
 }
 
 // A picture that fits, read at its own depth: exact when it can be, else
@@ -640,18 +594,41 @@ static bool import(const png_source &src, const png_import_options &opt, zq_pict
     if (!walk_chunks(src, &h, &r)) return false;
     r.source_width = static_cast<int>(h.width);
     r.source_height = static_cast<int>(h.height);
-    const bool fits = h.width <= static_cast<uint32_t>(ZQ_MAX_W) && h.height <= static_cast<uint32_t>(ZQ_MAX_H);
     auto p = std::make_unique<png_pixels>();
-    if (!fits) {
-        fit_request fit{};
-        if (!fit_factor(h.width, h.height, opt, &fit.factor, &r)) return false;
-        std::memcpy(fit.background, opt.background, 3);
-        if (!decode(src, &fit, p.get(), &r)) return false;
-        r.fit_factor = fit.factor;
-        return quantize_rgba(p->data, static_cast<int>(p->width), static_cast<int>(p->height), opt, pic, &r);
+    if (!fits_as_it_is(h.width, h.height)) {
+        if (!fit_allowed(h.width, h.height, opt, &r)) return false;
+        auto fit = std::make_unique<fit_state>();
+        fit_begin(fit.get(), h.width, h.height, h.width, h.height, opt.background);
+        if (!decode(src, fit.get(), p.get(), &r)) return false;
+        return fitted_import(fit.get(), opt, pic, &r);
     }
     if (!decode(src, nullptr, p.get(), &r)) return false;
     return from_stored(std::move(p), opt, pic, &r);
+}
+
+// 8-bit RGBA of at most 640 x 400, as an 8-bit RGBA PNG read at its own depth.
+static bool from_rgba(std::vector<uint8_t> &&rgba, uint32_t w, uint32_t h, const png_import_options &opt,
+                      zq_picture *pic, png_import_result *r) {
+    auto p = std::make_unique<png_pixels>();
+    p->width = w;
+    p->height = h;
+    p->bit_depth = 8;
+    p->colour_type = PNG_COLOR_TYPE_RGB_ALPHA;
+    p->channels = 4;
+    p->row_bytes = static_cast<size_t>(w) * 4;
+    std::memset(p->palette_alpha, 255, sizeof p->palette_alpha);
+    p->data = std::move(rgba);
+    return from_stored(std::move(p), opt, pic, r);
+}
+
+bool fitted_import(fit_state *fit, const png_import_options &opt, zq_picture *pic, png_import_result *result) {
+    std::vector<uint8_t> rgba;
+    uint32_t w = 0, h = 0;
+    int factor = 0;
+    fit_end(fit, &rgba, &w, &h, &factor);
+    result->fitted = true;
+    result->fit_factor = factor;
+    return from_rgba(std::move(rgba), w, h, opt, pic, result);
 }
 
 bool rgba_import(const uint8_t *rgba, int w, int h, const png_import_options &opt, zq_picture *pic,
@@ -660,31 +637,16 @@ bool rgba_import(const uint8_t *rgba, int w, int h, const png_import_options &op
     r = png_import_result();
     r.source_width = w;
     r.source_height = h;
-    auto p = std::make_unique<png_pixels>();
     const size_t row = static_cast<size_t>(w) * 4;
-    if (w > ZQ_MAX_W || h > ZQ_MAX_H) {
-        fit_request fit{};
-        if (!fit_factor(static_cast<uint32_t>(w), static_cast<uint32_t>(h), opt, &fit.factor, &r)) return false;
-        std::memcpy(fit.background, opt.background, 3);
-        const uint32_t f = static_cast<uint32_t>(fit.factor);
-        p->source_width = static_cast<uint32_t>(w);
-        p->source_height = static_cast<uint32_t>(h);
-        p->sums.assign(static_cast<size_t>((w + f - 1) / f) * ((h + f - 1) / f) * 3, 0);
-        for (int y = 0; y < h; y++) add_row(p.get(), fit, rgba + row * static_cast<size_t>(y), static_cast<uint32_t>(w), 0, 1, static_cast<uint32_t>(y));
-        finish_fit(p.get(), fit);
-        r.fit_factor = fit.factor;
-        return quantize_rgba(p->data, static_cast<int>(p->width), static_cast<int>(p->height), opt, pic, &r);
+    const uint32_t uw = static_cast<uint32_t>(w), uh = static_cast<uint32_t>(h);
+    if (!fits_as_it_is(uw, uh)) {
+        if (!fit_allowed(uw, uh, opt, &r)) return false;
+        auto fit = std::make_unique<fit_state>();
+        fit_begin(fit.get(), uw, uh, uw, uh, opt.background);
+        for (uint32_t y = 0; y < uh; y++) fit_add(fit.get(), rgba + row * y, uw, 0, 1, y);
+        return fitted_import(fit.get(), opt, pic, &r);
     }
-    // As an 8-bit RGBA PNG read at its own depth.
-    p->width = static_cast<png_uint_32>(w);
-    p->height = static_cast<png_uint_32>(h);
-    p->bit_depth = 8;
-    p->colour_type = PNG_COLOR_TYPE_RGB_ALPHA;
-    p->channels = 4;
-    p->row_bytes = row;
-    std::memset(p->palette_alpha, 255, sizeof p->palette_alpha);
-    p->data.assign(rgba, rgba + row * static_cast<size_t>(h));
-    return from_stored(std::move(p), opt, pic, &r);
+    return from_rgba(std::vector<uint8_t>(rgba, rgba + row * static_cast<size_t>(h)), uw, uh, opt, pic, &r);
 }
 
 bool png_import(const uint8_t *data, size_t n, const png_import_options &opt, zq_picture *pic,

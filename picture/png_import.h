@@ -6,6 +6,7 @@
 // become 4-bit by rounding. With quantize, any other PNG is reduced to at
 // most 16 colours on the 4-bit grid (libimagequant), or mapped onto a given
 // palette. A refusal carries a fixed code and one sentence for the user.
+// The other formats come through picture_import.h under the same rules.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,9 @@ enum png_import_code {
     PNG_IMPORT_BAD_INDEX,         // a pixel's index lies beyond its palette
     PNG_IMPORT_NO_MEMORY,
     PNG_IMPORT_QUANTIZE_FAILED,   // libimagequant gave no result
+    PNG_IMPORT_TRUNCATED,         // the file ends before the picture does
+    PNG_IMPORT_UNSUPPORTED,       // a valid file of a kind not read
+    PNG_IMPORT_LIMIT,             // past a bound on the work a file may ask for
 };
 
 // The code's short stable name ("too-many-colours"), for scripts and tests.
@@ -40,7 +44,7 @@ struct png_import_options {
     uint8_t palette[ZQ_COLOURS][3] = {};
     int palette_count = 0;
     uint8_t background[3] = {0, 0, 0};  // 8-bit; alpha is composited over it
-    bool fit = false;                 // scale a larger picture down to fit
+    bool fit = false;                 // scale a larger picture down to fit (fit.h)
     int speed = 3;                    // libimagequant's speed, 1 (best) to 10 (fastest)
 };
 
@@ -51,8 +55,12 @@ struct png_import_result {
     bool quantized = false;  // false: the exact path
     int quality = -1;        // libimagequant's quality, 0..100, when quantized and measured
     int colours = 0;         // palette numbers the pixels use
-    int fit_factor = 1;      // the whole factor the picture was scaled down by
+    bool fitted = false;     // scaled down to fit
+    int fit_factor = 0;      // fitted: the whole factor taken, or 0 for the area average
+    uint32_t frames = 1;     // frames in the file; the first is taken (counted up to 65535)
 };
+
+struct fit_state;
 
 // Converts the PNG held in data[0..n) into *pic. Reads nothing outside
 // data; writes *pic only on success.
@@ -69,10 +77,15 @@ bool png_import_file(int fd, uint64_t size, const png_import_options &opt, zq_pi
 bool rgba_import(const uint8_t *rgba, int w, int h, const png_import_options &opt, zq_picture *pic,
                  png_import_result *result);
 
-// For a picture of another format before it is decoded: false, with the
-// refusal rgba_import would give, when its declared w x h is past what any
-// picture may be (more pixels than --fit takes), so that no decoder is
-// asked for such a buffer. True for any other size.
+// The end of a fit that took every pixel of a picture: its result
+// converted as an 8-bit RGBA PNG that fits (exactly when it can be, else
+// reduced). result keeps what it held and learns how the picture was fitted.
+bool fitted_import(fit_state *fit, const png_import_options &opt, zq_picture *pic, png_import_result *result);
+
+// For a picture before it is decoded: false, with the refusal the import
+// would give, when its declared w x h does not fit and cannot be fitted
+// (no --quantize --fit, or more pixels than --fit takes), so that no
+// decoder is asked to decode it. True for any other size.
 bool declared_size_allowed(uint32_t w, uint32_t h, const png_import_options &opt, png_import_result *result);
 
 // Encodes pic as a 4-bit indexed PNG with a 16-entry palette, each level v

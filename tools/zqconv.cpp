@@ -1,15 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// zqconv: PNG to ZQ picture and back, and palettes between file formats.
-// The direction and formats come from the file endings (or --from, --to).
-// Conversions are done in memory by picture/ (png_import, palette_formats)
-// and the output is replaced only by renaming a complete temporary file.
+// zqconv: pictures to ZQ pictures, ZQ pictures to PNG, and palettes between
+// file formats. The direction and formats come from the file endings (or
+// --from, --to). Conversions are done in memory by picture/ (png_import,
+// picture_import, palette_formats) and the output is replaced only by
+// renaming a complete temporary file; a palette may also go to standard
+// output, or come from standard input, as "-".
+#include <fcntl.h>
 #include <getopt.h>
 #ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
+#else
+#include <io.h>
 #endif
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,8 +25,8 @@
 
 #include "picture/zq_format.h"
 #include "picture/file_io.h"
-#include "picture/image_module.h"
 #include "picture/palette_formats.h"
+#include "picture/picture_import.h"
 #include "picture/picture_name.h"
 #include "picture/picture_size.h"
 #include "picture/png_import.h"
@@ -59,9 +65,11 @@ static const char HELP[] =
     "                          converts palettes)\n"
     "      --background=RRGGBB lay transparent pixels over this colour (default\n"
     "                          000000, black)\n"
-    "      --fit               scale a picture larger than 640 x 400 down by the\n"
-    "                          smallest whole factor that fits it, each pixel the\n"
-    "                          mean of its factor x factor block (box filter)\n"
+    "      --fit               scale a picture larger than 640 x 400 down to fit:\n"
+    "                          by a whole factor when it is made of blocks of one\n"
+    "                          colour each (pixel art drawn at 2x, 3x...), else to\n"
+    "                          the largest size of its proportions, each pixel the\n"
+    "                          mean of the area it covers (640 x 480 gives 533 x 400)\n"
     "\n"
     "Palette interchange:\n"
     "  -p, --palette           convert the palette in INPUT into OUTPUT\n"
@@ -69,6 +77,7 @@ static const char HELP[] =
     "      --to=FORMAT         OUTPUT's format, whatever its ending\n"
     "      --first-16          take the first 16 entries of a longer palette\n"
     "                          (otherwise more than 16 are refused)\n"
+    "  INPUT or OUTPUT - is standard input or output (with --from or --to).\n"
     "  Formats: rgb (the 48-byte RGB palette file), zq (a picture's palette,\n"
     "  written into an existing picture in place: only bytes 3 to 50 change),\n"
     "  gpl (GIMP palette), pal (JASC-PAL), hex (one RRGGBB a line), txt (one\n"
@@ -179,16 +188,44 @@ static bool parse_rrggbb(const char *s, uint8_t out[3]) {
     return true;
 }
 
+static bool is_standard_stream(const char *path) { return std::strcmp(path, "-") == 0; }
+
+// Standard input whole, up to max bytes.
+static bool read_standard_input(size_t max, std::vector<uint8_t> *bytes, std::string *error) {
+#ifdef _WIN32
+    _setmode(0, _O_BINARY);
+#endif
+    bytes->clear();
+    uint8_t block[1 << 16];
+    for (;;) {
+        const ssize_t got = read(0, block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            *error = std::string("cannot read standard input (") + std::strerror(errno) + ")";
+            return false;
+        }
+        if (got == 0) return true;
+        if (bytes->size() + static_cast<size_t>(got) > max) {
+            *error = "more than " + std::to_string(max) + " bytes; not a palette";
+            return false;
+        }
+        bytes->insert(bytes->end(), block, block + got);
+    }
+}
+
 // Reads a palette file of format f (PALETTE_NONE: from its name) as up to
-// 16 levels; *count gets the entries taken. Tells the user what moved.
+// 16 levels; *count gets the entries taken. Tells the user what moved, on
+// notes (standard output, or standard error when that carries the palette).
 static bool read_palette_levels(const char *path, palette_format f, bool first_16, uint8_t levels[ZQ_COLOURS][3],
-                                int *count, std::string *name, int *status) {
+                                int *count, std::string *name, int *status, FILE *notes = stdout) {
     if (f == PALETTE_NONE) f = palette_format_of_name(path);
     std::vector<uint8_t> bytes;
     std::string error;
     palette_read p;
     const size_t max = f == PALETTE_ZQ ? ZQ_MAX_FILE_SIZE : PALETTE_FILE_MAX;
-    if (!read_whole_file(path, max, &bytes, &error) || !palette_parse(f, bytes.data(), bytes.size(), &p, &error)) {
+    const bool read = is_standard_stream(path) ? read_standard_input(max, &bytes, &error)
+                                               : read_whole_file(path, max, &bytes, &error);
+    if (!read || !palette_parse(f, bytes.data(), bytes.size(), &p, &error)) {
         *status = refuse(path, error);
         return false;
     }
@@ -210,12 +247,12 @@ static bool read_palette_levels(const char *path, palette_format f, bool first_1
     *count = p.count() < ZQ_COLOURS ? p.count() : ZQ_COLOURS;
     palette_loss loss;
     palette_levels(p, *count, levels, &loss);
-    if (p.count() > ZQ_COLOURS) std::printf("%s: the first 16 of its %d colours taken\n", path, p.count());
+    if (p.count() > ZQ_COLOURS) std::fprintf(notes, "%s: the first 16 of its %d colours taken\n", path, p.count());
     if (loss.moved && p.maxval == ZQ_LEVEL_MAX)
-        std::printf("%s: %d of %d entries had levels above 15, taken as 15\n", path, loss.moved, *count);
+        std::fprintf(notes, "%s: %d of %d entries had levels above 15, taken as 15\n", path, loss.moved, *count);
     else if (loss.moved)
-        std::printf("%s: %d of %d entries moved to the nearest 4-bit level, by at most %d of 255\n", path,
-                    loss.moved, *count, loss.largest);
+        std::fprintf(notes, "%s: %d of %d entries moved to the nearest 4-bit level, by at most %d of 255\n", path,
+                     loss.moved, *count, loss.largest);
     *name = p.name;
     return true;
 }
@@ -233,14 +270,26 @@ static int convert_palette(const char *in, const char *out, const settings &s) {
     palette_format to = s.to != PALETTE_NONE ? s.to : palette_format_of_name(out);
     if (from == PALETTE_NONE) return bad_usage("%s: no palette format by its ending (--from names one)", in);
     if (to == PALETTE_NONE) return bad_usage("%s: no palette format by its ending (--to names one)", out);
+    const bool to_stdout = is_standard_stream(out);
+    if (to_stdout && to == PALETTE_ZQ)
+        return bad_usage("%s", "a palette goes into an existing picture, not to standard output");
     int status = 1;
-    if (output_is_input(out, in, &status)) return status;
+    if (!to_stdout && !is_standard_stream(in) && output_is_input(out, in, &status)) return status;
+    FILE *notes = to_stdout ? stderr : stdout;
     uint8_t levels[ZQ_COLOURS][3];
     int count = 0;
     std::string name;
-    if (!read_palette_levels(in, from, s.first_16, levels, &count, &name, &status)) return status;
+    if (!read_palette_levels(in, from, s.first_16, levels, &count, &name, &status, notes)) return status;
     std::string error;
-    if (to == PALETTE_ZQ) {
+    if (to_stdout) {
+        std::string text = palette_format_text(to, levels, count,
+                                               name.empty() ? (is_standard_stream(in) ? "palette" : base_name(in)) : name);
+#ifdef _WIN32
+        _setmode(1, _O_BINARY);  // the bytes a file would get
+#endif
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+            return refuse("standard output", std::string("cannot be written (") + std::strerror(errno) + ")");
+    } else if (to == PALETTE_ZQ) {
         // In place, as the editor's save: through a link into the file it
         // names, and only the palette block changes.
         if (!write_into_file(out, ZQ_PALETTE_OFFSET, &levels[0][0], ZQ_PALETTE_SIZE, ZQ_MAX_FILE_SIZE, &error))
@@ -253,35 +302,34 @@ static int convert_palette(const char *in, const char *out, const settings &s) {
             return refuse(out, error);
     }
     if (count < ZQ_COLOURS && (to == PALETTE_RGB || to == PALETTE_ZQ || to == PALETTE_TXT))
-        std::printf(count == ZQ_COLOURS - 1 ? "%s: %d entries; entry %d is black\n"
-                                            : "%s: %d entries; entries %d to 15 are black\n",
-                    out, count, count);
+        std::fprintf(notes, count == ZQ_COLOURS - 1 ? "%s: %d entries; entry %d is black\n"
+                                                    : "%s: %d entries; entries %d to 15 are black\n",
+                     to_stdout ? "standard output" : out, count, count);
     return 0;
 }
 
-// The formats a picture comes in, for the user.
-static const char FORMATS_READ[] = "PNG, JPEG, WebP, GIF, BMP, TIFF, TGA or QOI";
-static const char IMAGE_MODULE_FILE[] = "zqconv-images.so";
-
-// The format of a picture file by its first bytes, as SDL2_image names it
-// ("PNG" read here, the rest by the module); TGA, which has no signature,
-// by its ending, and a name ending in .png is read as a PNG whatever it
-// holds (the PNG reader says what is wrong). Null: none of the formats.
-static const char *picture_type(const uint8_t *h, size_t n, const char *name) {
-    auto starts = [&](const char *sig, size_t k) { return n >= k && std::memcmp(h, sig, k) == 0; };
-    if (starts("\x89PNG\r\n\x1a\n", 8)) return "PNG";
-    if (starts("\xff\xd8\xff", 3)) return "JPG";
-    if (starts("GIF87a", 6) || starts("GIF89a", 6)) return "GIF";
-    if (starts("RIFF", 4) && n >= 12 && std::memcmp(h + 8, "WEBP", 4) == 0) return "WEBP";
-    if (starts("II*\0", 4) || starts("MM\0*", 4)) return "TIF";
-    if (starts("qoif", 4)) return "QOI";
-    if (starts("BM", 2)) return "BMP";
-    if (ends_with(name, ".tga")) return "TGA";
-    if (ends_with(name, ".png")) return "PNG";
+// The decoder of a format: the program's own, a linked one (Windows), or
+// the entry of its module, loaded now; null with the reason in *why.
+static picture_decoder decoder_of(const picture_format &f, std::string *why) {
+    if (f.own) return f.own;
+#ifdef MV_PICTURE_CODECS_LINKED
+    static const struct {
+        const char *entry;
+        picture_decoder decode;
+    } LINKED[] = {{PICTURE_JPEG_ENTRY, zqconv_decode_jpeg_v1},
+                  {PICTURE_WEBP_ENTRY, zqconv_decode_webp_v1},
+                  {PICTURE_TIFF_ENTRY, zqconv_decode_tiff_v1},
+                  {PICTURE_GIF_ENTRY, zqconv_decode_gif_v1}};
+    for (const auto &l : LINKED)
+        if (std::strcmp(l.entry, f.entry) == 0) return l.decode;
+    *why = std::string(f.module) + " is not part of this program";
     return nullptr;
+#else
+    return reinterpret_cast<picture_decoder>(frontend_module_entry(f.module, f.entry, why));
+#endif
 }
 
-// A picture file (PNG, or another format through the module) to a ZQ picture.
+// A picture file (PNG, or another format through its decoder) to a ZQ picture.
 static int picture_to_zq(const char *in, const char *out, const settings &s) {
     int status = 1;
     if (output_is_input(out, in, &status) || output_is_input(out, s.map_palette, &status)) return status;
@@ -304,54 +352,52 @@ static int picture_to_zq(const char *in, const char *out, const settings &s) {
     if (fd < 0) return refuse(in, error);
     uint8_t head[16] = {};
     const ssize_t got = pread(fd, head, sizeof head, 0);
-    const char *type = picture_type(head, got > 0 ? static_cast<size_t>(got) : 0, in);
+    const picture_format *format = picture_format_of(head, got > 0 ? static_cast<size_t>(got) : 0, in);
     auto picture = std::make_unique<zq_picture>();
     png_import_result result;
     bool imported;
-    if (!type) {
+    if (!format) {
         close(fd);
-        return refuse(in, std::string("not a picture zqconv reads (") + FORMATS_READ + ")");
-    } else if (std::strcmp(type, "PNG") == 0) {
+        return refuse(in, std::string("not a picture zqconv reads (") + PICTURE_FORMATS_READ + ")");
+    } else if (std::strcmp(format->type, "PNG") == 0) {
         imported = png_import_file(fd, size, opt, picture.get(), &result);
         close(fd);
     } else {
-        // The size its headers declare, checked before any decoder sizes a
-        // buffer by it.
+        // The size its headers declare, checked before the decoder is
+        // loaded: a picture that cannot fit is refused from its header.
         std::vector<uint8_t> bytes;
         uint32_t dw = 0, dh = 0;
         const bool read = read_open_file(fd, size, PNG_FILE_MAX, &bytes, &error);
         close(fd);
         if (!read) return refuse(in, error);
-        if (!picture_size(bytes.data(), bytes.size(), type, &dw, &dh))
-            return refuse(in, "cannot be decoded (no width and height found in it)");
-        if (!declared_size_allowed(dw, dh, opt, &result)) return refuse(in, result.message);
+        if (picture_size(bytes.data(), bytes.size(), format->type, &dw, &dh) &&
+            !declared_size_allowed(dw, dh, opt, &result))
+            return refuse(in, result.message);
         std::string unloaded;
-        auto decode = reinterpret_cast<image_module_entry>(
-            frontend_module_entry(IMAGE_MODULE_FILE, IMAGE_MODULE_ENTRY, &unloaded));
+        const picture_decoder decode = decoder_of(*format, &unloaded);
         if (!decode)
-            return refuse(in, std::string(type) + " pictures are read by " + IMAGE_MODULE_FILE +
+            return refuse(in, std::string(format->name) + " pictures are read by " + format->module +
                                   ", which cannot be loaded (" + unloaded + ")");
-        uint8_t *rgba = nullptr;
-        int w = 0, h = 0;
-        char why[200] = "";
-        const bool decoded = decode(bytes.data(), bytes.size(), type, &rgba, &w, &h, why, sizeof why);
-        std::vector<uint8_t>().swap(bytes);
-        if (!decoded || w < 1 || h < 1) {
-            std::free(rgba);
-            return refuse(in, why);
-        }
-        imported = rgba_import(rgba, w, h, opt, picture.get(), &result);
-        std::free(rgba);
+        imported = picture_import(bytes.data(), bytes.size(), decode, *format, opt, picture.get(), &result);
     }
     if (!imported) return refuse(in, result.message);
     std::vector<uint8_t> zq = zq_encode(*picture);
     if (!replace_file(out, zq.data(), zq.size(), MODE_NEW_FILE, &error)) return refuse(out, error);
     tell_picture_name(out);
-    if (result.quantized) {
-        if (result.quality >= 0) std::printf("%s: %d colours, quality %d of 100", in, result.colours, result.quality);
+    if (result.frames > 1)
+        std::printf("%s: the first of its %u%s frames is taken\n", in, static_cast<unsigned>(result.frames),
+                    result.frames >= PICTURE_FRAMES_COUNTED ? " or more" : "");
+    if (result.quantized || result.fitted) {
+        if (!result.quantized) std::printf("%s: %d colours, converted exactly", in, result.colours);
+        else if (result.quality >= 0) std::printf("%s: %d colours, quality %d of 100", in, result.colours, result.quality);
         else std::printf("%s: %d colours", in, result.colours);
-        if (result.fit_factor > 1)
-            std::printf("; scaled down by %d from %d x %d to %d x %d", result.fit_factor, result.source_width,
+        if (result.fitted && result.fit_factor > 1)
+            std::printf("; scaled down by %d from %d x %d to %d x %d (a whole factor: its %d x %d blocks are each one "
+                        "colour)",
+                        result.fit_factor, result.source_width, result.source_height, picture->width, picture->height,
+                        result.fit_factor, result.fit_factor);
+        else if (result.fitted)
+            std::printf("; scaled down from %d x %d to %d x %d (area average)", result.source_width,
                         result.source_height, picture->width, picture->height);
         std::printf("\n");
     }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -152,16 +153,20 @@ TEST(Package, DebHoldsTheFilesAndDeclaresItsDependencies) {
     for (const std::string &f : expected_files())
         EXPECT_NE(contents.out.find(" ./usr/" + f + "\n"), std::string::npos) << f;
     // Of the library folder, only the modules (the windows', zqconv's
-    // decoders beside them) and the folders above them.
+    // decoders beside them, one a format) and the folders above them.
     const std::string module = std::string("./usr/") + MV_WINDOW_MODULE_FILE;
     const std::string fadeview_module = std::string("./usr/") + MV_FADEVIEW_MODULE_FILE;
     const std::string media = std::string("./usr/") + MV_MEDIA_MODULE_FILE;
-    const std::string images_module = module.substr(0, module.rfind('/') + 1) + "zqconv-images.so";
+    const std::string module_dir = module.substr(0, module.rfind('/') + 1);
+    std::vector<std::string> decoders;
+    for (const char *codec : {"jpeg", "webp", "tiff", "gif"}) decoders.push_back(module_dir + "zqconv-" + codec + ".so");
+    for (const std::string &d : decoders) EXPECT_NE(contents.out.find(" " + d + "\n"), std::string::npos) << d;
     for (const std::string &line : lines_of(contents.out)) {
         size_t at = line.find(" ./usr/lib");
         if (at == std::string::npos) continue;
         std::string path = line.substr(at + 1);
-        bool allowed = path == module || path == fadeview_module || path == media || path == images_module ||
+        bool allowed = path == module || path == fadeview_module || path == media ||
+                       std::find(decoders.begin(), decoders.end(), path) != decoders.end() ||
                        (path.back() == '/' && module.compare(0, path.size(), path) == 0);
         EXPECT_TRUE(allowed) << line;
     }
@@ -171,7 +176,7 @@ TEST(Package, DebHoldsTheFilesAndDeclaresItsDependencies) {
                                     "", out);
     ASSERT_EQ(fields.status, 0) << fields.err;
     std::vector<std::string> wanted = {"Package: morventa", "libsdl2-2.0-0", "libpng16-16", "libfreetype6",
-                                       "libimagequant0", "libsdl2-image-2.0-0", "Recommends: xfonts-shinonome, xfonts-unifont", "zqconv", "fadeview"};
+                                       "libimagequant0", "libjpeg62-turbo", "libwebp7", "libtiff6", "libgif7", "Recommends: xfonts-shinonome, xfonts-unifont", "zqconv", "fadeview"};
     EXPECT_TRUE(has_fadeview);
     for (const std::string &w : wanted) EXPECT_NE(fields.out.find(w), std::string::npos) << w << "\n" << fields.out;
 

@@ -141,19 +141,19 @@ TEST_F(Quantize, TransparencyIsLaidOverTheBackground) {
 
 TEST_F(Quantize, ALargerPictureIsRefusedWithItsSizeOrFittedByAWholeFactor) {
     std::string dir = make_temp_dir("quantize-fit");
-    // 1300 x 500: a factor of 3 fits (434 x 167); red and blue 3 x 3 blocks
-    // alternate, so each fitted pixel is one block's colour.
+    // 1299 x 501, made of red and blue 3 x 3 blocks in turn: the whole
+    // factor 3 fits (433 x 167), and each fitted pixel is one block's colour.
     std::vector<uint8_t> rgb;
-    for (int y = 0; y < 500; y++)
-        for (int x = 0; x < 1300; x++) {
+    for (int y = 0; y < 501; y++)
+        for (int x = 0; x < 1299; x++) {
             bool on = ((x / 3) + (y / 3)) % 2;
             rgb.insert(rgb.end(), {static_cast<uint8_t>(on ? 255 : 0), 0, static_cast<uint8_t>(on ? 0 : 255)});
         }
-    ASSERT_TRUE(write_png_pixels(dir + "/big.png", 1300, 500, PNG_FORMAT_RGB, rgb));
+    ASSERT_TRUE(write_png_pixels(dir + "/big.png", 1299, 501, PNG_FORMAT_RGB, rgb));
     for (auto args : {std::vector<std::string>{"big.png", "b.zq"}, {"-q", "big.png", "b.zq"}}) {
         run_result r = zqconv(dir, args);
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("1300 x 500"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("1299 x 501"), std::string::npos) << r.err;
         EXPECT_FALSE(file_exists(dir + "/b.zq"));
     }
     EXPECT_NE(zqconv(dir, {"-q", "big.png", "b.zq"}).err.find("--fit"), std::string::npos);
@@ -162,7 +162,7 @@ TEST_F(Quantize, ALargerPictureIsRefusedWithItsSizeOrFittedByAWholeFactor) {
     EXPECT_NE(r.out.find("scaled down by 3"), std::string::npos) << r.out;
     auto pic = read_zq(dir + "/b.zq");
     ASSERT_TRUE(pic);
-    EXPECT_EQ(pic->width, 434);
+    EXPECT_EQ(pic->width, 433);
     EXPECT_EQ(pic->height, 167);
     for (int y = 0; y < 166; y += 5)
         for (int x = 0; x < 433; x += 7) {
@@ -199,10 +199,9 @@ bool write_rgba_png(const std::string &path, int w, int h, const std::vector<uin
 
 TEST_F(Quantize, AFittedPictureIsTheSameInterlacedOrNotAndAlphaIsLaidOverFirst) {
     std::string dir = make_temp_dir("quantize-fit-rows");
-    // 1301 x 502, factor 3: the last column and row of blocks are 2 wide and
-    // 1 high. Left half opaque blue; right half red at alpha 0 or 255 in
-    // alternate columns, laid over a white background, so that its blocks
-    // mix red and white.
+    // 1301 x 502, area-averaged to 640 x 247. Left half opaque blue; right
+    // half red at alpha 0 or 255 in alternate columns, laid over a white
+    // background, so that each fitted pixel there mixes red and white.
     const int w = 1301, h = 502;
     std::vector<uint8_t> rgba;
     for (int y = 0; y < h; y++)
@@ -215,17 +214,17 @@ TEST_F(Quantize, AFittedPictureIsTheSameInterlacedOrNotAndAlphaIsLaidOverFirst) 
     for (const char *in : {"plain.png", "adam7.png"}) {
         run_result r = zqconv(dir, {"-q", "--fit", "--no-dither", "--background=ffffff", in, std::string(in) + ".zq"});
         ASSERT_EQ(r.status, 0) << in << ": " << r.err;
-        EXPECT_NE(r.out.find("from 1301 x 502 to 434 x 168"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("from 1301 x 502 to 640 x 247"), std::string::npos) << r.out;
     }
     EXPECT_TRUE(read_file(dir + "/plain.png.zq") == read_file(dir + "/adam7.png.zq")) << "the passes add up to the rows";
     auto pic = read_zq(dir + "/adam7.png.zq");
     ASSERT_TRUE(pic);
     const uint8_t *blue = pic->palette[pic->pixels[10][10]];
     EXPECT_TRUE(blue[0] == 0 && blue[1] == 0 && blue[2] == 15);
-    // A block of 3 columns holds 1 or 2 red ones, the rest white: pink,
-    // its green and blue levels between red's 0 and white's 15.
-    for (int x : {300, 301, 433}) {
-        const uint8_t *pink = pic->palette[pic->pixels[167][x]];
+    // A fitted pixel covers about two columns, one red, the rest white:
+    // pink, its green and blue levels between red's 0 and white's 15.
+    for (int x : {330, 331, 639}) {
+        const uint8_t *pink = pic->palette[pic->pixels[246][x]];
         EXPECT_EQ(pink[0], 15) << x;
         EXPECT_GT(pink[1], 2) << x;
         EXPECT_LT(pink[1], 13) << x;

@@ -632,7 +632,7 @@ TEST(Zqconv, HelpAndVersionGoToStandardOutputAndBadUsageIsStatusTwo) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
         for (const char *word : {"--quantize", "--no-dither", "--colours", "--palette=FILE", "--background", "--fit",
-                                 "--from", "--to", "--first-16", "box filter", "Exit status"})
+                                 "--from", "--to", "--first-16", "whole factor", "area", "Exit status"})
             EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
     // --quantise is --quantize.
@@ -667,6 +667,36 @@ TEST(Zqconv, HelpAndVersionGoToStandardOutputAndBadUsageIsStatusTwo) {
         EXPECT_NE(r.err.find("usage:"), std::string::npos) << shown;
     }
     EXPECT_FALSE(file_exists(dir + "/b.zq"));
+}
+
+TEST(Zqconv, APaletteGoesToStandardOutputAndComesFromStandardInputAsDash) {
+    std::string dir = make_temp_dir("zqconv-dash");
+    write_file(dir + "/pic.zq", read_file(MV_SAMPLE_ZQ));
+    // The bytes a file would get, on standard output alone.
+    ASSERT_EQ(run_program(MV_ZQCONV_BIN, {"--palette", "--to=txt", "pic.zq", "line.txt"}, "", dir).status, 0);
+    run_result r = run_program(MV_ZQCONV_BIN, {"--palette", "--to=txt", "pic.zq", "-"}, "", dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, read_file(dir + "/line.txt"));
+    EXPECT_EQ(r.out.rfind("G:FullPalette(", 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(file_exists(dir + "/-"));
+    // From standard input; what a conversion tells goes to standard error
+    // when standard output carries the palette.
+    r = run_program(MV_ZQCONV_BIN, {"--palette", "--from=hex", "--to=gpl", "-", "-"}, "ff0000\n00ff00\n", dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("GIMP Palette\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("255   0   0"), std::string::npos) << r.out;
+    r = run_program(MV_ZQCONV_BIN, {"--palette", "--from=hex", "--to=txt", "-", "-"}, "ff0000\n", dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("G:FullPalette(0F0", 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "standard output: 1 entries; entries 1 to 15 are black\n");
+    // Without a format, or into a picture: bad usage.
+    for (auto args : {std::vector<std::string>{"--palette", "pic.zq", "-"}, {"--palette", "--to=zq", "pic.zq", "-"},
+                      {"--palette", "-", "out.gpl"}}) {
+        r = run_program(MV_ZQCONV_BIN, args, "", dir);
+        EXPECT_EQ(r.status, 2) << args.back() << ": " << r.err;
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 TEST(Zqconv, ClosedStandardOutputAndErrorNeverReachThePicture) {
