@@ -44,8 +44,10 @@ void fit_release(fit_state *f) {
         b.cells = nullptr;
     }
     f->live_blocks = 0;
-    std::vector<uint64_t>().swap(f->sums);
-    std::vector<uint64_t>().swap(f->line);
+    std::vector<uint32_t>().swap(f->sums32);
+    std::vector<uint32_t>().swap(f->line32);
+    std::vector<uint64_t>().swap(f->sums64);
+    std::vector<uint64_t>().swap(f->line64);
     std::vector<uint32_t>().swap(f->col_out);
     std::vector<uint32_t>().swap(f->col_weight);
 }
@@ -60,8 +62,14 @@ void fit_begin(fit_state *f, uint32_t source_w, uint32_t source_h, uint32_t rows
     f->target = fit_target(source_w, source_h);
     std::memcpy(f->background, background, 3);
     const uint32_t tw = f->target.w, th = f->target.h;
-    f->sums.assign(static_cast<size_t>(tw) * th * 3, 0);
-    f->line.assign(static_cast<size_t>(tw) * 3, 0);
+    f->narrow = static_cast<uint64_t>(rows_w) * rows_h * 256 < (1ull << 32);  // the rounding half too
+    if (f->narrow) {
+        f->sums32.assign(static_cast<size_t>(tw) * th * 3, 0);
+        f->line32.assign(static_cast<size_t>(tw) * 3, 0);
+    } else {
+        f->sums64.assign(static_cast<size_t>(tw) * th * 3, 0);
+        f->line64.assign(static_cast<size_t>(tw) * 3, 0);
+    }
     f->col_out.resize(rows_w);
     f->col_weight.resize(rows_w);
     for (uint32_t x = 0; x < rows_w; x++) {
@@ -104,29 +112,32 @@ static void check_blocks(fit_state *f, const uint8_t rgb[3], uint32_t x, uint32_
     }
 }
 
-void fit_add(fit_state *f, const uint8_t *rgba, uint32_t count, uint32_t x0, uint32_t step, uint32_t y) {
-    if (y >= f->rows_h || count == 0) return;
+// fit_add for sums of type T (see fit_state::narrow).
+template <typename T>
+static void add_pixels(fit_state *f, T *sums, T *line, const uint8_t *rgba, uint32_t count, uint32_t x0,
+                       uint32_t step, uint32_t y) {
     const uint32_t tw = f->target.w, th = f->target.h, rw = f->rows_w, rh = f->rows_h;
     const uint64_t top = static_cast<uint64_t>(y) * th;
     const uint32_t oy = static_cast<uint32_t>(top / rh);
-    const uint64_t wy0 = std::min<uint64_t>((oy + 1ull) * rh, top + th) - top, wy1 = th - wy0;
-    uint64_t *row0 = f->sums.data() + static_cast<size_t>(oy) * tw * 3;
-    uint64_t *row1 = wy1 ? row0 + static_cast<size_t>(tw) * 3 : nullptr;
+    const T wy0 = static_cast<T>(std::min<uint64_t>((oy + 1ull) * rh, top + th) - top), wy1 = static_cast<T>(th - wy0);
+    T *row0 = sums + static_cast<size_t>(oy) * tw * 3;
+    T *row1 = wy1 ? row0 + static_cast<size_t>(tw) * 3 : nullptr;
     const bool whole_row = x0 == 0 && step == 1 && count == rw;
-    if (whole_row) std::fill(f->line.begin(), f->line.end(), 0);
+    if (whole_row) std::fill(line, line + static_cast<size_t>(tw) * 3, T(0));
+    const uint32_t *col_out = f->col_out.data(), *col_weight = f->col_weight.data();
     for (uint32_t i = 0, x = x0; i < count && x < rw; i++, x += step) {
         const uint8_t *px = rgba + 4 * static_cast<size_t>(i);
-        uint8_t rgb[3];
-        for (int c = 0; c < 3; c++) rgb[c] = over(px[c], px[3], f->background[c]);
+        uint8_t rgb[3] = {px[0], px[1], px[2]};
+        if (px[3] != 255)
+            for (int c = 0; c < 3; c++) rgb[c] = over(px[c], px[3], f->background[c]);
         if (f->live_blocks) check_blocks(f, rgb, x, y);
-        const uint32_t ox = f->col_out[x];
-        const uint64_t wx0 = f->col_weight[x], wx1 = tw - wx0;
+        const uint32_t ox = col_out[x];
+        const T wx0 = static_cast<T>(col_weight[x]), wx1 = static_cast<T>(tw - col_weight[x]);
         if (whole_row) {
-            uint64_t *l = f->line.data() + static_cast<size_t>(ox) * 3;
-            for (int c = 0; c < 3; c++) {
-                l[c] += rgb[c] * wx0;
-                if (wx1) l[c + 3] += rgb[c] * wx1;
-            }
+            T *l = line + static_cast<size_t>(ox) * 3;
+            for (int c = 0; c < 3; c++) l[c] += rgb[c] * wx0;
+            if (wx1)
+                for (int c = 0; c < 3; c++) l[c + 3] += rgb[c] * wx1;
             continue;
         }
         for (int c = 0; c < 3; c++) {
@@ -140,10 +151,21 @@ void fit_add(fit_state *f, const uint8_t *rgba, uint32_t count, uint32_t x0, uin
         }
     }
     if (!whole_row) return;
-    for (size_t at = 0; at < static_cast<size_t>(tw) * 3; at++) {
-        row0[at] += f->line[at] * wy0;
-        if (row1) row1[at] += f->line[at] * wy1;
-    }
+    for (size_t at = 0; at < static_cast<size_t>(tw) * 3; at++) row0[at] += line[at] * wy0;
+    if (row1)
+        for (size_t at = 0; at < static_cast<size_t>(tw) * 3; at++) row1[at] += line[at] * wy1;
+}
+
+void fit_add(fit_state *f, const uint8_t *rgba, uint32_t count, uint32_t x0, uint32_t step, uint32_t y) {
+    if (y >= f->rows_h || count == 0) return;
+    if (f->narrow) add_pixels(f, f->sums32.data(), f->line32.data(), rgba, count, x0, step, y);
+    else add_pixels(f, f->sums64.data(), f->line64.data(), rgba, count, x0, step, y);
+}
+
+// The means of the sums, rounded, as opaque RGBA.
+template <typename T> static void means(const T *sums, T total, uint8_t *rgba, size_t pixels) {
+    for (size_t i = 0; i < pixels; i++)
+        for (int c = 0; c < 3; c++) rgba[4 * i + c] = static_cast<uint8_t>((sums[3 * i + c] + total / 2) / total);
 }
 
 void fit_end(fit_state *f, std::vector<uint8_t> *rgba, uint32_t *w, uint32_t *h, int *factor) {
@@ -162,8 +184,8 @@ void fit_end(fit_state *f, std::vector<uint8_t> *rgba, uint32_t *w, uint32_t *h,
     const uint32_t tw = f->target.w, th = f->target.h;
     const uint64_t total = static_cast<uint64_t>(f->rows_w) * f->rows_h;
     rgba->assign(static_cast<size_t>(tw) * th * 4, 255);
-    for (size_t i = 0; i < static_cast<size_t>(tw) * th; i++)
-        for (int c = 0; c < 3; c++) (*rgba)[4 * i + c] = static_cast<uint8_t>((f->sums[3 * i + c] + total / 2) / total);
+    if (f->narrow) means(f->sums32.data(), static_cast<uint32_t>(total), rgba->data(), static_cast<size_t>(tw) * th);
+    else means(f->sums64.data(), total, rgba->data(), static_cast<size_t>(tw) * th);
     *w = tw;
     *h = th;
     *factor = 0;

@@ -41,10 +41,14 @@ struct fit_state {
     uint32_t rows_w = 0, rows_h = 0;      // the size the pixels come at (a decoder may have scaled them)
     fit_size target{};
     uint8_t background[3] = {0, 0, 0};
-    std::vector<uint64_t> sums;           // target w x h x 3: weighted sums
+    // target w x h x 3 weighted sums, and one row's horizontal sums: in 32
+    // bits when a sum cannot pass them (256 x rows_w x rows_h below 2^32),
+    // else in 64.
+    bool narrow = false;
+    std::vector<uint32_t> sums32, line32;
+    std::vector<uint64_t> sums64, line64;
     std::vector<uint32_t> col_out;        // per column of the rows: its first output column
     std::vector<uint32_t> col_weight;     // and the weight that falls into it (the rest into the next)
-    std::vector<uint64_t> line;           // one row's horizontal sums
     fit_blocks blocks[FIT_FACTORS_TRIED];
     int live_blocks = 0;
 
