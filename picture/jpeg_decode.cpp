@@ -261,6 +261,6 @@ void decode_jpeg(picture_decode_call *c) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void zqconv_decode_jpeg_v1(picture_decode_call *call) {
+extern "C" PICTURE_DECODER_ENTRY void zqconv_decode_jpeg_v1(picture_decode_call *call) {
     decode_jpeg(call);
 }

@@ -59,7 +59,13 @@ struct picture_decode_call {
 
 typedef void (*picture_decoder)(struct picture_decode_call *call);
 
-// The modules' entries, one per format, each in its own module.
+// The modules' entries, one per format, each in its own module (whose
+// other names stay hidden).
+#if defined(__ELF__)
+#define PICTURE_DECODER_ENTRY __attribute__((visibility("default")))
+#else
+#define PICTURE_DECODER_ENTRY
+#endif
 #define PICTURE_JPEG_ENTRY "zqconv_decode_jpeg_v1"
 #define PICTURE_WEBP_ENTRY "zqconv_decode_webp_v1"
 #define PICTURE_TIFF_ENTRY "zqconv_decode_tiff_v1"

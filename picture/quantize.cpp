@@ -8,7 +8,9 @@
 #include <dlfcn.h>
 #include <libimagequant.h>
 
+#include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "picture/levels.h"
@@ -61,21 +63,40 @@ bool quantize_to_picture(const quantize_request &q, zq_picture *pic, int *qualit
     uint8_t number_of[256] = {};
     decltype(pic->palette) palette = {};  // the caller's picture is written only on success
     if (ok) {
-        for (unsigned i = 0; i < lp->count; i++) {
+        // A palette of libimagequant's choosing takes its colours in the
+        // order the pixels first use them (as an exact conversion does), and
+        // a colour no pixel took is black: libimagequant orders colours of
+        // equal weight as the C library's qsort leaves them, and fills a slot
+        // nothing needs with whatever its arithmetic left, neither the same
+        // on every system.
+        int order[256], first[256];
+        if (q.palette_count == 0) {
+            for (unsigned i = 0; i < lp->count; i++) first[i] = -1;
+            for (size_t at = 0; at < index.size(); at++)
+                if (index[at] < lp->count && first[index[at]] < 0) first[index[at]] = static_cast<int>(at);
+            auto key = [&](unsigned i) {
+                const liq_color &e = lp->entries[i];
+                return std::make_tuple(first[i] < 0, first[i] < 0 ? 0 : first[i], e.r, e.g, e.b, i);
+            };
+            for (unsigned i = 0; i < lp->count; i++) order[i] = static_cast<int>(i);
+            std::sort(order, order + lp->count, [&](int a, int b) { return key(a) < key(b); });
+        }
+        for (unsigned k = 0; k < lp->count; k++) {
+            const unsigned i = q.palette_count == 0 ? static_cast<unsigned>(order[k]) : k;
             const uint8_t level[3] = {level_from_sample(lp->entries[i].r, 255), level_from_sample(lp->entries[i].g, 255),
                                       level_from_sample(lp->entries[i].b, 255)};
             if (q.palette_count == 0) {
-                number_of[i] = static_cast<uint8_t>(i);
-                std::memcpy(palette[i], level, 3);
+                number_of[i] = static_cast<uint8_t>(k);
+                if (first[i] >= 0) std::memcpy(palette[k], level, 3);
                 continue;
             }
             // libimagequant keeps the fixed colours but not their order: the
             // nearest given entry, the first of equals.
             int best = 0, best_d = 1 << 30;
-            for (int k = 0; k < q.palette_count; k++) {
+            for (int j = 0; j < q.palette_count; j++) {
                 int dd = 0;
-                for (int c = 0; c < 3; c++) dd += (q.palette[k][c] - level[c]) * (q.palette[k][c] - level[c]);
-                if (dd < best_d) best = k, best_d = dd;
+                for (int c = 0; c < 3; c++) dd += (q.palette[j][c] - level[c]) * (q.palette[j][c] - level[c]);
+                if (dd < best_d) best = j, best_d = dd;
             }
             number_of[i] = static_cast<uint8_t>(best);
         }

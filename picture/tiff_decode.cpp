@@ -204,6 +204,6 @@ void decode_tiff(picture_decode_call *c) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void zqconv_decode_tiff_v1(picture_decode_call *call) {
+extern "C" PICTURE_DECODER_ENTRY void zqconv_decode_tiff_v1(picture_decode_call *call) {
     decode_tiff(call);
 }

@@ -122,6 +122,6 @@ void decode_webp(picture_decode_call *c) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void zqconv_decode_webp_v1(picture_decode_call *call) {
+extern "C" PICTURE_DECODER_ENTRY void zqconv_decode_webp_v1(picture_decode_call *call) {
     decode_webp(call);
 }

@@ -67,7 +67,7 @@ run_pair() {
 # Each part in windows/tests/ checks one side of the build and reports
 # through ok and bad; they run in this order (MV_WINDOWS_PARTS picks some,
 # for a quicker look at one).
-for mv_part in ${MV_WINDOWS_PARTS:-keyed_runs tools text window launcher package scripts placement}; do
+for mv_part in ${MV_WINDOWS_PARTS:-keyed_runs tools pictures text window launcher package scripts placement}; do
   source "$here/windows/tests/$mv_part.sh"
 done
 
