@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds morventa in Release with its benchmarks and prints the figures a
 # user feels, each beside its goal: headless key throughput, start-up to the
-# first key read, peak memory of a headless session (whole processes, medians
-# of several runs), then the kernel benchmarks (Google Benchmark, medians of
-# repetitions). Prints figures; checks nothing.
+# first key read, peak memory of a headless session, zqconv's pictures beside
+# djpeg, dwebp and vipsthumbnail (whole processes, medians of several runs),
+# then the kernel benchmarks (Google Benchmark, medians of repetitions).
+# Prints figures; checks nothing.
 #
 #   benchmarks/run.sh [BUILD_DIR]        default: build-bench beside this folder
 #   RUNS=9 KEYS=2000000 benchmarks/run.sh
@@ -235,6 +236,70 @@ if command -v convert >/dev/null 2>&1 && [ -x /usr/bin/time ]; then
   row "  wall time, median of $runs" "$(cut -d' ' -f2 fit.runs | median) s"
 else
   row "zqconv --quantize --fit, 3840 x 2160 PNG: peak memory" "not measured" "<= 16 MiB" "(no ImageMagick or GNU time)"
+fi
+
+# ---- zqconv's pictures beside the peers ----
+# Each format through its own decoder. A 7000 x 4500 photograph (plasma
+# hues with noise, made with ImageMagick) as a JPEG (cjpeg -quality 90) and
+# a lossy WebP (cwebp -q 80), fitted and quantized by zqconv beside the
+# decoders' own tools scaling it (djpeg -scale 1/4, dwebp -scale to the
+# fitted size); a 1920 x 1080 JPEG beside vipsthumbnail -s 640x400; the
+# start of zqconv -q on a small JPEG beside the same on a small PNG. Whole
+# processes in turn, RUNS x 2 each, medians; peaks by GNU time, the largest
+# of the runs.
+PIC_MEM_GOAL_KIB=32768      # 32 MiB for the 7000 x 4500 fits
+PIC_PEER_GOAL=2             # at most this many times djpeg's / dwebp's time
+VIPS_GOAL=0.5               # the 1920 x 1080 JPEG, at most this many times vipsthumbnail's
+SMALL_GOAL=1.3              # a small JPEG's start, at most this many times a small PNG's
+echo
+echo "zqconv's pictures beside the peers (whole processes, median of $(( runs * 2 )) each, in turn):"
+peer_tools=(convert cjpeg djpeg cwebp dwebp vipsthumbnail)
+missing_tools=""
+for t in "${peer_tools[@]}"; do command -v "$t" >/dev/null || missing_tools+=" $t"; done
+if [ -z "$missing_tools" ] && [ -x /usr/bin/time ]; then
+  convert -size 1750x1125 -seed 1 plasma:fractal -resize 400% -seed 2 -attenuate 0.3 +noise Uniform -depth 8 photo.ppm
+  cjpeg -quality 90 photo.ppm >photo.jpg
+  cwebp -quiet -q 80 photo.ppm -o photo.webp
+  convert photo.ppm -resize 1920x1080! -depth 8 hd.ppm
+  cjpeg -quality 90 hd.ppm >hd.jpg
+  convert -size 64x40 -seed 3 plasma:fractal -depth 8 small.ppm
+  cjpeg -quality 90 small.ppm >small.jpg
+  convert small.ppm small.png
+  rm -f photo.ppm hd.ppm small.ppm
+  # pair_us OUT_A OUT_B "A..." "B...": the two commands in turn, their wall times in us.
+  pair_us() {
+    local a=$1 b=$2 ca=$3 cb=$4 t0 t1 t2
+    : >"$a"; : >"$b"
+    eval "$ca" >/dev/null 2>&1; eval "$cb" >/dev/null 2>&1  # warm the page cache
+    for _ in $(seq $(( runs * 2 ))); do
+      now_us t0; eval "$ca" >/dev/null 2>&1; now_us t1; eval "$cb" >/dev/null 2>&1; now_us t2
+      echo $(( t1 - t0 )) >>"$a"; echo $(( t2 - t1 )) >>"$b"
+    done
+  }
+  peak_kib() { for _ in $(seq "$runs"); do /usr/bin/time -f '%M' -o mem.out "$@" >/dev/null 2>&1; tail -1 mem.out; done | sort -n | tail -1; }
+  ms() { awk -v v="$1" 'BEGIN { printf "%.1f", v / 1000 }'; }
+  ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+  fitted=$("$build/zqconv" -q --fit photo.webp fit.zq | sed -n 's/.* to \([0-9]*\) x \([0-9]*\) .*/\1 \2/p')
+  for kind in jpg webp; do
+    if [ "$kind" = jpg ]; then peer="djpeg -scale 1/4 -outfile /dev/null photo.jpg"; peer_name="djpeg -scale 1/4"
+    else peer="dwebp -quiet -scale $fitted -ppm photo.webp -o /dev/null"; peer_name="dwebp -scale"; fi
+    pair_us z.us p.us "'$build/zqconv' -q --fit photo.$kind fit.zq" "$peer"
+    z=$(median <z.us); p=$(median <p.us); r=$(ratio "$z" "$p")
+    kib=$(peak_kib "$build/zqconv" -q --fit "photo.$kind" fit.zq)
+    row "7000 x 4500 ${kind^^} -q --fit: peak memory" "$(awk -v v="$kib" 'BEGIN { printf "%.1f MiB", v / 1024 }')" \
+      "<= 32 MiB" "$(verdict "$kib" "$PIC_MEM_GOAL_KIB" max)"
+    row "  time $(ms "$z") ms, $peer_name $(ms "$p") ms" "$r x" "<= $PIC_PEER_GOAL x" "$(verdict "$r" "$PIC_PEER_GOAL" max)"
+  done
+  pair_us z.us v.us "'$build/zqconv' -q --fit hd.jpg hd.zq" "vipsthumbnail hd.jpg -s 640x400 -o '$work/tn_hd.jpg'"
+  z=$(median <z.us); v=$(median <v.us); r=$(ratio "$z" "$v")
+  row "1920 x 1080 JPEG -q --fit $(ms "$z") ms, vipsthumbnail $(ms "$v") ms" "$r x" "<= $VIPS_GOAL x" "$(verdict "$r" "$VIPS_GOAL" max)"
+  row "  peaks: zqconv, vipsthumbnail" "$(awk -v a="$(peak_kib "$build/zqconv" -q --fit hd.jpg hd.zq)" \
+    -v b="$(peak_kib vipsthumbnail hd.jpg -s 640x400 -o "$work/tn_hd.jpg")" 'BEGIN { printf "%.1f, %.1f MiB", a / 1024, b / 1024 }')"
+  pair_us j.us g.us "'$build/zqconv' -q small.jpg small.zq" "'$build/zqconv' -q small.png small.zq"
+  j=$(median <j.us); g=$(median <g.us); r=$(ratio "$j" "$g")
+  row "start on a 64 x 40 JPEG $(ms "$j") ms, the same PNG $(ms "$g") ms" "$r x" "<= $SMALL_GOAL x" "$(verdict "$r" "$SMALL_GOAL" max)"
+else
+  row "zqconv's pictures beside the peers" "not measured" "" "(needs GNU time and${missing_tools})"
 fi
 
 # ---- fadeview on 64 MiB scripts ----
