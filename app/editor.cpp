@@ -3,14 +3,14 @@
 #include "app/editor.h"
 
 #include "app/palette_files.h"
+#include "app/script_commands.h"
 #include "console/console.h"
 #include "console/menu_bar.h"
 #include "palette/palette_store.h"
 #include "platform/display/bgi.h"
 #include "platform/dos/conio.h"
 #include "platform/dos/messages.h"
-#include "script/script.h"
-#include "script/transition.h"
+#include "script/text.h"
 #include "settings/settings.h"
 
 constexpr int RGB_NAME_SIZE = 150;  // R command: at most 149 bytes of name
@@ -24,12 +24,6 @@ static char rgb_name[RGB_NAME_SIZE];
 // 現在のパレットを記憶しました - Hit Return - 
 static const char MSG_STORED[] =
     "\x8C\xBB\x8D\xDD\x82\xCC\x83p\x83\x8C\x83" "b\x83g\x82\xF0\x8BL\x89\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD - Hit Return - ";
-// ブラックイン:0 ブラックアウト:1 
-static const char PROMPT_BLACK[] =
-    "\x83u\x83\x89\x83" "b\x83N\x83" "C\x83\x93:0 \x83u\x83\x89\x83" "b\x83N\x83" "A\x83" "E\x83g:1 ";
-// ホワイトイン:0 ホワイトアウト:1 
-static const char PROMPT_WHITE[] =
-    "\x83z\x83\x8F\x83" "C\x83g\x83" "C\x83\x93:0 \x83z\x83\x8F\x83" "C\x83g\x83" "A\x83" "E\x83g:1 ";
 // 読み込むZQファイル名を入力して下さい:
 static const char PROMPT_ZQ[] =
     "\x93\xC7\x82\xDD\x8D\x9E\x82\xDEZQ\x83t\x83@\x83" "C\x83\x8B\x96\xBC\x82\xF0\x93\xFC\x97\xCD\x82\xB5\x82\xC4\x89\xBA\x82\xB3\x82\xA2:";
@@ -168,16 +162,8 @@ void run_editor(void) {
             show_readout();
             break;
         case '5': case 'O': case 'o': store_command(); break;
-        case 'B': case 'b':
-            clear_readout_row();
-            con_printf("%s", tr(PROMPT_BLACK));
-            write_transition(out_name, zq_name, input_number(1));
-            break;
-        case 'W': case 'w':
-            clear_readout_row();
-            con_printf("%s", tr(PROMPT_WHITE));
-            write_transition(out_name, zq_name, input_number(1) + 2);
-            break;
+        case 'B': case 'b': write_transition(out_name, zq_name, ask_black_kind()); break;
+        case 'W': case 'w': write_transition(out_name, zq_name, ask_white_kind()); break;
         case 'P': case 'p': write_transition(out_name, zq_name, PALETTE_CHANGE); break;
         case 'X': case 'x': write_snapshot(out_name); break;
         case 'M': case 'm': load_picture_command(); break;

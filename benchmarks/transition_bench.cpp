@@ -11,7 +11,8 @@
 #include "palette/palette_store.h"
 #include "platform/dos/conio.h"
 #include "platform/machine/key_queue.h"
-#include "script/transition.h"
+#include "app/script_commands.h"
+#include "script/text.h"
 #include "settings/settings.h"
 
 static void transition_999(benchmark::State &state) {

@@ -7,9 +7,7 @@
 #include "app/editor.h"
 #include "console/menu_bar.h"
 #include "platform/display/bgi.h"
-#include "script/script.h"
 #include "script/script_helpers.h"
-#include "script/transition.h"
 #include "support/core_test.h"
 
 namespace {

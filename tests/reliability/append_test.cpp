@@ -102,7 +102,7 @@ TEST(TwoCopies, ACommandWaitingAtItsPromptAppendsAfterWhatAnotherCopyWroteMeanwh
         child_result b;
         child_spec a = s.copy("a");
         a.stages = {{c.a_start, nullptr, [&](int pid) { a_pid = pid; }},
-                    {c.a_rest + QUIT, [&] { return holds_open(a_pid, s.script); },
+                    {c.a_rest + QUIT, [&] { return in_key_wait(a_pid); },
                      [&](int) {
                          child_spec spec = s.copy("b");
                          spec.stages = {{c.b_keys + QUIT, nullptr, nullptr}};
@@ -129,7 +129,7 @@ TEST(TwoCopies, AFailedAppendCutsBackOnlyItsOwnText) {
         a.ignore_sigxfsz = true;
         a.piped = {"MORVENTA_CONSOLE_LOG"};
         a.stages = {{"x", nullptr, [&](int pid) { a_pid = pid; }},
-                    {std::string(80, 'z') + "\r" + "\r" + QUIT, [&] { return holds_open(a_pid, s.script); },
+                    {std::string(80, 'z') + "\r" + "\r" + QUIT, [&] { return in_key_wait(a_pid); },
                      [&](int pid) {
                          child_spec spec = s.copy("b");
                          spec.stages = {{std::string("xbee\r") + QUIT, nullptr, nullptr}};
@@ -159,7 +159,7 @@ TEST(TwoCopies, AppendsWrittenAtTheSameTimeFollowEachOtherWhole) {
         std::atomic<int> a_pid{0}, b_pid{0};
         std::atomic<bool> go{false};  // once seen, both go on, though one may be done before the other looks
         auto both_waiting = [&] {
-            if (!go && holds_open(a_pid, s.script) && holds_open(b_pid, s.script)) go = true;
+            if (!go && in_key_wait(a_pid) && in_key_wait(b_pid)) go = true;
             return go.load();
         };
         child_spec a = s.copy("a", wide), b = s.copy("b", wide);

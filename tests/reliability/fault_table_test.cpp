@@ -176,7 +176,7 @@ void script_replaced_at_prompt(session &s, const std::string &start_keys, const 
     std::optional<std::string> with = replacement ? std::optional<std::string>(replacement) : std::nullopt;
     auto pid = std::make_shared<int>(0);
     s.spec.stages = {{start_keys, nullptr, [pid](int p) { *pid = p; }},
-                     {rest_keys + "q\r", [pid, dir] { return holds_open(*pid, dir + "/out.mml"); },
+                     {rest_keys + "q\r", [pid] { return in_key_wait(*pid); },
                       [pid, dir, with](int) {
                           link((dir + "/out.mml").c_str(), (dir + "/old.mml").c_str());
                           if (with) {

@@ -19,7 +19,3 @@ bool has_sanitizer_report(const std::string &err);
 
 // The user that as_nobody runs as can enter and write the folder.
 void open_to_everyone(const std::string &dir);
-
-// The process holds the file at path open (by the name's present file): it
-// is inside a script command, which opens the script as it starts.
-bool holds_open(int pid, const std::string &path);

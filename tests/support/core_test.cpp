@@ -9,7 +9,6 @@
 #include "platform/display/bgi.h"
 #include "platform/machine/key_queue.h"
 #include "platform/machine/screen.h"
-#include "script/script.h"
 #include "settings/settings.h"
 
 void reset_core_state(void) {
@@ -20,7 +19,6 @@ void reset_core_state(void) {
     menu_row = MENU_ROW_BOTTOM;
     text_attr = ATTR_NORMAL;
     memset(strip_image, 0, sizeof strip_image);
-    script_reset();
     key_queue_clear();
     text_reset(&pc98.text);
     setcolor(15);

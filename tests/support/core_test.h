@@ -9,8 +9,8 @@
 
 // The settings at their defaults, both palettes at level 0, slot 0
 // selected, the menu bar at the bottom in white with an empty strip image,
-// no script text under way, no key queued, a blank text plane with the
-// cursor home, and the drawing colour and fill at white, solid.
+// no key queued, a blank text plane with the cursor home, and the drawing
+// colour and fill at white, solid.
 void reset_core_state(void);
 
 class CoreTest : public ::testing::Test {

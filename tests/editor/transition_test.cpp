@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Transitions: from key bytes at the prompts to the exact bytes appended.
+// The fade commands: from key bytes at the prompts to the exact bytes appended.
 #include <optional>
 #include <vector>
 
-#include "script/script.h"
-#include "script/transition.h"
-#include "script_helpers.h"
+#include "app/script_commands.h"
+#include "script/script_helpers.h"
+#include "script/text.h"
 #include "support/core_test.h"
 
 namespace {

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The snapshot, the append position, and what happens when the script
-// cannot be opened or written.
+// The snapshot command from its keys to the bytes appended, the append
+// position, and what the commands that append tell when the script cannot
+// be opened or written.
 #include <signal.h>
 #include <sys/resource.h>
 
 #include <optional>
 
+#include "app/script_commands.h"
 #include "platform/dos/dos.h"
-#include "script/script.h"
-#include "script/transition.h"
-#include "script_helpers.h"
+#include "script/script_helpers.h"
+#include "script/text.h"
 #include "support/core_test.h"
 
 namespace {
