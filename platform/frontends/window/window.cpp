@@ -500,10 +500,12 @@ int window_open(void) {
 
 void window_close(void) {
     if (!ws.video_up) return;
+    // Down before the clean-up: an exit from inside it finds nothing to undo.
+    ws.video_up = false;
     frontend_set_signal_wake(nullptr);
+    window_host_quiet_teardown();
     teardown_window();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    ws.video_up = false;
 }
 
 bool window_wait_key(void) {
@@ -546,10 +548,11 @@ void window_at_exit(bool) {
     if (getpid() != ws.video_owner) return;
     latency_write();
     if (!ws.video_up) return;
+    ws.video_up = false;
     frontend_set_signal_wake(nullptr);
+    window_host_quiet_teardown();
     teardown_window();
     SDL_Quit();
-    ws.video_up = false;
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ bool wayland_reachable(void) {
 }  // namespace
 
 bool window_video_start(void) {
+    window_host_before_video();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     const char *chosen = std::getenv("SDL_VIDEODRIVER");

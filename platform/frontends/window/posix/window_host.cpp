@@ -8,6 +8,8 @@
 #include <X11/Xatom.h>
 #include <dlfcn.h>
 
+#include <cstdlib>
+
 const char *const WINDOW_DISPLAY_DRIVERS[] = {"x11", "wayland", "KMSDRM"};
 const int WINDOW_DISPLAY_DRIVER_COUNT = 3;
 
@@ -48,3 +50,29 @@ bool window_manager_present(SDL_Window *win) {
     return present;
 }
 
+
+namespace {
+
+using x_error_handler = int (*)(Display *, XErrorEvent *);
+x_error_handler xlib_default;  // Xlib's handler, which prints the error and ends the process
+volatile bool tearing_down;
+
+int guard(Display *d, XErrorEvent *e) {
+    if (tearing_down || !xlib_default) return 0;
+    return xlib_default(d, e);
+}
+
+}  // namespace
+
+void window_host_before_video(void) {
+    const char *display = getenv("DISPLAY");
+    if (xlib_default || !display || !*display) return;
+    // The library SDL loads for its X11 driver: loaded now, once, so the
+    // guard stands under SDL's own handler.
+    void *xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL);
+    if (!xlib) return;
+    auto set = reinterpret_cast<x_error_handler (*)(x_error_handler)>(dlsym(xlib, "XSetErrorHandler"));
+    if (set) xlib_default = set(guard);
+}
+
+void window_host_quiet_teardown(void) { tearing_down = true; }

@@ -7,3 +7,6 @@ const char *const WINDOW_DISPLAY_DRIVERS[] = {"windows"};
 const int WINDOW_DISPLAY_DRIVER_COUNT = 1;
 
 bool window_manager_present(SDL_Window *) { return true; }
+
+void window_host_before_video(void) {}
+void window_host_quiet_teardown(void) {}
