@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The editor's key loop and the help screen.
+// The editor: its commands table (see editor.h) with the commands that need
+// no more than the screen, the key loop, the help screen, and the pointer's
+// map that tells the window what a click on the bar means. The commands
+// that append to the script are in script_commands.cpp, the picture and RGB
+// files in palette_files.cpp.
 #include "app/editor.h"
 
 #include "app/palette_files.h"
@@ -10,92 +14,71 @@
 #include "platform/display/bgi.h"
 #include "platform/dos/conio.h"
 #include "platform/dos/messages.h"
+#include "platform/frontends/frontend.h"
 #include "script/text.h"
 #include "settings/settings.h"
 
+namespace {
+
 constexpr int RGB_NAME_SIZE = 150;  // R command: at most 149 bytes of name
-constexpr int STRIP_RIGHT = 639;
-constexpr int STRIP_BOTTOM = 48;
-constexpr int HELP_LINES = 19;
+constexpr int KEY_CODES = 256;
 
-
-static char rgb_name[RGB_NAME_SIZE];
+char rgb_name[RGB_NAME_SIZE];
+bool quit_asked;  // Q or Escape ends the loop after its refresh
 
 // 現在のパレットを記憶しました - Hit Return - 
-static const char MSG_STORED[] =
+const char MSG_STORED[] =
     "\x8C\xBB\x8D\xDD\x82\xCC\x83p\x83\x8C\x83" "b\x83g\x82\xF0\x8BL\x89\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD - Hit Return - ";
 // 読み込むZQファイル名を入力して下さい:
-static const char PROMPT_ZQ[] =
+const char PROMPT_ZQ[] =
     "\x93\xC7\x82\xDD\x8D\x9E\x82\xDEZQ\x83t\x83@\x83" "C\x83\x8B\x96\xBC\x82\xF0\x93\xFC\x97\xCD\x82\xB5\x82\xC4\x89\xBA\x82\xB3\x82\xA2:";
 // 読み込むrgbﾊﾟﾚｯﾄﾌｧｲﾙ名を入力して下さい:
-static const char PROMPT_RGB[] =
+const char PROMPT_RGB[] =
     "\x93\xC7\x82\xDD\x8D\x9E\x82\xDErgb\xCA\xDF\xDA\xAF\xC4\xCC\xA7\xB2\xD9\x96\xBC\x82\xF0\x93\xFC\x97\xCD\x82\xB5\x82\xC4\x89\xBA\x82\xB3\x82\xA2:";
+// \n\n  -- Hit Return Key -- \n
+const char HELP_END[] = "\n\n  -- Hit Return Key -- \n";
 
-static const char *const HELP_TEXT[HELP_LINES] = {
-    // \n     4 or 6 : 変更するパレットのパレット番号を選択します（黄色く表示）
-    "\n     4 or 6 : \x95\xCF\x8DX\x82\xB7\x82\xE9\x83p\x83\x8C\x83" "b\x83g\x82\xCC\x83p\x83\x8C\x83" "b\x83g\x94\xD4\x8D\x86\x82\xF0\x91I\x91\xF0\x82\xB5\x82\xDC\x82\xB7\x81i\x89\xA9\x90" "F\x82\xAD\x95\\\x8E\xA6\x81j",
-    // \n     1 2 3  : 変更するパレットのそれぞれの輝度を減らします。
-    "\n     1 2 3  : \x95\xCF\x8DX\x82\xB7\x82\xE9\x83p\x83\x8C\x83" "b\x83g\x82\xCC\x82\xBB\x82\xEA\x82\xBC\x82\xEA\x82\xCC\x8BP\x93x\x82\xF0\x8C\xB8\x82\xE7\x82\xB5\x82\xDC\x82\xB7\x81" "B",
-    // \n              1:赤  2:緑  3:青
-    "\n              1:\x90\xD4  2:\x97\xCE  3:\x90\xC2",
-    // \n     7 8 9  : 変更するパレットのそれぞれの輝度を増やします。
-    "\n     7 8 9  : \x95\xCF\x8DX\x82\xB7\x82\xE9\x83p\x83\x8C\x83" "b\x83g\x82\xCC\x82\xBB\x82\xEA\x82\xBC\x82\xEA\x82\xCC\x8BP\x93x\x82\xF0\x91\x9D\x82\xE2\x82\xB5\x82\xDC\x82\xB7\x81" "B",
-    // \n              7:赤  8:緑  9:青
-    "\n              7:\x90\xD4  8:\x97\xCE  9:\x90\xC2",
-    // \n       B    : ブラックアウト(現在のパレット->黒)
-    "\n       B    : \x83u\x83\x89\x83" "b\x83N\x83" "A\x83" "E\x83g(\x8C\xBB\x8D\xDD\x82\xCC\x83p\x83\x8C\x83" "b\x83g->\x8D\x95)",
-    // \n              ブラックイン(黒->現在のパレット)します。
-    "\n              \x83u\x83\x89\x83" "b\x83N\x83" "C\x83\x93(\x8D\x95->\x8C\xBB\x8D\xDD\x82\xCC\x83p\x83\x8C\x83" "b\x83g)\x82\xB5\x82\xDC\x82\xB7\x81" "B",
-    // \n       W    : ホワイトアウト(現在のパレット->白)
-    "\n       W    : \x83z\x83\x8F\x83" "C\x83g\x83" "A\x83" "E\x83g(\x8C\xBB\x8D\xDD\x82\xCC\x83p\x83\x8C\x83" "b\x83g->\x94\x92)",
-    // \n              ホワイトイン(白->現在のパレット)します。
-    "\n              \x83z\x83\x8F\x83" "C\x83g\x83" "C\x83\x93(\x94\x92->\x8C\xBB\x8D\xDD\x82\xCC\x83p\x83\x8C\x83" "b\x83g)\x82\xB5\x82\xDC\x82\xB7\x81" "B",
-    // \n       P    : パレットの変更(元パレット->現在のパレット)します。
-    "\n       P    : \x83p\x83\x8C\x83" "b\x83g\x82\xCC\x95\xCF\x8DX(\x8C\xB3\x83p\x83\x8C\x83" "b\x83g->\x8C\xBB\x8D\xDD\x82\xCC\x83p\x83\x8C\x83" "b\x83g)\x82\xB5\x82\xDC\x82\xB7\x81" "B",
-    // \n       X    : 現在表示されているパレットを出力します。
-    "\n       X    : \x8C\xBB\x8D\xDD\x95\\\x8E\xA6\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x83p\x83\x8C\x83" "b\x83g\x82\xF0\x8Fo\x97\xCD\x82\xB5\x82\xDC\x82\xB7\x81" "B",
-    // \n       O    : 現在のパレットを元パレットとして記憶します。
-    "\n       O    : \x8C\xBB\x8D\xDD\x82\xCC\x83p\x83\x8C\x83" "b\x83g\x82\xF0\x8C\xB3\x83p\x83\x8C\x83" "b\x83g\x82\xC6\x82\xB5\x82\xC4\x8BL\x89\xAF\x82\xB5\x82\xDC\x82\xB7\x81" "B",
-    // \n       U    : メニューバーの移動（上下に移動します。みやすい方に変えて下さい）
-    "\n       U    : \x83\x81\x83j\x83\x85\x81[\x83o\x81[\x82\xCC\x88\xDA\x93\xAE\x81i\x8F\xE3\x89\xBA\x82\xC9\x88\xDA\x93\xAE\x82\xB5\x82\xDC\x82\xB7\x81" "B\x82\xDD\x82\xE2\x82\xB7\x82\xA2\x95\xFB\x82\xC9\x95\xCF\x82\xA6\x82\xC4\x89\xBA\x82\xB3\x82\xA2\x81j",
-    // \n       M    : ZQデータを読み込みます。ZQデータ名を指定して下さい。
-    "\n       M    : ZQ\x83" "f\x81[\x83^\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xDC\x82\xB7\x81" "BZQ\x83" "f\x81[\x83^\x96\xBC\x82\xF0\x8Ew\x92\xE8\x82\xB5\x82\xC4\x89\xBA\x82\xB3\x82\xA2\x81" "B",
-    // \n              （ZQデータを読みますと、パレットが変更されますので、必要な場合は
-    "\n              \x81iZQ\x83" "f\x81[\x83^\x82\xF0\x93\xC7\x82\xDD\x82\xDC\x82\xB7\x82\xC6\x81" "A\x83p\x83\x8C\x83" "b\x83g\x82\xAA\x95\xCF\x8DX\x82\xB3\x82\xEA\x82\xDC\x82\xB7\x82\xCC\x82\xC5\x81" "A\x95K\x97v\x82\xC8\x8F\xEA\x8D\x87\x82\xCD",
-    // \n              'O'でパレットを保存しておいてください）
-    "\n              'O'\x82\xC5\x83p\x83\x8C\x83" "b\x83g\x82\xF0\x95\xDB\x91\xB6\x82\xB5\x82\xC4\x82\xA8\x82\xA2\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81j",
-    // \n       R    : RGBファイルを読み込みます。RGBファイル名を指定して下さい。
-    "\n       R    : RGB\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xDC\x82\xB7\x81" "BRGB\x83t\x83@\x83" "C\x83\x8B\x96\xBC\x82\xF0\x8Ew\x92\xE8\x82\xB5\x82\xC4\x89\xBA\x82\xB3\x82\xA2\x81" "B",
-    // \n       S    : 現在表示されているパレットをZQファイルに直接書込む。
-    "\n       S    : \x8C\xBB\x8D\xDD\x95\\\x8E\xA6\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x83p\x83\x8C\x83" "b\x83g\x82\xF0ZQ\x83t\x83@\x83" "C\x83\x8B\x82\xC9\x92\xBC\x90\xDA\x8F\x91\x8D\x9E\x82\xDE\x81" "B",
-    // \n\n  -- Hit Return Key -- \n
-    "\n\n  -- Hit Return Key -- \n",
-};
+// 4 and 6: the previous and the next slot, round from the last to the
+// first. The readout is printed here and again by the loop's refresh: the
+// console bytes of these keys have always held it twice.
+void select_slot(int way) {
+    if (way == 0) sel_slot = static_cast<int16_t>(sel_slot == 0 ? PALETTE_SIZE - 1 : sel_slot - 1);
+    else sel_slot = static_cast<int16_t>(sel_slot == PALETTE_SIZE - 1 ? 0 : sel_slot + 1);
+    show_readout();
+}
 
-// Puts back the picture rows that the last draw of the bar saved.
-static void restore_bar_strip(void) {
-    restore_strip(STRIP_RIGHT, STRIP_BOTTOM, 0, 16 * (menu_row - 1), STRIP_FILE, strip_image);
+// Level 0 red, 1 green, 2 blue of the selected slot's entry.
+int16_t &selected_level(int level) {
+    PaletteEntry &e = cur_palette[slot_map[sel_slot]];
+    return level == 0 ? e.red : level == 1 ? e.green : e.blue;
 }
 
 // One level key: a level held above 15 counts as 15, then moves by one within 0..15.
-static void level_up(int16_t &level) {
-    int v = level_shown(level);
-    level = static_cast<int16_t>(v < LEVEL_MAX ? v + 1 : v);
+void level_up(int level) {
+    int16_t &l = selected_level(level);
+    int v = level_shown(l);
+    l = static_cast<int16_t>(v < LEVEL_MAX ? v + 1 : v);
 }
 
-static void level_down(int16_t &level) {
-    int v = level_shown(level);
-    level = static_cast<int16_t>(v > 0 ? v - 1 : v);
+void level_down(int level) {
+    int16_t &l = selected_level(level);
+    int v = level_shown(l);
+    l = static_cast<int16_t>(v > 0 ? v - 1 : v);
 }
 
-static void store_command(void) {
+void black_fade(int) { write_transition(out_name, zq_name, ask_black_kind()); }
+void white_fade(int) { write_transition(out_name, zq_name, ask_white_kind()); }
+void palette_change(int) { write_transition(out_name, zq_name, PALETTE_CHANGE); }
+void snapshot(int) { write_snapshot(out_name); }
+
+void store(int) {
     store_original();
     clear_readout_row();
     con_printf("%s", tr(MSG_STORED));
     input_number(1);
 }
 
-static void load_picture_command(void) {
+void load_picture(int) {
     clear_readout_row();
     con_printf("%s", tr(PROMPT_ZQ));
     int len = input_line(zq_name, NAME_SIZE - 1);
@@ -110,7 +93,7 @@ static void load_picture_command(void) {
     draw_menu_bar(menu_row);
 }
 
-static void load_rgb_command(void) {
+void load_rgb(int) {
     clear_readout_row();
     con_printf("%s", tr(PROMPT_RGB));
     int len = input_line(rgb_name, RGB_NAME_SIZE - 1);
@@ -118,16 +101,151 @@ static void load_rgb_command(void) {
     show_readout();
 }
 
-static void move_bar_command(void) {
+void save_palette(int) { save_zq_palette(); }
+
+void move_bar(int) {
     restore_bar_strip();
     menu_row = menu_row == MENU_ROW_BOTTOM ? MENU_ROW_TOP : MENU_ROW_BOTTOM;
     draw_menu_bar(menu_row);
 }
 
+void help_screen(int) { show_help(); }
+void quit(int) { quit_asked = true; }
+
+}  // namespace
+
+// The editor's commands, in the help screen's order: keys, aliases,
+// handler, whether the first key stands on the bar's header (which has an
+// order of its own, console/menu_bar.cpp), help lines. A new key is a row
+// here, its handler and its texts (docs/ARCHITECTURE.md names them).
+const editor_command EDITOR_COMMANDS[] = {
+    {"46", "", select_slot, false,
+     {
+         // \n     4 or 6 : 変更するパレットのパレット番号を選択します（黄色く表示）
+         "\n     4 or 6 : \x95\xCF\x8DX\x82\xB7\x82\xE9\x83p\x83\x8C\x83" "b\x83g\x82\xCC\x83p\x83\x8C\x83" "b\x83g\x94\xD4\x8D\x86\x82\xF0\x91I\x91\xF0\x82\xB5\x82\xDC\x82\xB7\x81i\x89\xA9\x90" "F\x82\xAD\x95\\\x8E\xA6\x81j",
+     }},
+    {"123", "", level_down, false,
+     {
+         // \n     1 2 3  : 変更するパレットのそれぞれの輝度を減らします。
+         "\n     1 2 3  : \x95\xCF\x8DX\x82\xB7\x82\xE9\x83p\x83\x8C\x83" "b\x83g\x82\xCC\x82\xBB\x82\xEA\x82\xBC\x82\xEA\x82\xCC\x8BP\x93x\x82\xF0\x8C\xB8\x82\xE7\x82\xB5\x82\xDC\x82\xB7\x81" "B",
+         // \n              1:赤  2:緑  3:青
+         "\n              1:\x90\xD4  2:\x97\xCE  3:\x90\xC2",
+     }},
+    {"789", "", level_up, false,
+     {
+         // \n     7 8 9  : 変更するパレットのそれぞれの輝度を増やします。
+         "\n     7 8 9  : \x95\xCF\x8DX\x82\xB7\x82\xE9\x83p\x83\x8C\x83" "b\x83g\x82\xCC\x82\xBB\x82\xEA\x82\xBC\x82\xEA\x82\xCC\x8BP\x93x\x82\xF0\x91\x9D\x82\xE2\x82\xB5\x82\xDC\x82\xB7\x81" "B",
+         // \n              7:赤  8:緑  9:青
+         "\n              7:\x90\xD4  8:\x97\xCE  9:\x90\xC2",
+     }},
+    {"B", "b", black_fade, true,
+     {
+         // \n       B    : ブラックアウト(現在のパレット->黒)
+         "\n       B    : \x83u\x83\x89\x83" "b\x83N\x83" "A\x83" "E\x83g(\x8C\xBB\x8D\xDD\x82\xCC\x83p\x83\x8C\x83" "b\x83g->\x8D\x95)",
+         // \n              ブラックイン(黒->現在のパレット)します。
+         "\n              \x83u\x83\x89\x83" "b\x83N\x83" "C\x83\x93(\x8D\x95->\x8C\xBB\x8D\xDD\x82\xCC\x83p\x83\x8C\x83" "b\x83g)\x82\xB5\x82\xDC\x82\xB7\x81" "B",
+     }},
+    {"W", "w", white_fade, true,
+     {
+         // \n       W    : ホワイトアウト(現在のパレット->白)
+         "\n       W    : \x83z\x83\x8F\x83" "C\x83g\x83" "A\x83" "E\x83g(\x8C\xBB\x8D\xDD\x82\xCC\x83p\x83\x8C\x83" "b\x83g->\x94\x92)",
+         // \n              ホワイトイン(白->現在のパレット)します。
+         "\n              \x83z\x83\x8F\x83" "C\x83g\x83" "C\x83\x93(\x94\x92->\x8C\xBB\x8D\xDD\x82\xCC\x83p\x83\x8C\x83" "b\x83g)\x82\xB5\x82\xDC\x82\xB7\x81" "B",
+     }},
+    {"P", "p", palette_change, true,
+     {
+         // \n       P    : パレットの変更(元パレット->現在のパレット)します。
+         "\n       P    : \x83p\x83\x8C\x83" "b\x83g\x82\xCC\x95\xCF\x8DX(\x8C\xB3\x83p\x83\x8C\x83" "b\x83g->\x8C\xBB\x8D\xDD\x82\xCC\x83p\x83\x8C\x83" "b\x83g)\x82\xB5\x82\xDC\x82\xB7\x81" "B",
+     }},
+    {"X", "x", snapshot, true,
+     {
+         // \n       X    : 現在表示されているパレットを出力します。
+         "\n       X    : \x8C\xBB\x8D\xDD\x95\\\x8E\xA6\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x83p\x83\x8C\x83" "b\x83g\x82\xF0\x8Fo\x97\xCD\x82\xB5\x82\xDC\x82\xB7\x81" "B",
+     }},
+    {"O", "o5", store, true,
+     {
+         // \n       O    : 現在のパレットを元パレットとして記憶します。
+         "\n       O    : \x8C\xBB\x8D\xDD\x82\xCC\x83p\x83\x8C\x83" "b\x83g\x82\xF0\x8C\xB3\x83p\x83\x8C\x83" "b\x83g\x82\xC6\x82\xB5\x82\xC4\x8BL\x89\xAF\x82\xB5\x82\xDC\x82\xB7\x81" "B",
+     }},
+    {"U", "u", move_bar, true,
+     {
+         // \n       U    : メニューバーの移動（上下に移動します。みやすい方に変えて下さい）
+         "\n       U    : \x83\x81\x83j\x83\x85\x81[\x83o\x81[\x82\xCC\x88\xDA\x93\xAE\x81i\x8F\xE3\x89\xBA\x82\xC9\x88\xDA\x93\xAE\x82\xB5\x82\xDC\x82\xB7\x81" "B\x82\xDD\x82\xE2\x82\xB7\x82\xA2\x95\xFB\x82\xC9\x95\xCF\x82\xA6\x82\xC4\x89\xBA\x82\xB3\x82\xA2\x81j",
+     }},
+    {"M", "m", load_picture, true,
+     {
+         // \n       M    : ZQデータを読み込みます。ZQデータ名を指定して下さい。
+         "\n       M    : ZQ\x83" "f\x81[\x83^\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xDC\x82\xB7\x81" "BZQ\x83" "f\x81[\x83^\x96\xBC\x82\xF0\x8Ew\x92\xE8\x82\xB5\x82\xC4\x89\xBA\x82\xB3\x82\xA2\x81" "B",
+         // \n              （ZQデータを読みますと、パレットが変更されますので、必要な場合は
+         "\n              \x81iZQ\x83" "f\x81[\x83^\x82\xF0\x93\xC7\x82\xDD\x82\xDC\x82\xB7\x82\xC6\x81" "A\x83p\x83\x8C\x83" "b\x83g\x82\xAA\x95\xCF\x8DX\x82\xB3\x82\xEA\x82\xDC\x82\xB7\x82\xCC\x82\xC5\x81" "A\x95K\x97v\x82\xC8\x8F\xEA\x8D\x87\x82\xCD",
+         // \n              'O'でパレットを保存しておいてください）
+         "\n              'O'\x82\xC5\x83p\x83\x8C\x83" "b\x83g\x82\xF0\x95\xDB\x91\xB6\x82\xB5\x82\xC4\x82\xA8\x82\xA2\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81j",
+     }},
+    {"R", "r", load_rgb, true,
+     {
+         // \n       R    : RGBファイルを読み込みます。RGBファイル名を指定して下さい。
+         "\n       R    : RGB\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xDC\x82\xB7\x81" "BRGB\x83t\x83@\x83" "C\x83\x8B\x96\xBC\x82\xF0\x8Ew\x92\xE8\x82\xB5\x82\xC4\x89\xBA\x82\xB3\x82\xA2\x81" "B",
+     }},
+    {"S", "s", save_palette, true,
+     {
+         // \n       S    : 現在表示されているパレットをZQファイルに直接書込む。
+         "\n       S    : \x8C\xBB\x8D\xDD\x95\\\x8E\xA6\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x83p\x83\x8C\x83" "b\x83g\x82\xF0ZQ\x83t\x83@\x83" "C\x83\x8B\x82\xC9\x92\xBC\x90\xDA\x8F\x91\x8D\x9E\x82\xDE\x81" "B",
+     }},
+    {"?", "", help_screen, false, {}},
+    {"Q", "q\x1b", quit, false, {}},
+};
+const int EDITOR_COMMAND_COUNT = sizeof EDITOR_COMMANDS / sizeof EDITOR_COMMANDS[0];
+
+namespace {
+
+// The command of each key code and the key's place among the command's keys.
+struct key_binding {
+    const editor_command *command;
+    int which;
+};
+key_binding bindings[KEY_CODES];
+frontend_pointer_map pointer_map;
+
+const editor_command *command_running(void (*run)(int)) {
+    for (const editor_command &c : EDITOR_COMMANDS)
+        if (c.run == run) return &c;
+    return nullptr;
+}
+
+frontend_spot pointer_spot(int row, int col, int bar_row) {
+    bar_spot s = menu_bar_spot(bar_row + 1, row + 1, col + 1);
+    return {s.on_bar, s.slot, s.level};
+}
+
+// The bindings and the pointer's map, from the table, once.
+void bind_keys(void) {
+    static bool bound;
+    if (bound) return;
+    bound = true;
+    for (const editor_command &c : EDITOR_COMMANDS) {
+        for (int i = 0; c.keys[i]; i++) bindings[static_cast<unsigned char>(c.keys[i])] = {&c, i};
+        for (int i = 0; c.aliases[i]; i++) bindings[static_cast<unsigned char>(c.aliases[i])] = {&c, 0};
+    }
+    const editor_command *select = command_running(select_slot), *up = command_running(level_up),
+                         *down = command_running(level_down);
+    pointer_map = {pointer_spot, PALETTE_SIZE, LEVEL_MAX, select->keys[0], select->keys[1],
+                   {up->keys[0], up->keys[1], up->keys[2]}, {down->keys[0], down->keys[1], down->keys[2]}};
+}
+
+}  // namespace
+
+void editor_set_pointer_map(void) {
+    bind_keys();
+    frontend_set_pointer_map(&pointer_map);
+}
+
 void show_help(void) {
     for (int i = 0; i < PALETTE_SIZE; i++) setrgbpalette(slot_map[i], 0, 0, 0);
     con_clear();
-    for (int i = 0; i < HELP_LINES; i++) con_printf("%s", tr(HELP_TEXT[i]));
+    for (const editor_command &c : EDITOR_COMMANDS)
+        for (const char *line : c.help)
+            if (line) con_printf("%s", tr(line));
+    con_printf("%s", tr(HELP_END));
     input_number(1);
     con_clear();
     restore_bar_strip();
@@ -138,41 +256,15 @@ void show_help(void) {
 }
 
 void run_editor(void) {
-    bool quit = false;
+    editor_set_pointer_map();
+    quit_asked = false;
     sel_slot = 0;
     show_readout();
-    while (!quit) {
+    while (!quit_asked) {
         con_key_loop(menu_row, sel_slot);
         int key = getch();
-        PaletteEntry &e = cur_palette[slot_map[sel_slot]];
-        switch (key) {
-        case 0x1B: case 'Q': case 'q': quit = true; break;
-        case '1': level_down(e.red); break;
-        case '2': level_down(e.green); break;
-        case '3': level_down(e.blue); break;
-        case '7': level_up(e.red); break;
-        case '8': level_up(e.green); break;
-        case '9': level_up(e.blue); break;
-        case '4':
-            sel_slot = static_cast<int16_t>(sel_slot == 0 ? PALETTE_SIZE - 1 : sel_slot - 1);
-            show_readout();
-            break;
-        case '6':
-            sel_slot = static_cast<int16_t>(sel_slot == PALETTE_SIZE - 1 ? 0 : sel_slot + 1);
-            show_readout();
-            break;
-        case '5': case 'O': case 'o': store_command(); break;
-        case 'B': case 'b': write_transition(out_name, zq_name, ask_black_kind()); break;
-        case 'W': case 'w': write_transition(out_name, zq_name, ask_white_kind()); break;
-        case 'P': case 'p': write_transition(out_name, zq_name, PALETTE_CHANGE); break;
-        case 'X': case 'x': write_snapshot(out_name); break;
-        case 'M': case 'm': load_picture_command(); break;
-        case 'R': case 'r': load_rgb_command(); break;
-        case 'S': case 's': save_zq_palette(); break;
-        case 'U': case 'u': move_bar_command(); break;
-        case '?': show_help(); break;
-        default: break;  // unbound: only the refresh
-        }
+        const key_binding &b = bindings[static_cast<unsigned char>(key)];
+        if (b.command) b.command->run(b.which);  // an unbound key: only the refresh
         apply_palette();
         show_readout();
     }

@@ -185,7 +185,7 @@ int morventa_main(int argc, char **argv) {
     draw_menu_bar(menu_row);
     run_editor();
 
-    restore_strip(639, 48, 0, 16 * (menu_row - 1), STRIP_FILE, strip_image);
+    restore_bar_strip();
     con_clear();
     frontend_title_last_wait();
     input_number(1);

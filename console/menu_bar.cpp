@@ -3,7 +3,9 @@
 // entry's colour, the header of squares and command letters, the level
 // digits of the 16 display slots with a swatch of each, and the strip of
 // picture rows saved under the bar in the strip file (only ever the file
-// this process made is read back or removed).
+// this process made is read back or removed). Slot j owns the columns
+// 3j + 1 to 3j + 3 of the header (its square and a blank, the swatch in the
+// square) and of the readout (its red, green and blue digits).
 #include "console/menu_bar.h"
 
 #include <cstring>
@@ -28,7 +30,8 @@ static dos_file *strip_held;
 static dos_file_mark strip_mark;
 
 // Sixteen times the square (Shift-JIS 0x81 0xA0) and a blank, then the
-// command letters: "□ □ ... □ B W P X U O M R S\n".
+// letters of the commands marked for the bar (app/editor.cpp's table):
+// "□ □ ... □ B W P X U O M R S\n".
 static const char HEADER_LINE[] =
     "\x81\xa0 \x81\xa0 \x81\xa0 \x81\xa0 \x81\xa0 \x81\xa0 \x81\xa0 \x81\xa0 "
     "\x81\xa0 \x81\xa0 \x81\xa0 \x81\xa0 \x81\xa0 \x81\xa0 \x81\xa0 \x81\xa0 "
@@ -36,6 +39,10 @@ static const char HEADER_LINE[] =
 
 constexpr int DARKEST_START = 100;  // above any sum of three levels 0..15
 constexpr int READOUT_BUF = 256;    // the readout row's bytes, sequences included
+constexpr int CELL_W = 8;           // pixels of a text cell
+constexpr int CELL_H = 16;
+constexpr int SLOT_W = SLOT_COLUMNS * CELL_W;  // pixels of a slot's columns
+constexpr int BAR_RIGHT = 639;      // the bar spans the screen's width
 
 // The palette number with the lowest sum of levels (held values), the lowest
 // number among equal sums; 0 when no sum is below 100.
@@ -87,16 +94,16 @@ void draw_menu_bar(int row) {
     con_clear();
     con_set_attr(text_attr);
     menu_row = static_cast<int16_t>(row);
-    int top = 16 * (row - 1), bottom = 16 * row + 31;
-    save_strip(0, top, 639, bottom, STRIP_FILE, strip_image);
-    fill_box(0, top, 639, bottom, slot_map[darkest_entry()], 0);
+    int top = CELL_H * (row - 1), bottom = top + BAR_ROWS * CELL_H - 1;
+    save_strip(0, top, BAR_RIGHT, bottom, STRIP_FILE, strip_image);
+    fill_box(0, top, BAR_RIGHT, bottom, slot_map[darkest_entry()], 0);
     con_goto(row, 1);
     con_printf("%s", HEADER_LINE);
     for (int j = 0; j < PALETTE_SIZE; j++) {
         char digits[3];
         put_digits(digits, slot_map[j]);
         con_write(digits, sizeof digits);
-        fill_box(24 * j + 2, top + 1, 24 * j + 13, 16 * row - 2, j, 0);
+        fill_box(SLOT_W * j + 2, top + 1, SLOT_W * j + 13, top + CELL_H - 2, j, 0);
     }
     apply_palette();
 }
@@ -121,6 +128,17 @@ void show_readout(void) {
     std::memcpy(p, "\x1b[0K", 4);
     p += 4;
     con_write(buf, static_cast<size_t>(p - buf));
+}
+
+bar_spot menu_bar_spot(int bar_row, int row, int col) {
+    const int line = row - bar_row;  // 0 the header, 1 the readout, 2 the blank row
+    const int slot = (col - 1) / SLOT_COLUMNS;
+    bar_spot s{line >= 0 && line < BAR_ROWS, -1, -1};
+    if (s.on_bar && line <= 1 && col >= 1 && slot < PALETTE_SIZE) {
+        s.slot = slot;
+        if (line == 1) s.level = (col - 1) % SLOT_COLUMNS;
+    }
+    return s;
 }
 
 void clear_readout_row(void) {
@@ -171,6 +189,10 @@ void restore_strip(int right, int bottom, int x, int y, const char *name, void *
             std::memcpy(image, from_file, got);
     }
     putimage(x, y, image, COPY_PUT);
+}
+
+void restore_bar_strip(void) {
+    restore_strip(BAR_RIGHT, BAR_ROWS * CELL_H, 0, CELL_H * (menu_row - 1), STRIP_FILE, strip_image);
 }
 
 void remove_strip_file(const char *name) {

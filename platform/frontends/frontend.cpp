@@ -96,6 +96,14 @@ int frontend_slot_at(int x, int y) {
     return colour_register(pc98.gfx->pixels[y][x] & (REG_COUNT - 1));
 }
 
+namespace {
+const frontend_pointer_map *pointer_map;  // the program's, null until it sets one
+}
+
+void frontend_set_pointer_map(const frontend_pointer_map *map) { pointer_map = map; }
+
+const frontend_pointer_map *frontend_get_pointer_map(void) { return pointer_map; }
+
 void frontend_push_keys(const uint8_t *bytes, size_t n) { key_queue_push(bytes, n); }
 
 size_t frontend_push_text(const char *utf8) {

@@ -74,6 +74,24 @@ struct frontend_pointer_view {
     int selected_slot;  // the selected display slot, 0..15
 };
 frontend_pointer_view frontend_pointer(void);
+// What the pointer does in the key loop, as the program lays out its menu
+// bar and binds its keys: what a text cell of the bar is, and the keys of
+// the selection and the levels. Set by the program (the editor, before its
+// loop); null until then, and a click types nothing.
+struct frontend_spot {
+    bool on_bar;  // the cell is on one of the bar's rows
+    int slot;     // the display slot whose square or level digit the cell is; -1 none
+    int level;    // a digit's level, 0 red, 1 green, 2 blue; -1 the slot's square
+};
+struct frontend_pointer_map {
+    frontend_spot (*spot)(int row, int col, int bar_row);  // text cells, 0-based, as the view has bar_row
+    int slots;            // display slots: the selection runs round from the last to the first
+    int level_max;        // a level runs 0 to this: a longer wheel turn counts as this many notches
+    char previous, next;  // the keys that select the previous, the next slot
+    char up[3], down[3];  // the keys that raise, lower red, green, blue
+};
+void frontend_set_pointer_map(const frontend_pointer_map *map);
+const frontend_pointer_map *frontend_get_pointer_map(void);
 // The display slot (drawing colour) that shows the screen's pixel at x, y:
 // the one whose register the pixel holds; -1 outside the screen.
 int frontend_slot_at(int x, int y);

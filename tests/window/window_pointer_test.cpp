@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "app/editor.h"
 #include "platform/dos/conio.h"
 #include "platform/frontends/frontend.h"
 #include "platform/frontends/title.h"
@@ -55,7 +56,9 @@ TEST_F(WindowPointer, PositionsMapThroughTheScaleAndTheBars) {
     }
 }
 
+// The editor's map: its bar's layout and its keys.
 TEST_F(WindowPointer, ClicksAndTheWheelAreSelectionAndLevelKeys) {
+    editor_set_pointer_map();
     const frontend_pointer_view bottom{true, 22, 2}, top{true, 0, 14}, prompt{false, 22, 2};
     const int HEADER = 22 * 16 + 7, READOUT = 23 * 16 + 8, THIRD = 24 * 16 + 8;
     const struct {
@@ -93,6 +96,10 @@ TEST_F(WindowPointer, ClicksAndTheWheelAreSelectionAndLevelKeys) {
                                    : window_click_keys(c.v, c.sx, c.sy, c.amount);
         EXPECT_EQ(keys, c.keys) << c.name;
     }
+    // Before the program has told what the bar holds: nothing.
+    frontend_set_pointer_map(nullptr);
+    EXPECT_EQ(window_click_keys(bottom, 24 * 5 + 7, HEADER, 5), "");
+    EXPECT_EQ(window_wheel_keys(bottom, 24 * 2 + 8, READOUT, 1), "");
 }
 
 TEST_F(WindowPointer, TheKeyLoopIsToldOnlyUntilItsKeyAndSlotsFollowTheRegisters) {

@@ -3,8 +3,9 @@
 // click on a slot of the menu bar selects it (4 and 6), a click on the
 // picture selects the slot that shows the colour under the pointer, and the
 // wheel over the readout raises or lowers a level (7 8 9 up, 1 2 3 down).
+// The bar's layout and the keys are the program's (frontend_pointer_map).
 // Only while the editor's key loop waits for a command key; never in a
-// prompt or the help screen.
+// prompt or the help screen, nor before the program has set its map.
 #pragma once
 #include <string>
 
