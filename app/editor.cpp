@@ -66,19 +66,19 @@ void level_down(int level) {
     l = static_cast<int16_t>(v > 0 ? v - 1 : v);
 }
 
-void black_fade(int) { write_transition(out_name, zq_name, ask_black_kind()); }
-void white_fade(int) { write_transition(out_name, zq_name, ask_white_kind()); }
-void palette_change(int) { write_transition(out_name, zq_name, PALETTE_CHANGE); }
-void snapshot(int) { write_snapshot(out_name); }
+void black_command(int) { write_transition(out_name, zq_name, ask_black_kind()); }
+void white_command(int) { write_transition(out_name, zq_name, ask_white_kind()); }
+void palette_change_command(int) { write_transition(out_name, zq_name, PALETTE_CHANGE); }
+void snapshot_command(int) { write_snapshot(out_name); }
 
-void store(int) {
+void store_command(int) {
     store_original();
     clear_readout_row();
     con_printf("%s", tr(MSG_STORED));
     input_number(1);
 }
 
-void load_picture(int) {
+void load_picture_command(int) {
     clear_readout_row();
     con_printf("%s", tr(PROMPT_ZQ));
     int len = input_line(zq_name, NAME_SIZE - 1);
@@ -93,7 +93,7 @@ void load_picture(int) {
     draw_menu_bar(menu_row);
 }
 
-void load_rgb(int) {
+void load_rgb_command(int) {
     clear_readout_row();
     con_printf("%s", tr(PROMPT_RGB));
     int len = input_line(rgb_name, RGB_NAME_SIZE - 1);
@@ -101,16 +101,16 @@ void load_rgb(int) {
     show_readout();
 }
 
-void save_palette(int) { save_zq_palette(); }
+void save_command(int) { save_zq_palette(); }
 
-void move_bar(int) {
+void move_bar_command(int) {
     restore_bar_strip();
     menu_row = menu_row == MENU_ROW_BOTTOM ? MENU_ROW_TOP : MENU_ROW_BOTTOM;
     draw_menu_bar(menu_row);
 }
 
-void help_screen(int) { show_help(); }
-void quit(int) { quit_asked = true; }
+void help_command(int) { show_help(); }
+void quit_command(int) { quit_asked = true; }
 
 }  // namespace
 
@@ -138,41 +138,41 @@ const editor_command EDITOR_COMMANDS[] = {
          // \n              7:赤  8:緑  9:青
          "\n              7:\x90\xD4  8:\x97\xCE  9:\x90\xC2",
      }},
-    {"B", "b", black_fade, true,
+    {"B", "b", black_command, true,
      {
          // \n       B    : ブラックアウト(現在のパレット->黒)
          "\n       B    : \x83u\x83\x89\x83" "b\x83N\x83" "A\x83" "E\x83g(\x8C\xBB\x8D\xDD\x82\xCC\x83p\x83\x8C\x83" "b\x83g->\x8D\x95)",
          // \n              ブラックイン(黒->現在のパレット)します。
          "\n              \x83u\x83\x89\x83" "b\x83N\x83" "C\x83\x93(\x8D\x95->\x8C\xBB\x8D\xDD\x82\xCC\x83p\x83\x8C\x83" "b\x83g)\x82\xB5\x82\xDC\x82\xB7\x81" "B",
      }},
-    {"W", "w", white_fade, true,
+    {"W", "w", white_command, true,
      {
          // \n       W    : ホワイトアウト(現在のパレット->白)
          "\n       W    : \x83z\x83\x8F\x83" "C\x83g\x83" "A\x83" "E\x83g(\x8C\xBB\x8D\xDD\x82\xCC\x83p\x83\x8C\x83" "b\x83g->\x94\x92)",
          // \n              ホワイトイン(白->現在のパレット)します。
          "\n              \x83z\x83\x8F\x83" "C\x83g\x83" "C\x83\x93(\x94\x92->\x8C\xBB\x8D\xDD\x82\xCC\x83p\x83\x8C\x83" "b\x83g)\x82\xB5\x82\xDC\x82\xB7\x81" "B",
      }},
-    {"P", "p", palette_change, true,
+    {"P", "p", palette_change_command, true,
      {
          // \n       P    : パレットの変更(元パレット->現在のパレット)します。
          "\n       P    : \x83p\x83\x8C\x83" "b\x83g\x82\xCC\x95\xCF\x8DX(\x8C\xB3\x83p\x83\x8C\x83" "b\x83g->\x8C\xBB\x8D\xDD\x82\xCC\x83p\x83\x8C\x83" "b\x83g)\x82\xB5\x82\xDC\x82\xB7\x81" "B",
      }},
-    {"X", "x", snapshot, true,
+    {"X", "x", snapshot_command, true,
      {
          // \n       X    : 現在表示されているパレットを出力します。
          "\n       X    : \x8C\xBB\x8D\xDD\x95\\\x8E\xA6\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x83p\x83\x8C\x83" "b\x83g\x82\xF0\x8Fo\x97\xCD\x82\xB5\x82\xDC\x82\xB7\x81" "B",
      }},
-    {"O", "o5", store, true,
+    {"O", "o5", store_command, true,
      {
          // \n       O    : 現在のパレットを元パレットとして記憶します。
          "\n       O    : \x8C\xBB\x8D\xDD\x82\xCC\x83p\x83\x8C\x83" "b\x83g\x82\xF0\x8C\xB3\x83p\x83\x8C\x83" "b\x83g\x82\xC6\x82\xB5\x82\xC4\x8BL\x89\xAF\x82\xB5\x82\xDC\x82\xB7\x81" "B",
      }},
-    {"U", "u", move_bar, true,
+    {"U", "u", move_bar_command, true,
      {
          // \n       U    : メニューバーの移動（上下に移動します。みやすい方に変えて下さい）
          "\n       U    : \x83\x81\x83j\x83\x85\x81[\x83o\x81[\x82\xCC\x88\xDA\x93\xAE\x81i\x8F\xE3\x89\xBA\x82\xC9\x88\xDA\x93\xAE\x82\xB5\x82\xDC\x82\xB7\x81" "B\x82\xDD\x82\xE2\x82\xB7\x82\xA2\x95\xFB\x82\xC9\x95\xCF\x82\xA6\x82\xC4\x89\xBA\x82\xB3\x82\xA2\x81j",
      }},
-    {"M", "m", load_picture, true,
+    {"M", "m", load_picture_command, true,
      {
          // \n       M    : ZQデータを読み込みます。ZQデータ名を指定して下さい。
          "\n       M    : ZQ\x83" "f\x81[\x83^\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xDC\x82\xB7\x81" "BZQ\x83" "f\x81[\x83^\x96\xBC\x82\xF0\x8Ew\x92\xE8\x82\xB5\x82\xC4\x89\xBA\x82\xB3\x82\xA2\x81" "B",
@@ -181,18 +181,18 @@ const editor_command EDITOR_COMMANDS[] = {
          // \n              'O'でパレットを保存しておいてください）
          "\n              'O'\x82\xC5\x83p\x83\x8C\x83" "b\x83g\x82\xF0\x95\xDB\x91\xB6\x82\xB5\x82\xC4\x82\xA8\x82\xA2\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81j",
      }},
-    {"R", "r", load_rgb, true,
+    {"R", "r", load_rgb_command, true,
      {
          // \n       R    : RGBファイルを読み込みます。RGBファイル名を指定して下さい。
          "\n       R    : RGB\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xDC\x82\xB7\x81" "BRGB\x83t\x83@\x83" "C\x83\x8B\x96\xBC\x82\xF0\x8Ew\x92\xE8\x82\xB5\x82\xC4\x89\xBA\x82\xB3\x82\xA2\x81" "B",
      }},
-    {"S", "s", save_palette, true,
+    {"S", "s", save_command, true,
      {
          // \n       S    : 現在表示されているパレットをZQファイルに直接書込む。
          "\n       S    : \x8C\xBB\x8D\xDD\x95\\\x8E\xA6\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x83p\x83\x8C\x83" "b\x83g\x82\xF0ZQ\x83t\x83@\x83" "C\x83\x8B\x82\xC9\x92\xBC\x90\xDA\x8F\x91\x8D\x9E\x82\xDE\x81" "B",
      }},
-    {"?", "", help_screen, false, {}},
-    {"Q", "q\x1b", quit, false, {}},
+    {"?", "", help_command, false, {}},
+    {"Q", "q\x1b", quit_command, false, {}},
 };
 const int EDITOR_COMMAND_COUNT = sizeof EDITOR_COMMANDS / sizeof EDITOR_COMMANDS[0];
 
