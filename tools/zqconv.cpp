@@ -69,7 +69,7 @@ static const char HELP[] =
     "                          by a whole factor when it is made of blocks of one\n"
     "                          colour each (pixel art drawn at 2x, 3x...), else to\n"
     "                          the largest size of its proportions, each pixel the\n"
-    "                          mean of the area it covers (640 x 480 gives 533 x 400)\n"
+    "                          mean of the area it covers (640 x 480: 533 x 400)\n"
     "\n"
     "Palette interchange:\n"
     "  -p, --palette           convert the palette in INPUT into OUTPUT\n"
@@ -225,6 +225,7 @@ static bool read_palette_levels(const char *path, palette_format f, bool first_1
     const size_t max = f == PALETTE_ZQ ? ZQ_MAX_FILE_SIZE : PALETTE_FILE_MAX;
     const bool read = is_standard_stream(path) ? read_standard_input(max, &bytes, &error)
                                                : read_whole_file(path, max, &bytes, &error);
+    if (is_standard_stream(path)) path = "standard input";
     if (!read || !palette_parse(f, bytes.data(), bytes.size(), &p, &error)) {
         *status = refuse(path, error);
         return false;

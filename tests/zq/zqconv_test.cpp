@@ -690,6 +690,10 @@ TEST(Zqconv, APaletteGoesToStandardOutputAndComesFromStandardInputAsDash) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("G:FullPalette(0F0", 0), 0u) << r.out;
     EXPECT_EQ(r.err, "standard output: 1 entries; entries 1 to 15 are black\n");
+    r = run_program(MV_ZQCONV_BIN, {"--palette", "--from=hex", "--to=txt", "-", "-"}, "not a colour\n", dir);
+    EXPECT_TRUE(one_line_refusal(r)) << r.status << " " << r.err;
+    EXPECT_EQ(r.err.rfind("zqconv: standard input: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
     // Without a format, or into a picture: bad usage.
     for (auto args : {std::vector<std::string>{"--palette", "pic.zq", "-"}, {"--palette", "--to=zq", "pic.zq", "-"},
                       {"--palette", "-", "out.gpl"}}) {
