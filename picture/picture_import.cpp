@@ -32,7 +32,7 @@ static const picture_format *format_named(const char *type) {
     return nullptr;
 }
 
-static bool ends_with(const char *s, const char *tail) {
+bool name_ends_with(const char *s, const char *tail) {
     const size_t n = std::strlen(s), k = std::strlen(tail);
     if (n <= k) return false;
     for (size_t i = 0; i < k; i++) {
@@ -52,8 +52,8 @@ const picture_format *picture_format_of(const uint8_t *h, size_t n, const char *
     if (starts("II*\0", 4) || starts("MM\0*", 4)) return format_named("TIF");
     if (starts("qoif", 4)) return format_named("QOI");
     if (starts("BM", 2)) return format_named("BMP");
-    if (name && ends_with(name, ".tga")) return format_named("TGA");
-    if (name && ends_with(name, ".png")) return format_named("PNG");
+    if (name && name_ends_with(name, ".tga")) return format_named("TGA");
+    if (name && name_ends_with(name, ".png")) return format_named("PNG");
     return nullptr;
 }
 

@@ -30,6 +30,9 @@ extern const char PICTURE_FORMATS_READ[];
 // and a name ending in .png is read as a PNG whatever it holds (the PNG
 // reader says what is wrong). Null: none of them.
 const picture_format *picture_format_of(const uint8_t *head, size_t n, const char *name);
+// Whether name ends in tail (lower case), ASCII case aside, with at least
+// one byte before it.
+bool name_ends_with(const char *name, const char *tail);
 
 // The picture in data[0..n), decoded by decode (its format's), into *pic
 // under opt; false with the refusal in *result. format names the format in

@@ -160,17 +160,6 @@ static void tell_picture_name(const char *out) {
     if (!note.empty()) std::fprintf(stderr, "zqconv: %s: %s\n", out, note.c_str());
 }
 
-static bool ends_with(const char *s, const char *tail) {
-    size_t n = std::strlen(s), k = std::strlen(tail);
-    if (n <= k) return false;
-    for (size_t i = 0; i < k; i++) {
-        char c = s[n - k + i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != tail[i]) return false;
-    }
-    return true;
-}
-
 static bool parse_rrggbb(const char *s, uint8_t out[3]) {
     if (*s == '#') s++;
     if (std::strlen(s) != 6) return false;
@@ -551,8 +540,8 @@ int main(int argc, char **argv) {
         return bad_usage("%s", "--from and --to go with --palette");
     if (s.map_palette && s.colours) return bad_usage("%s", "--colours and --palette=FILE exclude each other");
     if (!s.quantize && picture_options) return bad_usage("%s", "--no-dither, --colours, --background and --fit go with --quantize");
-    if (ends_with(out, ".zq") && !ends_with(in, ".zq")) return picture_to_zq(in, out, s);
-    if (ends_with(in, ".zq") && ends_with(out, ".png")) {
+    if (name_ends_with(out, ".zq") && !name_ends_with(in, ".zq")) return picture_to_zq(in, out, s);
+    if (name_ends_with(in, ".zq") && name_ends_with(out, ".png")) {
         if (s.quantize) return bad_usage("%s", "--quantize goes with a conversion to ZQ");
         return zq_to_png(in, out);
     }
