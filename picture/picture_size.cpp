@@ -5,18 +5,11 @@
 
 #include <cstring>
 
+#include "picture/byte_reader.h"
+
 namespace {
 
-struct bytes {
-    const uint8_t *d;
-    size_t n;
-    bool has(size_t at, size_t k) const { return at <= n && k <= n - at; }
-    uint32_t le16(size_t at) const { return d[at] | d[at + 1] << 8; }
-    uint32_t be16(size_t at) const { return d[at] << 8 | d[at + 1]; }
-    uint32_t le24(size_t at) const { return le16(at) | static_cast<uint32_t>(d[at + 2]) << 16; }
-    uint32_t le32(size_t at) const { return le16(at) | le16(at + 2) << 16; }
-    uint32_t be32(size_t at) const { return be16(at) << 16 | be16(at + 2); }
-};
+using bytes = byte_reader;
 
 bool give(uint32_t w, uint32_t h, uint32_t *width, uint32_t *height) {
     if (w == 0 || h == 0) return false;

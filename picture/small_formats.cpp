@@ -8,18 +8,12 @@
 #include <cstring>
 #include <vector>
 
+#include "picture/byte_reader.h"
 #include "picture/decode_support.h"
 
 namespace {
 
-struct bytes {
-    const uint8_t *d;
-    size_t n;
-    bool has(size_t at, size_t k) const { return at <= n && k <= n - at; }
-    uint32_t le16(size_t at) const { return d[at] | d[at + 1] << 8; }
-    uint32_t le32(size_t at) const { return le16(at) | le16(at + 2) << 16; }
-    uint32_t be32(size_t at) const { return static_cast<uint32_t>(d[at]) << 24 | d[at + 1] << 16 | d[at + 2] << 8 | d[at + 3]; }
-};
+using bytes = byte_reader;
 
 // A channel of `bits` bits (1 to 8) scaled to 8 bits, as v * 255 / max rounded.
 uint8_t widen(uint32_t v, int bits) {
