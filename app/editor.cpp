@@ -10,6 +10,7 @@
 #include "app/script_commands.h"
 #include "console/console.h"
 #include "console/menu_bar.h"
+#include "palette/editor_state.h"
 #include "palette/palette_store.h"
 #include "platform/display/bgi.h"
 #include "platform/dos/conio.h"
@@ -22,9 +23,6 @@ namespace {
 
 constexpr int RGB_NAME_SIZE = 150;  // R command: at most 149 bytes of name
 constexpr int KEY_CODES = 256;
-
-char rgb_name[RGB_NAME_SIZE];
-bool quit_asked;  // Q or Escape ends the loop after its refresh
 
 // 現在のパレットを記憶しました - Hit Return - 
 const char MSG_STORED[] =
@@ -42,14 +40,15 @@ const char HELP_END[] = "\n\n  -- Hit Return Key -- \n";
 // first. The readout is printed here and again by the loop's refresh: the
 // console bytes of these keys have always held it twice.
 void select_slot(int way) {
-    if (way == 0) sel_slot = static_cast<int16_t>(sel_slot == 0 ? PALETTE_SIZE - 1 : sel_slot - 1);
-    else sel_slot = static_cast<int16_t>(sel_slot == PALETTE_SIZE - 1 ? 0 : sel_slot + 1);
+    int16_t &s = editor.sel_slot;
+    if (way == 0) s = static_cast<int16_t>(s == 0 ? PALETTE_SIZE - 1 : s - 1);
+    else s = static_cast<int16_t>(s == PALETTE_SIZE - 1 ? 0 : s + 1);
     show_readout();
 }
 
 // Level 0 red, 1 green, 2 blue of the selected slot's entry.
 int16_t &selected_level(int level) {
-    PaletteEntry &e = cur_palette[slot_map[sel_slot]];
+    PaletteEntry &e = editor.cur_palette[slot_map[editor.sel_slot]];
     return level == 0 ? e.red : level == 1 ? e.green : e.blue;
 }
 
@@ -66,10 +65,10 @@ void level_down(int level) {
     l = static_cast<int16_t>(v > 0 ? v - 1 : v);
 }
 
-void black_command(int) { write_transition(out_name, zq_name, ask_black_kind()); }
-void white_command(int) { write_transition(out_name, zq_name, ask_white_kind()); }
-void palette_change_command(int) { write_transition(out_name, zq_name, PALETTE_CHANGE); }
-void snapshot_command(int) { write_snapshot(out_name); }
+void black_command(int) { write_transition(editor.out_name, editor.zq_name, ask_black_kind()); }
+void white_command(int) { write_transition(editor.out_name, editor.zq_name, ask_white_kind()); }
+void palette_change_command(int) { write_transition(editor.out_name, editor.zq_name, PALETTE_CHANGE); }
+void snapshot_command(int) { write_snapshot(editor.out_name); }
 
 void store_command(int) {
     store_original();
@@ -81,21 +80,22 @@ void store_command(int) {
 void load_picture_command(int) {
     clear_readout_row();
     con_printf("%s", tr(PROMPT_ZQ));
-    int len = input_line(zq_name, NAME_SIZE - 1);
+    int len = input_line(editor.zq_name, NAME_SIZE - 1);
     bool shown = false;
     if (len >= 4) {
-        load_zq_palette(zq_name);
+        load_zq_palette(editor.zq_name);
         shown = last_load_showed_picture();
     }
     // With no new picture the bar is still on the screen: put the picture's
     // rows back first, so that the strip saved by the draw holds them again.
     if (!shown) restore_bar_strip();
-    draw_menu_bar(menu_row);
+    draw_menu_bar(editor.menu_row);
 }
 
 void load_rgb_command(int) {
     clear_readout_row();
     con_printf("%s", tr(PROMPT_RGB));
+    char rgb_name[RGB_NAME_SIZE];  // filled by input_line before a load reads it
     int len = input_line(rgb_name, RGB_NAME_SIZE - 1);
     if (len >= 4) load_rgb_palette(rgb_name);
     show_readout();
@@ -105,12 +105,12 @@ void save_command(int) { save_zq_palette(); }
 
 void move_bar_command(int) {
     restore_bar_strip();
-    menu_row = menu_row == MENU_ROW_BOTTOM ? MENU_ROW_TOP : MENU_ROW_BOTTOM;
-    draw_menu_bar(menu_row);
+    editor.menu_row = editor.menu_row == MENU_ROW_BOTTOM ? MENU_ROW_TOP : MENU_ROW_BOTTOM;
+    draw_menu_bar(editor.menu_row);
 }
 
 void help_command(int) { show_help(); }
-void quit_command(int) { quit_asked = true; }
+void quit_command(int) { editor.quit_asked = true; }
 
 }  // namespace
 
@@ -118,7 +118,7 @@ void quit_command(int) { quit_asked = true; }
 // handler, whether the first key stands on the bar's header (which has an
 // order of its own, console/menu_bar.cpp), help lines. A new key is a row
 // here, its handler and its texts (docs/ARCHITECTURE.md names them).
-const editor_command EDITOR_COMMANDS[] = {
+constexpr editor_command EDITOR_COMMANDS[] = {
     {"46", "", select_slot, false,
      {
          // \n     4 or 6 : 変更するパレットのパレット番号を選択します（黄色く表示）
@@ -194,7 +194,7 @@ const editor_command EDITOR_COMMANDS[] = {
     {"?", "", help_command, false, {}},
     {"Q", "q\x1b", quit_command, false, {}},
 };
-const int EDITOR_COMMAND_COUNT = sizeof EDITOR_COMMANDS / sizeof EDITOR_COMMANDS[0];
+constexpr int EDITOR_COMMAND_COUNT = sizeof EDITOR_COMMANDS / sizeof EDITOR_COMMANDS[0];
 
 namespace {
 
@@ -203,13 +203,23 @@ struct key_binding {
     const editor_command *command;
     int which;
 };
-key_binding bindings[KEY_CODES];
-frontend_pointer_map pointer_map;
+struct key_bindings {
+    key_binding of[KEY_CODES];
+};
 
-const editor_command *command_running(void (*run)(int)) {
+constexpr const editor_command *command_running(void (*run)(int)) {
     for (const editor_command &c : EDITOR_COMMANDS)
         if (c.run == run) return &c;
     return nullptr;
+}
+
+constexpr key_bindings bind_keys(void) {
+    key_bindings b{};
+    for (const editor_command &c : EDITOR_COMMANDS) {
+        for (int i = 0; c.keys[i]; i++) b.of[static_cast<unsigned char>(c.keys[i])] = {&c, i};
+        for (int i = 0; c.aliases[i]; i++) b.of[static_cast<unsigned char>(c.aliases[i])] = {&c, 0};
+    }
+    return b;
 }
 
 frontend_spot pointer_spot(int row, int col, int bar_row) {
@@ -217,27 +227,17 @@ frontend_spot pointer_spot(int row, int col, int bar_row) {
     return {s.on_bar, s.slot, s.level};
 }
 
-// The bindings and the pointer's map, from the table, once.
-void bind_keys(void) {
-    static bool bound;
-    if (bound) return;
-    bound = true;
-    for (const editor_command &c : EDITOR_COMMANDS) {
-        for (int i = 0; c.keys[i]; i++) bindings[static_cast<unsigned char>(c.keys[i])] = {&c, i};
-        for (int i = 0; c.aliases[i]; i++) bindings[static_cast<unsigned char>(c.aliases[i])] = {&c, 0};
-    }
-    const editor_command *select = command_running(select_slot), *up = command_running(level_up),
-                         *down = command_running(level_down);
-    pointer_map = {pointer_spot, PALETTE_SIZE, LEVEL_MAX, select->keys[0], select->keys[1],
-                   {up->keys[0], up->keys[1], up->keys[2]}, {down->keys[0], down->keys[1], down->keys[2]}};
-}
+// The keys and the pointer's map, made from the table as the program is built.
+constexpr key_bindings BINDINGS = bind_keys();
+constexpr const editor_command *SELECT = command_running(select_slot), *UP = command_running(level_up),
+                               *DOWN = command_running(level_down);
+constexpr frontend_pointer_map POINTER_MAP = {
+    pointer_spot, PALETTE_SIZE, LEVEL_MAX, SELECT->keys[0], SELECT->keys[1],
+    {UP->keys[0], UP->keys[1], UP->keys[2]}, {DOWN->keys[0], DOWN->keys[1], DOWN->keys[2]}};
 
 }  // namespace
 
-void editor_set_pointer_map(void) {
-    bind_keys();
-    frontend_set_pointer_map(&pointer_map);
-}
+void editor_set_pointer_map(void) { frontend_set_pointer_map(&POINTER_MAP); }
 
 void show_help(void) {
     for (int i = 0; i < PALETTE_SIZE; i++) setrgbpalette(slot_map[i], 0, 0, 0);
@@ -249,21 +249,22 @@ void show_help(void) {
     input_number(1);
     con_clear();
     restore_bar_strip();
-    draw_menu_bar(menu_row);
+    draw_menu_bar(editor.menu_row);
     for (int i = 0; i < PALETTE_SIZE; i++) {
-        setrgbpalette(slot_map[i], cur_palette[i].red, cur_palette[i].green, cur_palette[i].blue);
+        const PaletteEntry &e = editor.cur_palette[i];
+        setrgbpalette(slot_map[i], e.red, e.green, e.blue);
     }
 }
 
 void run_editor(void) {
     editor_set_pointer_map();
-    quit_asked = false;
-    sel_slot = 0;
+    editor.quit_asked = false;
+    editor.sel_slot = 0;
     show_readout();
-    while (!quit_asked) {
-        con_key_loop(menu_row, sel_slot);
+    while (!editor.quit_asked) {
+        con_key_loop(editor.menu_row, editor.sel_slot);
         int key = getch();
-        const key_binding &b = bindings[static_cast<unsigned char>(key)];
+        const key_binding &b = BINDINGS.of[static_cast<unsigned char>(key)];
         if (b.command) b.command->run(b.which);  // an unbound key: only the refresh
         apply_palette();
         show_readout();

@@ -12,6 +12,7 @@
 #include "app/palette_files.h"
 #include "console/console.h"
 #include "console/menu_bar.h"
+#include "palette/editor_state.h"
 #include "platform/display/bgi.h"
 #include "platform/dos/conio.h"
 #include "platform/dos/dos.h"
@@ -140,19 +141,19 @@ void read_options(int argc, char **argv) {
         switch ((unsigned char)arg[1]) {
         case 'm':
         case 'M':
-            set_name(zq_name, arg + 2);
+            set_name(editor.zq_name, arg + 2);
             break;
         case 'o':
         case 'O':
-            set_name(out_name, arg + 2);
+            set_name(editor.out_name, arg + 2);
             break;
         case 'c':
         case 'C':
-            channel_count = option_number(arg + 2);
+            editor.channel_count = option_number(arg + 2);
             break;
         case 'g':
         case 'G':
-            sync_mode = 1;
+            editor.sync_mode = 1;
             break;
         case '?':
         case 'h':
@@ -173,16 +174,15 @@ int morventa_main(int argc, char **argv) {
     refuse_overlong_names(argc, argv);
     dos_tell_refused_names();  // the program's own texts say only that an open failed
     init_graphics();
-    settings_reset();
     if (argc <= 1) {
         show_usage();
         return 0;
     }
     read_options(argc, argv);
-    frontend_set_script(out_name);  // the window's title says where the script goes
+    frontend_set_script(editor.out_name);  // the window's title says where the script goes
 
-    load_zq_palette(zq_name);
-    draw_menu_bar(menu_row);
+    load_zq_palette(editor.zq_name);
+    draw_menu_bar(editor.menu_row);
     run_editor();
 
     restore_bar_strip();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program frame: options, graphics start, usage and the run. The
-// settings the options set are in settings/settings.h.
+// settings the options set are fields of the editor's state
+// (palette/editor_state.h).
 #pragma once
 #include "settings/settings.h"
 

@@ -8,7 +8,7 @@
 
 #include "console/console.h"
 #include "console/menu_bar.h"
-#include "palette/palette_store.h"
+#include "palette/editor_state.h"
 #include "picture/zq_format.h"
 #include "platform/dos/conio.h"
 #include "platform/dos/dos.h"
@@ -33,14 +33,12 @@ static const char DISPLAYER[] = "zq.exe";
 constexpr int PICTURE_HEAD = ZQ_BODY_OFFSET;  // signature and palette block
 static_assert(ZQ_PALETTE_SIZE == 3 * PALETTE_SIZE && ZQ_COLOURS == PALETTE_SIZE);
 
-static bool displayer_showed;
-
 // Entry k's red, green and blue from block[3k .. 3k + 2].
 static void take_palette(const unsigned char *block) {
     for (int k = 0; k < PALETTE_SIZE; k++) {
-        cur_palette[k].red = block[3 * k];
-        cur_palette[k].green = block[3 * k + 1];
-        cur_palette[k].blue = block[3 * k + 2];
+        editor.cur_palette[k].red = block[3 * k];
+        editor.cur_palette[k].green = block[3 * k + 1];
+        editor.cur_palette[k].blue = block[3 * k + 2];
     }
 }
 
@@ -58,7 +56,7 @@ int load_zq_palette(char *name) {
 
     int shown = spawnlp(P_WAIT, DISPLAYER, DISPLAYER, name, nullptr);
     frontend_title_displayer_result(shown);
-    displayer_showed = shown == 0;
+    editor.picture_shown = shown == 0;
 
     dos_file *f = dos_fopen(name, "rb");
     if (!f) return -1;
@@ -82,17 +80,17 @@ int load_rgb_palette(const char *name) {
 }
 
 void save_zq_palette(void) {
-    con_goto(menu_row + 1, 1);
+    con_goto(editor.menu_row + 1, 1);
     con_erase_eol();
-    dos_file *f = dos_fopen(zq_name, "rb+");
+    dos_file *f = dos_fopen(editor.zq_name, "rb+");
     if (!f) {
         con_printf("%s", tr(MSG_OPEN_FAILED));
     } else {
         unsigned char block[ZQ_PALETTE_SIZE];
         for (int k = 0; k < PALETTE_SIZE; k++) {
-            block[3 * k] = static_cast<unsigned char>(cur_palette[k].red);
-            block[3 * k + 1] = static_cast<unsigned char>(cur_palette[k].green);
-            block[3 * k + 2] = static_cast<unsigned char>(cur_palette[k].blue);
+            block[3 * k] = static_cast<unsigned char>(editor.cur_palette[k].red);
+            block[3 * k + 1] = static_cast<unsigned char>(editor.cur_palette[k].green);
+            block[3 * k + 2] = static_cast<unsigned char>(editor.cur_palette[k].blue);
         }
         bool ok = dos_fseek(f, ZQ_PALETTE_OFFSET, SEEK_SET) == 0 &&
                   dos_fwrite(block, 1, sizeof block, f) == sizeof block;
@@ -104,4 +102,4 @@ void save_zq_palette(void) {
     show_readout();
 }
 
-bool last_load_showed_picture(void) { return displayer_showed; }
+bool last_load_showed_picture(void) { return editor.picture_shown; }

@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 #include "console/menu_bar.h"
-#include "palette/palette_store.h"
+#include "palette/editor_state.h"
 #include "platform/dos/conio.h"
 #include "platform/dos/messages.h"
 #include "script/append.h"
@@ -89,12 +89,12 @@ void write_snapshot(const char *name) {
     if (!script_opens(name)) return;
     char comment[COMMENT_MAX + 1];
     if (ask_comment(comment) < 0) return;  // Backspace on the empty field
-    append_text(name, [&](text_receiver to) { snapshot_text(cur_palette, comment, to); });
+    append_text(name, [&](text_receiver to) { snapshot_text(editor.cur_palette, comment, to); });
 }
 
 void write_transition(const char *name, const char *picture, int kind) {
     fade_spec fade;
-    if (!fade_palettes(kind, cur_palette, org_palette, &fade.from, &fade.to)) return;
+    if (!fade_palettes(kind, editor.cur_palette, editor.org_palette, &fade.from, &fade.to)) return;
     if (!script_opens(name)) return;
 
     ask(PROMPT_STEPS);
@@ -106,8 +106,8 @@ void write_transition(const char *name, const char *picture, int kind) {
 
     fade.comment = comment;
     fade.picture = picture;
-    fade.channels = channel_count;
-    fade.synchronised = sync_mode != 0;
+    fade.channels = editor.channel_count;
+    fade.synchronised = editor.sync_mode != 0;
     append_text(name, [&](text_receiver to) { fade_text(fade, to); });
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "app/editor.h"
+#include "palette/editor_state.h"
 #include "palette/palette_store.h"
 #include "platform/display/bgi.h"
 #include "platform/dos/conio.h"
@@ -31,7 +32,7 @@ void open_headless_screen(void) {
 // Red up, red down in turn: every key changes a register, not only the readout.
 void BM_editor_level_keys(benchmark::State &state) {
     open_headless_screen();
-    for (int i = 0; i < PALETTE_SIZE; i++) cur_palette[i] = PaletteEntry{8, 8, 8};
+    for (int i = 0; i < PALETTE_SIZE; i++) editor.cur_palette[i] = PaletteEntry{8, 8, 8};
     unsigned char keys[KEY_BATCH + 1];
     for (int i = 0; i < KEY_BATCH; i++) keys[i] = (i & 1) ? '1' : '7';
     keys[KEY_BATCH] = 'Q';

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "palette/editor_state.h"
 #include "palette/palette_store.h"
 #include "platform/dos/conio.h"
 #include "platform/machine/key_queue.h"
@@ -23,8 +24,8 @@ static void transition_999(benchmark::State &state) {
         return;
     }
     std::string path = std::string(dir) + "/out.mml";
-    sync_mode = static_cast<int16_t>(state.range(0));
-    for (int i = 0; i < PALETTE_SIZE; i++) cur_palette[i] = PaletteEntry{15, static_cast<int16_t>(i), 7};
+    editor.sync_mode = static_cast<int16_t>(state.range(0));
+    for (int i = 0; i < PALETTE_SIZE; i++) editor.cur_palette[i] = PaletteEntry{15, static_cast<int16_t>(i), 7};
     static const unsigned char keys[] = "999fade\r";
     for (auto _ : state) {
         state.PauseTiming();
@@ -35,6 +36,6 @@ static void transition_999(benchmark::State &state) {
     }
     unlink(path.c_str());
     rmdir(dir);
-    sync_mode = 0;
+    editor.sync_mode = 0;
 }
 BENCHMARK(transition_999)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -11,21 +11,21 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "palette/editor_state.h"
 #include "palette/palette_store.h"
 #include "platform/display/bgi.h"
 #include "platform/dos/conio.h"
 #include "platform/dos/dos.h"
 #include "settings/settings.h"
 
-int16_t menu_row = MENU_ROW_BOTTOM;
-int16_t text_attr = ATTR_NORMAL;
-unsigned char strip_image[STRIP_IMAGE_SIZE];
-
 // The strip file this process made and wrote whole, as it was then, kept
 // open until the next save or the end of the run (while it is open, no other
 // file can take its inode number); null when the last save could not make or
 // write it. Only that file is read back or removed: another copy in the same
-// folder, or a file of the user's, may stand at the name.
+// folder, or a file of the user's, may stand at the name. Not part of the
+// editor's state: an open file and the mark of the file on the disk, let go
+// only by remove_strip_file; putting the state back by assignment must not
+// drop them.
 static dos_file *strip_held;
 static dos_file_mark strip_mark;
 
@@ -50,7 +50,8 @@ static int darkest_entry(void) {
     int16_t best = DARKEST_START;
     int k = 0;
     for (int i = 0; i < PALETTE_SIZE; i++) {
-        int16_t s = static_cast<int16_t>(cur_palette[i].red + cur_palette[i].green + cur_palette[i].blue);
+        const PaletteEntry &e = editor.cur_palette[i];
+        int16_t s = static_cast<int16_t>(e.red + e.green + e.blue);
         if (s < best) {
             best = s;
             k = i;
@@ -61,9 +62,10 @@ static int darkest_entry(void) {
 
 // Three digits of palette entry e: red, green, blue.
 static char *put_digits(char *p, int e) {
-    *p++ = level_char(cur_palette[e].red);
-    *p++ = level_char(cur_palette[e].green);
-    *p++ = level_char(cur_palette[e].blue);
+    const PaletteEntry &entry = editor.cur_palette[e];
+    *p++ = level_char(entry.red);
+    *p++ = level_char(entry.green);
+    *p++ = level_char(entry.blue);
     return p;
 }
 
@@ -92,10 +94,10 @@ static char *put_attr(char *p, int attr) {
 
 void draw_menu_bar(int row) {
     con_clear();
-    con_set_attr(text_attr);
-    menu_row = static_cast<int16_t>(row);
+    con_set_attr(editor.text_attr);
+    editor.menu_row = static_cast<int16_t>(row);
     int top = CELL_H * (row - 1), bottom = top + BAR_ROWS * CELL_H - 1;
-    save_strip(0, top, BAR_RIGHT, bottom, STRIP_FILE, strip_image);
+    save_strip(0, top, BAR_RIGHT, bottom, STRIP_FILE, editor.strip_image);
     fill_box(0, top, BAR_RIGHT, bottom, slot_map[darkest_entry()], 0);
     con_goto(row, 1);
     con_printf("%s", HEADER_LINE);
@@ -113,17 +115,17 @@ void draw_menu_bar(int row) {
 // the end of the line, in one write.
 void show_readout(void) {
     char buf[READOUT_BUF];
-    char *p = put_attr(buf, text_attr);
+    char *p = put_attr(buf, editor.text_attr);
     *p++ = 27;
     *p++ = '[';
-    p = put_int(p, menu_row + 1);
+    p = put_int(p, editor.menu_row + 1);
     *p++ = ';';
     *p++ = '1';
     *p++ = 'H';
     for (int j = 0; j < PALETTE_SIZE; j++) {
-        if (j == sel_slot) p = put_attr(p, ATTR_SELECTED);
+        if (j == editor.sel_slot) p = put_attr(p, ATTR_SELECTED);
         p = put_digits(p, slot_map[j]);
-        p = put_attr(p, text_attr);
+        p = put_attr(p, editor.text_attr);
     }
     std::memcpy(p, "\x1b[0K", 4);
     p += 4;
@@ -142,9 +144,9 @@ bar_spot menu_bar_spot(int bar_row, int row, int col) {
 }
 
 void clear_readout_row(void) {
-    con_goto(menu_row + 1, 1);
+    con_goto(editor.menu_row + 1, 1);
     con_erase_eol();
-    con_goto(menu_row + 1, 1);
+    con_goto(editor.menu_row + 1, 1);
 }
 
 void save_strip(int x1, int y1, int x2, int y2, const char *name, void *image) {
@@ -158,7 +160,7 @@ void save_strip(int x1, int y1, int x2, int y2, const char *name, void *image) {
     // then fails, leaving image alone to hold the rows.
     remove_strip_file(name);
     // A script named like the strip file is the user's, even before it exists.
-    if (!fits || dos_same_name(name, out_name)) return;
+    if (!fits || dos_same_name(name, editor.out_name)) return;
     dos_file *f = dos_fopen(name, "wbx");
     if (!f) return;
     bool whole = dos_fwrite(image, n, 1, f) == 1;
@@ -177,7 +179,7 @@ void save_strip(int x1, int y1, int x2, int y2, const char *name, void *image) {
 // only when it is this process's last strip, unchanged, and its head (width
 // and height) is the one saved; otherwise image alone holds them.
 void restore_strip(int right, int bottom, int x, int y, const char *name, void *image) {
-    static unsigned char from_file[STRIP_IMAGE_SIZE];
+    unsigned char from_file[STRIP_IMAGE_SIZE];  // read here, copied into image only when it fits
     unsigned n = imagesize(0, 0, right, bottom);
     if (n > static_cast<unsigned>(STRIP_IMAGE_SIZE)) n = STRIP_IMAGE_SIZE;
     dos_file *f = strip_held ? dos_fopen(name, "rb") : nullptr;
@@ -192,7 +194,7 @@ void restore_strip(int right, int bottom, int x, int y, const char *name, void *
 }
 
 void restore_bar_strip(void) {
-    restore_strip(BAR_RIGHT, BAR_ROWS * CELL_H, 0, CELL_H * (menu_row - 1), STRIP_FILE, strip_image);
+    restore_strip(BAR_RIGHT, BAR_ROWS * CELL_H, 0, CELL_H * (editor.menu_row - 1), STRIP_FILE, editor.strip_image);
 }
 
 void remove_strip_file(const char *name) {

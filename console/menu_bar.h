@@ -4,18 +4,13 @@
 #pragma once
 #include <cstdint>
 
-constexpr int MENU_ROW_BOTTOM = 23;
+#include "palette/editor_state.h"  // the bar's state (menu_row, text_attr, strip_image) and start values
+
 constexpr int MENU_ROW_TOP = 1;
 constexpr int BAR_ROWS = 3;      // the header, the readout, a blank row
 constexpr int SLOT_COLUMNS = 3;  // a slot's square and a blank on the header; its digits on the readout
-constexpr int STRIP_IMAGE_SIZE = 16000;
-constexpr int ATTR_NORMAL = 37;       // white: text_attr
 constexpr int ATTR_SELECTED = 33;     // yellow
 constexpr char STRIP_FILE[] = "@_qzk_@.temp";
-
-extern int16_t menu_row;      // text row of the bar's first row: 23 or 1
-extern int16_t text_attr;     // 37, white
-extern unsigned char strip_image[STRIP_IMAGE_SIZE];
 
 void draw_menu_bar(int row);
 void show_readout(void);

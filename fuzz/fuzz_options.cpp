@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/morventa.h"
+#include "palette/editor_state.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/dos/sjis.h"
 
@@ -88,12 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // Such a list never reaches the reader: morventa ends with its usage status.
     FUZZ_CHECK(overlong_name_option(static_cast<int>(args.size()), argv.data()) == overlong);
     if (overlong) return 0;
-    settings_reset();
+    editor = editor_state{};
     read_options(static_cast<int>(args.size()), argv.data());
 
-    check_name(zq_name, zq);
-    check_name(out_name, out);
-    FUZZ_CHECK(channel_count == channels);
-    FUZZ_CHECK(sync_mode == sync);
+    check_name(editor.zq_name, zq);
+    check_name(editor.out_name, out);
+    FUZZ_CHECK(editor.channel_count == channels);
+    FUZZ_CHECK(editor.sync_mode == sync);
     return 0;
 }

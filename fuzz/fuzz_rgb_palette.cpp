@@ -10,17 +10,18 @@
 
 #include "app/palette_files.h"
 #include "fuzz/fuzz_check.h"
+#include "palette/editor_state.h"
 #include "palette/palette_store.h"
 #include "platform/machine/screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz_enter_work_dir();
     fuzz_write_file("in.rgb", data, size);
-    for (int k = 0; k < PALETTE_SIZE; k++) cur_palette[k] = {-1, -1, -1};
+    for (int k = 0; k < PALETTE_SIZE; k++) editor.cur_palette[k] = {-1, -1, -1};
 
     FUZZ_CHECK(load_rgb_palette("in.rgb") == 0);
     for (int k = 0; k < PALETTE_SIZE; k++) {
-        const int16_t *levels[3] = {&cur_palette[k].red, &cur_palette[k].green, &cur_palette[k].blue};
+        const int16_t *levels[3] = {&editor.cur_palette[k].red, &editor.cur_palette[k].green, &editor.cur_palette[k].blue};
         for (int c = 0; c < 3; c++) {
             size_t at = static_cast<size_t>(3 * k + c);
             int want = at < size ? data[at] : 0;
@@ -31,9 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(fuzz_read_file("in.rgb") == std::string(reinterpret_cast<const char *>(data), size));
 
     // A missing file changes nothing.
-    Palette before = cur_palette;
+    Palette before = editor.cur_palette;
     FUZZ_CHECK(load_rgb_palette("missing.rgb") == -1);
-    FUZZ_CHECK(std::memcmp(&before, &cur_palette, sizeof before) == 0);
+    FUZZ_CHECK(std::memcmp(&before, &editor.cur_palette, sizeof before) == 0);
     fuzz_leave_work_dir();
     return 0;
 }

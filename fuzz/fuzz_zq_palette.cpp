@@ -15,6 +15,7 @@
 #include "app/palette_files.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_keys.h"
+#include "palette/editor_state.h"
 #include "palette/palette_store.h"
 #include "platform/machine/screen.h"
 #include "settings/settings.h"
@@ -36,12 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz_write_file("PIC.zq", data, size);
 
     // Load: "dir\PIC.old" becomes "PIC.zq", read in the current folder.
-    std::strcpy(zq_name, " dir\\PIC.old");
-    for (int k = 0; k < PALETTE_SIZE; k++) cur_palette[k] = {-1, -1, -1};
-    FUZZ_CHECK(load_zq_palette(zq_name) == 0);
-    FUZZ_CHECK(std::strcmp(zq_name, "PIC.zq") == 0);
+    std::strcpy(editor.zq_name, " dir\\PIC.old");
+    for (int k = 0; k < PALETTE_SIZE; k++) editor.cur_palette[k] = {-1, -1, -1};
+    FUZZ_CHECK(load_zq_palette(editor.zq_name) == 0);
+    FUZZ_CHECK(std::strcmp(editor.zq_name, "PIC.zq") == 0);
     for (int k = 0; k < PALETTE_SIZE; k++) {
-        const int16_t levels[3] = {cur_palette[k].red, cur_palette[k].green, cur_palette[k].blue};
+        const int16_t levels[3] = {editor.cur_palette[k].red, editor.cur_palette[k].green, editor.cur_palette[k].blue};
         for (int c = 0; c < 3; c++) {
             size_t at = 3 + static_cast<size_t>(3 * k + c);
             int want = at < size ? data[at] : 0;
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // Save a palette made from the input (levels 0 to 255, as files carry).
     uint8_t saved[48];
     for (int i = 0; i < 48; i++) saved[i] = static_cast<uint8_t>(size ? data[(static_cast<size_t>(i) * 7) % size] ^ 0x5A : i);
-    for (int k = 0; k < PALETTE_SIZE; k++) cur_palette[k] = {saved[3 * k], saved[3 * k + 1], saved[3 * k + 2]};
+    for (int k = 0; k < PALETTE_SIZE; k++) editor.cur_palette[k] = {saved[3 * k], saved[3 * k + 1], saved[3 * k + 2]};
     fuzz_keys::feed(nullptr, 0, 1);  // the wait after the message: Enter
     save_zq_palette();
     std::string after = fuzz_read_file("PIC.zq");
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz_check_text_plane(pc98.text);
 
     // A save into a file that is not there creates none.
-    std::strcpy(zq_name, "GONE.zq");
+    std::strcpy(editor.zq_name, "GONE.zq");
     fuzz_keys::feed(nullptr, 0, 1);
     save_zq_palette();
     bool exists = true;

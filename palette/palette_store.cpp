@@ -1,29 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The palette model: the current and original palettes, the table between
-// palette numbers and drawing colours, the level digits, and the sending of
-// the current palette to the display, and the selection.
+// The palette model: the table between palette numbers and drawing
+// colours, the level digits, and the sending of the current palette to the
+// display.
 #include "palette/palette_store.h"
 
+#include "palette/editor_state.h"
 #include "platform/display/bgi.h"
 
 // A palette entry is a drawing colour's register.
 static_assert(PALETTE_SIZE == DISPLAY_COLOURS && LEVEL_MAX == DISPLAY_LEVEL_MAX);
 
-Palette cur_palette;
-Palette org_palette;
 const int16_t slot_map[PALETTE_SIZE] = {0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15};
 const char hex_digit[PALETTE_SIZE][2] = {"0", "1", "2", "3", "4", "5", "6", "7",
                                           "8", "9", "A", "B", "C", "D", "E", "F"};
-int16_t sel_slot;
 
 // Palette number i goes out as drawing colour slot_map[i], which the display
 // shows through register slot_map[slot_map[i]] = i. Levels go out as held;
 // the display limits them to 0..15.
 void apply_palette(void) {
-    for (int i = 0; i < PALETTE_SIZE; i++)
-        setrgbpalette(slot_map[i], cur_palette[i].red, cur_palette[i].green, cur_palette[i].blue);
+    for (int i = 0; i < PALETTE_SIZE; i++) {
+        const PaletteEntry &e = editor.cur_palette[i];
+        setrgbpalette(slot_map[i], e.red, e.green, e.blue);
+    }
 }
 
-void store_original(void) {
-    for (int i = 0; i < PALETTE_SIZE; i++) org_palette[i] = cur_palette[i];
-}
+void store_original(void) { editor.org_palette = editor.cur_palette; }

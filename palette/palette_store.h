@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The palette model: the current and original palettes, the table between
-// palette numbers and drawing colours, the level digits, and the display
-// slot the editor has selected.
+// The palette model: the palette types, the table between palette numbers
+// and drawing colours, the level digits, and the sending of the current
+// palette to the display. The palettes themselves and the selection are
+// fields of the editor's state (palette/editor_state.h).
 #pragma once
 #include <cstdint>
 
@@ -20,14 +21,11 @@ struct Palette {
     const PaletteEntry &operator[](int i) const { return entry[i]; }
 };
 
-extern Palette cur_palette;  // the palette being edited, shown and written
-extern Palette org_palette;  // the palette stored with O, start of the palette change
 extern const int16_t slot_map[PALETTE_SIZE];  // n with bits 1 and 2 exchanged; its own inverse
 extern const char hex_digit[PALETTE_SIZE][2];  // "0" .. "F"
-extern int16_t sel_slot;  // selected display slot 0..15: moved by the editor, shown by the readout
 
-void apply_palette(void);   // sends cur_palette to the display
-void store_original(void);  // org_palette = cur_palette
+void apply_palette(void);   // sends editor.cur_palette to the display
+void store_original(void);  // editor.org_palette = editor.cur_palette
 
 // A level as shown, written and edited: files may carry bytes above 15,
 // which count as 15 everywhere but in the file itself.

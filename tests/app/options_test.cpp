@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/morventa.h"
+#include "palette/editor_state.h"
 #include "support/core_test.h"
 
 namespace {
@@ -17,13 +18,13 @@ struct settings {
 };
 
 settings read(const std::vector<std::string> &args) {
-    settings_reset();
+    editor = editor_state{};
     std::vector<std::string> store = args;
     std::vector<char *> argv{const_cast<char *>("morventa")};
     for (std::string &a : store) argv.push_back(a.data());
     argv.push_back(nullptr);
     read_options(static_cast<int>(args.size()) + 1, argv.data());
-    return {zq_name, out_name, channel_count, sync_mode};
+    return {editor.zq_name, editor.out_name, editor.channel_count, editor.sync_mode};
 }
 
 struct option_case {

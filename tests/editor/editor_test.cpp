@@ -6,6 +6,7 @@
 
 #include "app/editor.h"
 #include "console/menu_bar.h"
+#include "palette/editor_state.h"
 #include "platform/display/bgi.h"
 #include "script/script_helpers.h"
 #include "support/core_test.h"
@@ -25,7 +26,7 @@ protected:
         char buf[4096];
         old_cwd = getcwd(buf, sizeof buf) ? buf : "/";
         ASSERT_EQ(chdir(dir.c_str()), 0);
-        snprintf(out_name, NAME_SIZE, "out.mml");
+        snprintf(editor.out_name, NAME_SIZE, "out.mml");
         for (int y = 0; y < SCREEN_H; y++)
             for (int x = 0; x < SCREEN_W; x++) pc98.gfx->pixels[y][x] = picture_pixel(x, y);
         draw_menu_bar(MENU_ROW_BOTTOM);
@@ -46,8 +47,8 @@ protected:
     }
     // What the strip file holds, put back at the current bar row.
     static bool strip_holds_picture() {
-        restore_strip(639, 48, 0, 16 * (menu_row - 1), STRIP_FILE, strip_image);
-        return picture_rows(16 * (menu_row - 1));
+        restore_strip(639, 48, 0, 16 * (editor.menu_row - 1), STRIP_FILE, editor.strip_image);
+        return picture_rows(16 * (editor.menu_row - 1));
     }
 };
 
@@ -69,39 +70,39 @@ TEST_F(Editor, LevelKeysStopAt0And15) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.keys);
-        cur_palette[0] = c.start;
+        editor.cur_palette[0] = c.start;
         run(c.keys + "q");
-        EXPECT_EQ(cur_palette[0].red, c.end.red);
-        EXPECT_EQ(cur_palette[0].green, c.end.green);
-        EXPECT_EQ(cur_palette[0].blue, c.end.blue);
+        EXPECT_EQ(editor.cur_palette[0].red, c.end.red);
+        EXPECT_EQ(editor.cur_palette[0].green, c.end.green);
+        EXPECT_EQ(editor.cur_palette[0].blue, c.end.blue);
     }
 }
 
 TEST_F(Editor, SlotsWrapAndSelectThroughSlotMap) {
-    sel_slot = 9;  // the loop starts at slot 0 whatever was there
+    editor.sel_slot = 9;  // the loop starts at slot 0 whatever was there
     run("667q");
-    EXPECT_EQ(sel_slot, 2);
-    EXPECT_EQ(cur_palette[4].red, 1);  // slot 2 is palette entry 4
-    EXPECT_EQ(cur_palette[2].red, 0);
+    EXPECT_EQ(editor.sel_slot, 2);
+    EXPECT_EQ(editor.cur_palette[4].red, 1);  // slot 2 is palette entry 4
+    EXPECT_EQ(editor.cur_palette[2].red, 0);
     EXPECT_EQ(pc98.gfx->regs[4][0], 1);     // and its swatch shows it at once
     run(std::string(13, '6') + "8q");
-    EXPECT_EQ(cur_palette[11].green, 1);  // slot 13 is entry 11
+    EXPECT_EQ(editor.cur_palette[11].green, 1);  // slot 13 is entry 11
     run("49q");
-    EXPECT_EQ(sel_slot, 15);
-    EXPECT_EQ(cur_palette[15].blue, 1);
+    EXPECT_EQ(editor.sel_slot, 15);
+    EXPECT_EQ(editor.cur_palette[15].blue, 1);
     run(std::string(16, '6') + "q");
-    EXPECT_EQ(sel_slot, 0);
+    EXPECT_EQ(editor.sel_slot, 0);
 }
 
 TEST_F(Editor, ReadoutShowsTheSelectedSlotInYellow) {
-    cur_palette[2] = entry(15, 0, 10);  // slot 4
+    editor.cur_palette[2] = entry(15, 0, 10);  // slot 4
     run("6666q");
     EXPECT_EQ(row_text(24), "000000000000F0A" + std::string(33, '0'));
     for (int c = 0; c < 48; c++) EXPECT_EQ(pc98.text.cell[23][c].attr, c >= 12 && c < 15 ? 33 : 37) << c;
 }
 
 TEST_F(Editor, EveryKeyRefreshesTheDisplayQuitIncluded) {
-    cur_palette[3] = entry(1, 2, 3);
+    editor.cur_palette[3] = entry(1, 2, 3);
     for (const char *k : {"q", "Q", "\x1b", "0q", "A\x03\x80\xFFq"}) {
         SCOPED_TRACE(k);
         memset(pc98.gfx->regs, 9, sizeof pc98.gfx->regs);
@@ -113,33 +114,33 @@ TEST_F(Editor, EveryKeyRefreshesTheDisplayQuitIncluded) {
 }
 
 TEST_F(Editor, UnboundKeysDoNothing) {
-    cur_palette[1] = entry(3, 4, 5);
+    editor.cur_palette[1] = entry(3, 4, 5);
     // Digit 0, letters, Enter, blank, Ctrl-C, Ctrl-Z, DEL, katakana, lead bytes.
     run("0AaZz\r \x03\x1a\x7f\xB6\xC0\x80\x9F\xE0\xFF\x81\x81q");
-    EXPECT_EQ(cur_palette[1].red, 3);
-    EXPECT_EQ(org_palette[1].red, 0);
-    EXPECT_EQ(sel_slot, 0);
-    EXPECT_EQ(menu_row, MENU_ROW_BOTTOM);
+    EXPECT_EQ(editor.cur_palette[1].red, 3);
+    EXPECT_EQ(editor.org_palette[1].red, 0);
+    EXPECT_EQ(editor.sel_slot, 0);
+    EXPECT_EQ(editor.menu_row, MENU_ROW_BOTTOM);
     EXPECT_FALSE(file_exists("out.mml"));
-    EXPECT_STREQ(zq_name, "test.zq");
+    EXPECT_STREQ(editor.zq_name, "test.zq");
 }
 
 TEST_F(Editor, StoreKeysRememberThePalette) {
     for (const char *k : {"5", "o", "O"}) {
         SCOPED_TRACE(k);
-        org_palette = Palette{};
-        cur_palette[0] = entry(3, 3, 3);
+        editor.org_palette = Palette{};
+        editor.cur_palette[0] = entry(3, 3, 3);
         run(std::string(k) + "\r7q");  // the confirmation waits for one key
-        EXPECT_EQ(org_palette[0].red, 3);
-        EXPECT_EQ(cur_palette[0].red, 4);
+        EXPECT_EQ(editor.org_palette[0].red, 3);
+        EXPECT_EQ(editor.cur_palette[0].red, 4);
     }
 }
 
 // The answer at the B and W prompts picks the kind: 2 frames show which
 // palettes it took as start and end.
 TEST_F(Editor, BlackAndWhiteAnswersPickTheKind) {
-    cur_palette[0] = entry(15, 7, 0);
-    org_palette[0] = entry(1, 1, 1);
+    editor.cur_palette[0] = entry(15, 7, 0);
+    editor.org_palette[0] = entry(1, 1, 1);
     const std::string C = field({{0, "7F0"}}), O = field({{0, "111"}});
     const struct {
         std::string keys;
@@ -166,7 +167,7 @@ TEST_F(Editor, BlackAndWhiteAnswersPickTheKind) {
 }
 
 TEST_F(Editor, SnapshotKey) {
-    cur_palette[0] = entry(1, 2, 3);
+    editor.cur_palette[0] = entry(1, 2, 3);
     run("xhi\rXx\x1bq");
     EXPECT_EQ(read_file("out.mml"),
               "c:hi;\r\n" + full(field({{0, "213"}})) + full(field({{0, "213"}})));
@@ -184,10 +185,10 @@ TEST_F(Editor, PictureNameWithoutAPictureKeepsTheStripOfThePicture) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.keys);
-        snprintf(zq_name, NAME_SIZE, "test.zq");
+        snprintf(editor.zq_name, NAME_SIZE, "test.zq");
         run(c.keys + "q");
-        EXPECT_STREQ(zq_name, c.name_after);
-        EXPECT_EQ(menu_row, MENU_ROW_BOTTOM);
+        EXPECT_STREQ(editor.zq_name, c.name_after);
+        EXPECT_EQ(editor.menu_row, MENU_ROW_BOTTOM);
         EXPECT_TRUE(strip_holds_picture());
         draw_menu_bar(MENU_ROW_BOTTOM);
     }
@@ -199,27 +200,27 @@ TEST_F(Editor, RgbPaletteNeedsFourBytesOfName) {
     write_file(dir + "/pal", block);
     write_file(dir + "/pal4", block);
     run("rpal\rq");
-    EXPECT_EQ(cur_palette[0].red, 0);
+    EXPECT_EQ(editor.cur_palette[0].red, 0);
     run("Rpal4\rq");
-    EXPECT_EQ(cur_palette[0].red, 1);
-    EXPECT_EQ(cur_palette[0].blue, 3);
+    EXPECT_EQ(editor.cur_palette[0].red, 1);
+    EXPECT_EQ(editor.cur_palette[0].blue, 3);
 }
 
 TEST_F(Editor, MoveBarPutsThePictureBack) {
     run("uq");
-    EXPECT_EQ(menu_row, MENU_ROW_TOP);
+    EXPECT_EQ(editor.menu_row, MENU_ROW_TOP);
     EXPECT_TRUE(picture_rows(352));
     EXPECT_FALSE(picture_rows(0));
     run("Uq");
-    EXPECT_EQ(menu_row, MENU_ROW_BOTTOM);
+    EXPECT_EQ(editor.menu_row, MENU_ROW_BOTTOM);
     EXPECT_TRUE(picture_rows(0));
     EXPECT_TRUE(strip_holds_picture());
 }
 
 TEST_F(Editor, SaveKeyWritesThePictureFile) {
     write_file(dir + "/pic.zq", std::string(60, '\x07'));
-    snprintf(zq_name, NAME_SIZE, "pic.zq");
-    cur_palette[0] = entry(1, 2, 3);
+    snprintf(editor.zq_name, NAME_SIZE, "pic.zq");
+    editor.cur_palette[0] = entry(1, 2, 3);
     run("s\rq");
     EXPECT_EQ(read_file(dir + "/pic.zq").substr(0, 7), std::string("\x07\x07\x07\x01\x02\x03\x00", 7));
 }
@@ -248,7 +249,7 @@ TEST_F(Editor, PromptsOnTheReadoutRow) {
 }
 
 TEST_F(Editor, HelpScreenAtItsWait) {
-    for (int i = 0; i < PALETTE_SIZE; i++) cur_palette[i] = entry(9, 9, i);
+    for (int i = 0; i < PALETTE_SIZE; i++) editor.cur_palette[i] = entry(9, 9, i);
     apply_palette();
     const char8_t *const lines[] = {
         u8"     4 or 6 : 変更するパレットのパレット番号を選択します（黄色く表示）",
@@ -276,22 +277,22 @@ TEST_F(Editor, HelpScreenAtItsWait) {
         for (int r = 22; r <= 25; r++) ok = ok && row_text(r).empty();
         ok = ok && pc98.text.row == 21 && pc98.text.col == 0;
         for (int i = 0; i < REG_COUNT; i++) ok = ok && !pc98.gfx->regs[i][0] && !pc98.gfx->regs[i][1] && !pc98.gfx->regs[i][2];
-        return ok && cur_palette[15].blue == 15;  // the palette itself is kept
+        return ok && editor.cur_palette[15].blue == 15;  // the palette itself is kept
     };
     EXPECT_EQ(run_to_wait([] { push_keys("?"); run_editor(); }, at_wait), 0);
 }
 
 TEST_F(Editor, HelpScreenGivesBackBarAndColours) {
-    cur_palette[5] = entry(9, 9, 9);
+    editor.cur_palette[5] = entry(9, 9, 9);
     run("?\rq");
     EXPECT_EQ(pc98.gfx->regs[5][0], 9);
     EXPECT_EQ(row_text(23).substr(0, 2), "\x81\xA0");  // the bar's header is back
     EXPECT_TRUE(strip_holds_picture());
 
     // The band colour is chosen anew: entry 0 raised leaves entry 1 the darkest.
-    for (int i = 0; i < PALETTE_SIZE; i++) cur_palette[i] = entry(5, 5, 5);
-    cur_palette[1] = entry(0, 0, 1);
-    cur_palette[0] = entry(0, 0, 0);
+    for (int i = 0; i < PALETTE_SIZE; i++) editor.cur_palette[i] = entry(5, 5, 5);
+    editor.cur_palette[1] = entry(0, 0, 1);
+    editor.cur_palette[0] = entry(0, 0, 0);
     draw_menu_bar(MENU_ROW_BOTTOM);
     ASSERT_EQ(pc98.gfx->pixels[399][639], 0);
     run("777?\rq");
@@ -303,9 +304,9 @@ TEST_F(Editor, HelpScreenGivesBackBarAndColours) {
 // and a fade names no picture.
 TEST_F(Editor, EmptyPictureNameAfterEscapeAtM) {
     const std::string msg = sjis(u8"zqファイルがopenできません(;_;)");
-    EXPECT_EQ(run_to_wait([] { push_keys("m\x1bs"); run_editor(); }, [&] { return zq_name[0] == 0 && row_text(24) == msg; }), 0);
+    EXPECT_EQ(run_to_wait([] { push_keys("m\x1bs"); run_editor(); }, [&] { return editor.zq_name[0] == 0 && row_text(24) == msg; }), 0);
     run("m\x1bp2\r\rq");
-    EXPECT_STREQ(zq_name, "");
+    EXPECT_STREQ(editor.zq_name, "");
     EXPECT_EQ(read_file("out.mml"), plain("", "", {ZERO48, ZERO48}));
 }
 

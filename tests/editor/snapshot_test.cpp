@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/script_commands.h"
+#include "palette/editor_state.h"
 #include "platform/dos/dos.h"
 #include "script/script_helpers.h"
 #include "script/text.h"
@@ -95,10 +96,10 @@ TEST_F(Snapshot, BackspaceOnTheEmptyCommentWritesNothing) {
 }
 
 TEST_F(Snapshot, FieldIsGreenRedBlueByPaletteNumber) {
-    cur_palette[0] = entry(1, 2, 3);
-    cur_palette[2] = entry(4, 5, 6);   // palette number 2, not display slot 2
-    cur_palette[7] = entry(20, 0, 0);  // above 15: shown as F
-    cur_palette[15] = entry(0, 0, 15);
+    editor.cur_palette[0] = entry(1, 2, 3);
+    editor.cur_palette[2] = entry(4, 5, 6);   // palette number 2, not display slot 2
+    editor.cur_palette[7] = entry(20, 0, 0);  // above 15: shown as F
+    editor.cur_palette[15] = entry(0, 0, 15);
     std::string f = run("\r");
     EXPECT_EQ(f, full("213000546000000000000" "0F0" "000000000000000000000" "00F"));
     EXPECT_EQ(f.size(), 66u);
@@ -118,7 +119,7 @@ class ScriptMend : public CoreTest {};
 
 TEST_F(ScriptMend, ExistingFileThatCannotBeOpenedIsLeftAlone) {
     use_headless_keys();
-    menu_row = MENU_ROW_BOTTOM;
+    editor.menu_row = MENU_ROW_BOTTOM;
     std::string dir = make_temp_dir("noopen");
     chmod(dir.c_str(), 0777);
     for (mode_t mode : {0200, 0444}) {
@@ -157,7 +158,7 @@ TEST_F(ScriptMend, ExistingFileThatCannotBeOpenedIsLeftAlone) {
 // A device is no script file: it is refused as a file that cannot be opened.
 TEST_F(ScriptMend, DeviceAsTheScriptIsReportedAsNotOpened) {
     use_headless_keys();
-    menu_row = MENU_ROW_BOTTOM;
+    editor.menu_row = MENU_ROW_BOTTOM;
     EXPECT_EQ(run_to_wait(
                   [] {
                       push_keys("abc");
@@ -165,7 +166,7 @@ TEST_F(ScriptMend, DeviceAsTheScriptIsReportedAsNotOpened) {
                   },
                   [] { return row_text(24) == MSG_OPEN; }),
               0);
-    sync_mode = 1;
+    editor.sync_mode = 1;
     EXPECT_EQ(run_to_wait(
                   [] {
                       push_keys("x");
@@ -173,14 +174,14 @@ TEST_F(ScriptMend, DeviceAsTheScriptIsReportedAsNotOpened) {
                   },
                   [] { return row_text(24) == MSG_OPEN; }),
               0);
-    sync_mode = 0;
+    editor.sync_mode = 0;
 }
 
 // A file size limit cuts the append short: the file goes back to exactly
 // what it was, its final Ctrl-Z included, and the user is told.
 TEST_F(ScriptMend, FailedAppendLeavesTheFileAsItWas) {
     use_headless_keys();
-    menu_row = MENU_ROW_BOTTOM;
+    editor.menu_row = MENU_ROW_BOTTOM;
     std::string dir = make_temp_dir("fsize");
     std::string path = dir + "/out.mml";
     std::string before = std::string(1000, 'c') + "\r\n\x1a";

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/script_commands.h"
+#include "palette/editor_state.h"
 #include "script/script_helpers.h"
 #include "script/text.h"
 #include "support/core_test.h"
@@ -58,13 +59,13 @@ const std::string WORKED_SYNC =
     "\r\n";
 
 TEST_F(Transition, WorkedExamplePlain) {
-    cur_palette[1] = entry(15, 7, 0);
+    editor.cur_palette[1] = entry(15, 7, 0);
     EXPECT_EQ(run(BLACK_IN, "4\rfade in\r"), WORKED_PLAIN);
 }
 
 TEST_F(Transition, WorkedExampleSynchronised) {
-    cur_palette[1] = entry(15, 7, 0);
-    sync_mode = 1;
+    editor.cur_palette[1] = entry(15, 7, 0);
+    editor.sync_mode = 1;
     EXPECT_EQ(run(BLACK_IN, "4\rfade in\r"), WORKED_SYNC);
 }
 
@@ -124,12 +125,12 @@ TEST_F(Transition, KeysToBytes) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         unlink(path.c_str());
-        cur_palette = Palette{};
-        org_palette = Palette{};
-        for (const auto &[k, e] : c.cur) cur_palette[k] = e;
-        for (const auto &[k, e] : c.org) org_palette[k] = e;
-        channel_count = static_cast<int16_t>(c.channels);
-        sync_mode = static_cast<int16_t>(c.sync);
+        editor.cur_palette = Palette{};
+        editor.org_palette = Palette{};
+        for (const auto &[k, e] : c.cur) editor.cur_palette[k] = e;
+        for (const auto &[k, e] : c.org) editor.org_palette[k] = e;
+        editor.channel_count = static_cast<int16_t>(c.channels);
+        editor.sync_mode = static_cast<int16_t>(c.sync);
         EXPECT_EQ(run(c.kind, c.keys), c.expected);
     }
 }
@@ -150,21 +151,21 @@ TEST_F(Transition, OneStepWritesNothing) {
 }
 
 TEST_F(Transition, EnterAloneGivesSixteenFrames) {
-    cur_palette[7] = entry(15, 15, 15);
+    editor.cur_palette[7] = entry(15, 15, 15);
     std::string p = run(BLACK_IN, "\r\r");
     EXPECT_EQ(count_lines(p), 37);
     EXPECT_EQ(p.substr(0, p.find(SWITCH1)), header("", "test.zq") + full(ZERO48));
     EXPECT_TRUE(p.ends_with(full(field({{7, "FFF"}})) + rest(6)));
 
     unlink(path.c_str());
-    sync_mode = 1;
+    editor.sync_mode = 1;
     std::string s = run(BLACK_IN, "\r\r");
     EXPECT_EQ(count_lines(s), 24);
     EXPECT_TRUE(s.ends_with(block_frame(field({{7, "FFF"}})) + "};\r\n\r\n"));
 }
 
 TEST_F(Transition, ThreeDigitsEndTheStepFieldByThemselves) {
-    cur_palette[0] = entry(15, 0, 0);
+    editor.cur_palette[0] = entry(15, 0, 0);
     std::string p = run(BLACK_IN, "100c\r");
     EXPECT_EQ(count_lines(p), 2 * 100 + 5);
     EXPECT_TRUE(p.starts_with(header("c", "test.zq")));
@@ -179,16 +180,16 @@ TEST_F(Transition, ThreeDigitsEndTheStepFieldByThemselves) {
     EXPECT_TRUE(big.ends_with(full(field({{0, "0F0"}})) + rest(6)));
 
     unlink(path.c_str());
-    sync_mode = 1;
+    editor.sync_mode = 1;
     EXPECT_EQ(count_lines(run(BLACK_IN, "999\r")), 999 + 8);
 }
 
 TEST_F(Transition, TwoInARowFollowEachOther) {
-    cur_palette[1] = entry(15, 7, 0);
+    editor.cur_palette[1] = entry(15, 7, 0);
     run(BLACK_IN, "4\rfade in\r");
     EXPECT_EQ(run(BLACK_IN, "4\rfade in\r"), WORKED_PLAIN + WORKED_PLAIN);
     unlink(path.c_str());
-    sync_mode = 1;
+    editor.sync_mode = 1;
     run(BLACK_IN, "4\rfade in\r");
     EXPECT_EQ(run(BLACK_IN, "4\rfade in\r"), WORKED_SYNC + WORKED_SYNC);
 }

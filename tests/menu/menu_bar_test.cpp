@@ -16,6 +16,7 @@
 
 #include "console/console.h"
 #include "console/menu_bar.h"
+#include "palette/editor_state.h"
 #include "palette/palette_store.h"
 #include "platform/display/bgi.h"
 #include "platform/dos/conio.h"
@@ -58,9 +59,9 @@ int pattern_differences() {
 }
 
 void set_entry(int i, int r, int g, int b) {
-    cur_palette[i].red = static_cast<int16_t>(r);
-    cur_palette[i].green = static_cast<int16_t>(g);
-    cur_palette[i].blue = static_cast<int16_t>(b);
+    editor.cur_palette[i].red = static_cast<int16_t>(r);
+    editor.cur_palette[i].green = static_cast<int16_t>(g);
+    editor.cur_palette[i].blue = static_cast<int16_t>(b);
 }
 
 // Every entry a colour of its own; entry 13 the darkest.
@@ -70,7 +71,7 @@ void distinct_palette() {
 }
 
 std::string digits_of(int e) {
-    return {level_char(cur_palette[e].red), level_char(cur_palette[e].green), level_char(cur_palette[e].blue)};
+    return {level_char(editor.cur_palette[e].red), level_char(editor.cur_palette[e].green), level_char(editor.cur_palette[e].blue)};
 }
 
 std::string row_codes(int row, int from_col, int to_col) {
@@ -80,9 +81,9 @@ std::string row_codes(int row, int from_col, int to_col) {
 }
 
 bool regs_show(int reg, int e) {
-    return pc98.gfx->regs[reg][0] == level_shown(cur_palette[e].red) &&
-           pc98.gfx->regs[reg][1] == level_shown(cur_palette[e].green) &&
-           pc98.gfx->regs[reg][2] == level_shown(cur_palette[e].blue);
+    return pc98.gfx->regs[reg][0] == level_shown(editor.cur_palette[e].red) &&
+           pc98.gfx->regs[reg][1] == level_shown(editor.cur_palette[e].green) &&
+           pc98.gfx->regs[reg][2] == level_shown(editor.cur_palette[e].blue);
 }
 
 class MenuBarAtRow : public CoreTestWithParam<int> {};
@@ -100,7 +101,7 @@ TEST_P(MenuBarAtRow, PaintsBandSwatchesHeaderAndDigitsAndSavesTheStrip) {
 
     draw_menu_bar(row);
 
-    EXPECT_EQ(menu_row, row);
+    EXPECT_EQ(editor.menu_row, row);
     int wrong = 0;
     for (int y = 0; y < SCREEN_H; y++)
         for (int x = 0; x < SCREEN_W; x++) {
@@ -141,11 +142,11 @@ TEST_P(MenuBarAtRow, PaintsBandSwatchesHeaderAndDigitsAndSavesTheStrip) {
 
     // The restore puts back exactly the saved pixels, from the file or,
     // when the file is gone, from the image the save kept.
-    restore_strip(639, 48, 0, top, STRIP_FILE, strip_image);
+    restore_strip(639, 48, 0, top, STRIP_FILE, editor.strip_image);
     EXPECT_EQ(pattern_differences(), 0);
     draw_menu_bar(row);
     ASSERT_EQ(unlink(STRIP_FILE), 0);
-    restore_strip(639, 48, 0, top, STRIP_FILE, strip_image);
+    restore_strip(639, 48, 0, top, STRIP_FILE, editor.strip_image);
     EXPECT_EQ(pattern_differences(), 0);
 }
 
@@ -170,7 +171,7 @@ TEST_F(MenuBar, RestoreIgnoresAStripFileTheSaveCouldNotWrite) {
         paint_pattern();
         distinct_palette();
         draw_menu_bar(MENU_ROW_BOTTOM);
-        restore_strip(639, 48, 0, 352, STRIP_FILE, strip_image);
+        restore_strip(639, 48, 0, 352, STRIP_FILE, editor.strip_image);
         _exit(pattern_differences() == 0 ? 0 : 1);
     };
     child_result r = run_child(spec);
@@ -221,7 +222,7 @@ const strip_case STRIP_CASES[] = {
      [](const std::string &d) { return read_file(d + "/@_QZK_@.TEMP") == "mine"; }},
     {"FifoAtTheName", [] { mkfifo(STRIP_FILE, 0666); }, nullptr,
      [](const std::string &d) { return is_fifo(d + "/" + STRIP_FILE); }},
-    {"ScriptNamedLikeTheStrip", [] { std::strcpy(out_name, "@_QZK_@.temp"); },
+    {"ScriptNamedLikeTheStrip", [] { std::strcpy(editor.out_name, "@_QZK_@.temp"); },
      [] { return !file_exists(STRIP_FILE); }, nullptr},
 };
 
@@ -241,7 +242,7 @@ TEST_P(StripFile, OnlyItsOwnStripIsDrawnOrRemoved) {
         distinct_palette();
         draw_menu_bar(MENU_ROW_BOTTOM);
         bool fine = !c.meanwhile || c.meanwhile();
-        restore_strip(639, 48, 0, 352, STRIP_FILE, strip_image);
+        restore_strip(639, 48, 0, 352, STRIP_FILE, editor.strip_image);
         bool drawn = pattern_differences() == 0;
         remove_strip_file(STRIP_FILE);
         _exit(!fine ? 3 : drawn ? 0 : 1);
@@ -315,7 +316,7 @@ TEST_F(MenuBar, ReadoutHighlightsTheSelectedSlotAndErasesTheRest) {
         draw_menu_bar(row);
         con_goto(row + 1, 1);
         con_printf("%s", std::string(60, 'x').c_str());
-        sel_slot = 4;
+        editor.sel_slot = 4;
         show_readout();
         EXPECT_EQ(row_codes(row + 1, 13, 15), "F0A");
         EXPECT_EQ(row_codes(row + 1, 19, 21), "FF3");
@@ -325,7 +326,7 @@ TEST_F(MenuBar, ReadoutHighlightsTheSelectedSlotAndErasesTheRest) {
         EXPECT_EQ(pc98.text.col, 48);
         EXPECT_EQ(pc98.text.attr, 37);
     }
-    sel_slot = 0;
+    editor.sel_slot = 0;
 }
 
 TEST_F(MenuBar, FillBoxFillsOrOutlinesAndKeepsTheDrawingColour) {

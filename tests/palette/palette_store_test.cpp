@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/palette_files.h"
+#include "palette/editor_state.h"
 #include "palette/palette_store.h"
 #include "platform/display/bgi.h"
 #include "platform/frontends/frontend_choice.h"
@@ -38,7 +39,7 @@ void start_display() {
         started = true;
     }
     memset(pc98.gfx->regs, 9, sizeof pc98.gfx->regs);
-    for (int i = 0; i < PALETTE_SIZE; i++) cur_palette[i] = org_palette[i] = PaletteEntry{0, 0, 0};
+    for (int i = 0; i < PALETTE_SIZE; i++) editor.cur_palette[i] = editor.org_palette[i] = PaletteEntry{0, 0, 0};
 }
 
 void expect_reg(int r, int red, int green, int blue) {
@@ -77,10 +78,10 @@ TEST_F(ApplyPalette, AllBlackBeforeAnyLoad) {
 TEST_F(ApplyPalette, EntryNGoesOutAsDrawingColourSlotMapNInPaletteOrder) {
     // Call i sets drawing colour slot_map[i], shown by register i.
     start_display();
-    cur_palette[2] = {15, 0, 0};
-    cur_palette[8] = {1, 2, 3};
-    cur_palette[13] = {4, 5, 6};
-    cur_palette[5] = {200, 16, 15};  // above 15: shown as 15
+    editor.cur_palette[2] = {15, 0, 0};
+    editor.cur_palette[8] = {1, 2, 3};
+    editor.cur_palette[13] = {4, 5, 6};
+    editor.cur_palette[5] = {200, 16, 15};  // above 15: shown as 15
     uint32_t serial = pc98.gfx->serial;
     apply_palette();
     EXPECT_EQ(pc98.gfx->serial - serial, uint32_t(REG_COUNT));  // every register changed, each once
@@ -97,32 +98,32 @@ class StoreOriginal : public CoreTest {};
 
 TEST_F(StoreOriginal, CopiesTheCurrentPaletteAndSendsNothing) {
     start_display();
-    for (int i = 0; i < PALETTE_SIZE; i++) cur_palette[i] = {int16_t(i), int16_t(15 - i), int16_t(i / 2)};
+    for (int i = 0; i < PALETTE_SIZE; i++) editor.cur_palette[i] = {int16_t(i), int16_t(15 - i), int16_t(i / 2)};
     uint32_t serial = pc98.gfx->serial;
     store_original();
     EXPECT_EQ(pc98.gfx->serial, serial);
-    cur_palette[3].red = 9;  // a later edit leaves the stored palette alone
+    editor.cur_palette[3].red = 9;  // a later edit leaves the stored palette alone
     for (int i = 0; i < PALETTE_SIZE; i++) {
-        EXPECT_EQ(org_palette[i].red, i) << i;
-        EXPECT_EQ(org_palette[i].green, 15 - i) << i;
-        EXPECT_EQ(org_palette[i].blue, i / 2) << i;
+        EXPECT_EQ(editor.org_palette[i].red, i) << i;
+        EXPECT_EQ(editor.org_palette[i].green, 15 - i) << i;
+        EXPECT_EQ(editor.org_palette[i].blue, i / 2) << i;
     }
 }
 
 TEST_F(StoreOriginal, ALoadLeavesTheStoredPaletteAlone) {
     start_display();
-    cur_palette[1] = {7, 8, 9};
+    editor.cur_palette[1] = {7, 8, 9};
     store_original();
-    cur_palette[1].red = 2;  // an edit, then a load: the store keeps the palette of its moment
+    editor.cur_palette[1].red = 2;  // an edit, then a load: the store keeps the palette of its moment
     std::string dir = make_temp_dir("palette");
     std::string file = dir + "/white.rgb";
     write_file(file, std::string(48, '\x0f'));
     ASSERT_EQ(load_rgb_palette(file.c_str()), 0);
-    EXPECT_EQ(cur_palette[1].red, 15);
+    EXPECT_EQ(editor.cur_palette[1].red, 15);
     for (int i = 0; i < PALETTE_SIZE; i++) {
         PaletteEntry want = i == 1 ? PaletteEntry{7, 8, 9} : PaletteEntry{0, 0, 0};
-        EXPECT_EQ(org_palette[i].red, want.red) << i;
-        EXPECT_EQ(org_palette[i].green, want.green) << i;
-        EXPECT_EQ(org_palette[i].blue, want.blue) << i;
+        EXPECT_EQ(editor.org_palette[i].red, want.red) << i;
+        EXPECT_EQ(editor.org_palette[i].green, want.green) << i;
+        EXPECT_EQ(editor.org_palette[i].blue, want.blue) << i;
     }
 }

@@ -12,6 +12,7 @@
 
 #include "app/palette_files.h"
 #include "console/menu_bar.h"
+#include "palette/editor_state.h"
 #include "palette/palette_store.h"
 #include "pictures/pictures_support.h"
 #include "platform/dos/conio.h"
@@ -34,7 +35,7 @@ std::string picture_file(int mark) {
     return zq_bytes(*pic);
 }
 
-void clear_palette() { std::memset(&cur_palette, 0, sizeof cur_palette); }
+void clear_palette() { std::memset(&editor.cur_palette, 0, sizeof editor.cur_palette); }
 
 class LoadZqPalette : public CoreTest {};
 
@@ -66,8 +67,8 @@ TEST_F(LoadZqPalette, RebuildsTheNameAndReadsFromTheCurrentDirectory) {
         clear_palette();
         EXPECT_EQ(load_zq_palette(name), 0) << c.typed;
         EXPECT_STREQ(name, c.rebuilt) << c.typed;
-        EXPECT_EQ(cur_palette[0].red, mark) << c.typed;
-        EXPECT_EQ(cur_palette[3].blue, 9) << c.typed;
+        EXPECT_EQ(editor.cur_palette[0].red, mark) << c.typed;
+        EXPECT_EQ(editor.cur_palette[3].blue, 9) << c.typed;
         EXPECT_TRUE(last_load_showed_picture()) << c.typed;
         mark++;
     }
@@ -93,7 +94,7 @@ TEST_F(LoadZqPalette, ShowsThePictureOrLeavesTheScreenWhenItCannot) {
     std::strcpy(name, "BAD.ZQ");
     EXPECT_EQ(load_zq_palette(name), 0);
     EXPECT_FALSE(last_load_showed_picture());
-    EXPECT_EQ(cur_palette[15].blue, 5);
+    EXPECT_EQ(editor.cur_palette[15].blue, 5);
     EXPECT_EQ(std::memcmp(pc98.gfx->pixels, pic->pixels, sizeof pc98.gfx->pixels), 0) << "nothing drawn";
 
     // A file that does not exist: the new name stays, the palette does not change.
@@ -121,7 +122,7 @@ TEST_F(LoadZqPalette, RunsTheDisplayerOnTheRebuiltNameOnly) {
     char name[NAME_SIZE] = "C:\\PIC\\SAMPLE.DAT";
     clear_palette();
     EXPECT_EQ(load_zq_palette(name), 0);
-    EXPECT_EQ(cur_palette[0].red, 7);
+    EXPECT_EQ(editor.cur_palette[0].red, 7);
     std::string held = palette_bytes();
     std::strcpy(name, "D:\\X\\ABSENTFILE.PIC");
     EXPECT_EQ(load_zq_palette(name), -1);
@@ -144,7 +145,7 @@ TEST_F(PaletteFiles, ReadInBinaryModeWithShortFilesGivingZero) {
     clear_palette();
     ASSERT_EQ(load_zq_palette(name), 0);
     EXPECT_EQ(palette_bytes(), block);
-    EXPECT_EQ(cur_palette[1].green, 200) << "held as read";
+    EXPECT_EQ(editor.cur_palette[1].green, 200) << "held as read";
     EXPECT_EQ(pc98.gfx->regs[1][1], 15) << "shown as 15";
 
     write_file("long.rgb", block + "more bytes that are not read");
@@ -191,7 +192,7 @@ TEST_F(PaletteFiles, SpecialFilesAreFilesThatCannotBeOpened) {
             if (load_rgb_palette(rgb) != -1) wrong |= 2;
         if (palette_bytes() != held) wrong |= 4;
         for (const char *pic : {"PIPE.zq", "/dev/zero"}) {
-            std::strcpy(zq_name, pic);
+            std::strcpy(editor.zq_name, pic);
             console_log_open("save.log");
             push_keys("\r");
             save_zq_palette();
@@ -223,7 +224,7 @@ TEST_F(SaveZqPalette, WritesOnlyThePaletteBlockInPlace) {
     block[4] = 0x1a;
     block[5] = 200;  // a held level goes back as it is
     set_palette_bytes(block);
-    std::strcpy(zq_name, "save.zq");
+    std::strcpy(editor.zq_name, "save.zq");
     push_keys("0#");
     save_zq_palette();
     EXPECT_EQ(getch(), '#') << "the save waited for exactly one key";
@@ -241,13 +242,13 @@ TEST_F(SaveZqPalette, WritesOnlyThePaletteBlockInPlace) {
 
     // A file shorter than the block grows to 51 bytes, keeping its bytes.
     write_file("TINY.zq", "AB");
-    std::strcpy(zq_name, "TINY.zq");
+    std::strcpy(editor.zq_name, "TINY.zq");
     push_keys("\r");
     save_zq_palette();
     EXPECT_EQ(read_file("TINY.zq"), std::string("AB\0", 3) + std::string(reinterpret_cast<char *>(block), 48));
 
     // No file: nothing is created.
-    std::strcpy(zq_name, "NEW.zq");
+    std::strcpy(editor.zq_name, "NEW.zq");
     push_keys("0#");
     save_zq_palette();
     EXPECT_EQ(getch(), '#');

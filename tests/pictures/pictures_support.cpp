@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 
+#include "palette/editor_state.h"
 #include "platform/display/bgi.h"
 #include "platform/dos/conio.h"
 #include "platform/machine/screen.h"
@@ -54,18 +55,18 @@ run_result run_own_screen(const std::string &program, const std::vector<std::str
 
 void set_palette_bytes(const unsigned char block[48]) {
     for (int k = 0; k < PALETTE_SIZE; k++) {
-        cur_palette[k].red = block[3 * k];
-        cur_palette[k].green = block[3 * k + 1];
-        cur_palette[k].blue = block[3 * k + 2];
+        editor.cur_palette[k].red = block[3 * k];
+        editor.cur_palette[k].green = block[3 * k + 1];
+        editor.cur_palette[k].blue = block[3 * k + 2];
     }
 }
 
 std::string palette_bytes() {
     std::string s;
     for (int k = 0; k < PALETTE_SIZE; k++) {
-        s += static_cast<char>(cur_palette[k].red);
-        s += static_cast<char>(cur_palette[k].green);
-        s += static_cast<char>(cur_palette[k].blue);
+        s += static_cast<char>(editor.cur_palette[k].red);
+        s += static_cast<char>(editor.cur_palette[k].green);
+        s += static_cast<char>(editor.cur_palette[k].blue);
     }
     return s;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "palette/editor_state.h"
 #include "palette/palette_store.h"
 #include "support/core_test.h"
 #include "support/test_support.h"
@@ -18,5 +19,5 @@ run_result run_own_screen(const std::string &program, const std::vector<std::str
                           const std::string &input, const std::string &cwd,
                           const std::vector<std::string> &env = {});
 
-void set_palette_bytes(const unsigned char block[48]);  // cur_palette from red, green, blue bytes
-std::string palette_bytes();                             // cur_palette as 48 bytes (held values)
+void set_palette_bytes(const unsigned char block[48]);  // editor.cur_palette from red, green, blue bytes
+std::string palette_bytes();                             // editor.cur_palette as 48 bytes (held values)

@@ -1,24 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The program's static state put back for in-process tests.
+// The program's state put back for in-process tests: the editor's by
+// assignment of its start values, then the machine's.
 #include "support/core_test.h"
 
-#include <cstring>
-
-#include "console/menu_bar.h"
-#include "palette/palette_store.h"
+#include "palette/editor_state.h"
 #include "platform/display/bgi.h"
 #include "platform/machine/key_queue.h"
 #include "platform/machine/screen.h"
-#include "settings/settings.h"
 
 void reset_core_state(void) {
-    settings_reset();
-    cur_palette = Palette{};
-    org_palette = Palette{};
-    sel_slot = 0;
-    menu_row = MENU_ROW_BOTTOM;
-    text_attr = ATTR_NORMAL;
-    memset(strip_image, 0, sizeof strip_image);
+    editor = editor_state{};
     key_queue_clear();
     text_reset(&pc98.text);
     setcolor(15);

@@ -7,9 +7,9 @@
 
 #include <string>
 
-// The settings at their defaults, both palettes at level 0, slot 0
-// selected, the menu bar at the bottom in white with an empty strip image,
-// no key queued, a blank text plane with the cursor home, and the drawing
+// The editor's state at its start values (palette/editor_state.h: the
+// settings at their defaults, both palettes at level 0, slot 0 selected,
+// the menu bar at the bottom in white with an empty strip image), no key queued, a blank text plane with the cursor home, and the drawing
 // colour and fill at white, solid.
 void reset_core_state(void);
 
