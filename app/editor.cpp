@@ -55,30 +55,30 @@ int16_t &selected_level(int level) {
 // One level key: a level held above 15 counts as 15, then moves by one within 0..15.
 void level_up(int level) {
     int16_t &l = selected_level(level);
-    int v = level_shown(l);
+    int v = palette_level_shown(l);
     l = static_cast<int16_t>(v < LEVEL_MAX ? v + 1 : v);
 }
 
 void level_down(int level) {
     int16_t &l = selected_level(level);
-    int v = level_shown(l);
+    int v = palette_level_shown(l);
     l = static_cast<int16_t>(v > 0 ? v - 1 : v);
 }
 
-void black_command(int) { write_transition(editor.out_name, editor.zq_name, ask_black_kind()); }
-void white_command(int) { write_transition(editor.out_name, editor.zq_name, ask_white_kind()); }
+void black_command(int) { write_transition(editor.out_name, editor.zq_name, app_ask_black_kind()); }
+void white_command(int) { write_transition(editor.out_name, editor.zq_name, app_ask_white_kind()); }
 void palette_change_command(int) { write_transition(editor.out_name, editor.zq_name, PALETTE_CHANGE); }
 void snapshot_command(int) { write_snapshot(editor.out_name); }
 
 void store_command(int) {
     store_original();
-    clear_readout_row();
+    con_clear_readout();
     con_printf("%s", tr(MSG_STORED));
     input_number(1);
 }
 
 void load_picture_command(int) {
-    clear_readout_row();
+    con_clear_readout();
     con_printf("%s", tr(PROMPT_ZQ));
     int len = input_line(editor.zq_name, NAME_SIZE - 1);
     bool shown = false;
@@ -88,12 +88,12 @@ void load_picture_command(int) {
     }
     // With no new picture the bar is still on the screen: put the picture's
     // rows back first, so that the strip saved by the draw holds them again.
-    if (!shown) restore_bar_strip();
+    if (!shown) con_restore_bar_strip();
     draw_menu_bar(editor.menu_row);
 }
 
 void load_rgb_command(int) {
-    clear_readout_row();
+    con_clear_readout();
     con_printf("%s", tr(PROMPT_RGB));
     char rgb_name[RGB_NAME_SIZE];  // filled by input_line before a load reads it
     int len = input_line(rgb_name, RGB_NAME_SIZE - 1);
@@ -104,7 +104,7 @@ void load_rgb_command(int) {
 void save_command(int) { save_zq_palette(); }
 
 void move_bar_command(int) {
-    restore_bar_strip();
+    con_restore_bar_strip();
     editor.menu_row = editor.menu_row == MENU_ROW_BOTTOM ? MENU_ROW_TOP : MENU_ROW_BOTTOM;
     draw_menu_bar(editor.menu_row);
 }
@@ -223,7 +223,7 @@ constexpr key_bindings bind_keys(void) {
 }
 
 frontend_spot pointer_spot(int row, int col, int bar_row) {
-    bar_spot s = menu_bar_spot(bar_row + 1, row + 1, col + 1);
+    bar_spot s = con_bar_spot(bar_row + 1, row + 1, col + 1);
     return {s.on_bar, s.slot, s.level};
 }
 
@@ -237,7 +237,7 @@ constexpr frontend_pointer_map POINTER_MAP = {
 
 }  // namespace
 
-void editor_set_pointer_map(void) { frontend_set_pointer_map(&POINTER_MAP); }
+void app_set_pointer_map(void) { frontend_set_pointer_map(&POINTER_MAP); }
 
 void show_help(void) {
     for (int i = 0; i < PALETTE_SIZE; i++) setrgbpalette(slot_map[i], 0, 0, 0);
@@ -248,7 +248,7 @@ void show_help(void) {
     con_printf("%s", tr(HELP_END));
     input_number(1);
     con_clear();
-    restore_bar_strip();
+    con_restore_bar_strip();
     draw_menu_bar(editor.menu_row);
     for (int i = 0; i < PALETTE_SIZE; i++) {
         const PaletteEntry &e = editor.cur_palette[i];
@@ -257,7 +257,7 @@ void show_help(void) {
 }
 
 void run_editor(void) {
-    editor_set_pointer_map();
+    app_set_pointer_map();
     editor.quit_asked = false;
     editor.sel_slot = 0;
     show_readout();

@@ -25,4 +25,4 @@ void show_help(void);
 // Tells the frontends what a click or the wheel does in the key loop: the
 // bar's layout from console/, the selection and level keys from the table.
 // run_editor does it first.
-void editor_set_pointer_map(void);
+void app_set_pointer_map(void);

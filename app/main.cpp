@@ -47,5 +47,5 @@ int main(int argc, char **argv) {
     keep_std_fds_open();
     platform_start();
     frontend_use_window_module();  // loaded when a window opens
-    return morventa_main(argc, platform_args(argc, argv));
+    return app_main(argc, platform_args(argc, argv));
 }

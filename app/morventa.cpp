@@ -85,7 +85,7 @@ static void show_hidden(void) {
 }
 
 // Copies an option value into an 80-byte name buffer; a longer value (which
-// morventa_main has refused by then) is cut short of the buffer's end.
+// app_main has refused by then) is cut short of the buffer's end.
 static void set_name(char *name, const char *value) {
     size_t n = strnlen(value, NAME_SIZE - 1);
     memcpy(name, value, n);
@@ -104,7 +104,7 @@ static const char *name_value(const char *arg) {
     }
 }
 
-int overlong_name_option(int argc, char **argv) {
+int app_overlong_name_option(int argc, char **argv) {
     for (int i = 1; i < argc; i++) {
         const char *value = name_value(argv[i]);
         if (value && std::strlen(value) > static_cast<size_t>(NAME_SIZE - 1)) return i;
@@ -112,8 +112,8 @@ int overlong_name_option(int argc, char **argv) {
     return 0;
 }
 
-void refuse_overlong_names(int argc, char **argv) {
-    int i = overlong_name_option(argc, argv);
+void app_refuse_overlong_names(int argc, char **argv) {
+    int i = app_overlong_name_option(argc, argv);
     if (i == 0) return;
     // A longer name would be cut into another file's name.
     std::fprintf(stderr, "%s: %.2s: the name is %zu bytes long; a name may have at most %d bytes\n",
@@ -133,7 +133,7 @@ static int16_t option_number(const char *s) {
     return (int16_t)value;
 }
 
-void read_options(int argc, char **argv) {
+void app_read_options(int argc, char **argv) {
     char arg[ARG_BUF_SIZE];
     for (int i = 1; i < argc; i++) {
         snprintf(arg, sizeof arg, "%1.150s", argv[i]);
@@ -170,26 +170,26 @@ void read_options(int argc, char **argv) {
     }
 }
 
-int morventa_main(int argc, char **argv) {
-    refuse_overlong_names(argc, argv);
+int app_main(int argc, char **argv) {
+    app_refuse_overlong_names(argc, argv);
     dos_tell_refused_names();  // the program's own texts say only that an open failed
     init_graphics();
     if (argc <= 1) {
         show_usage();
         return 0;
     }
-    read_options(argc, argv);
+    app_read_options(argc, argv);
     frontend_set_script(editor.out_name);  // the window's title says where the script goes
 
     load_zq_palette(editor.zq_name);
     draw_menu_bar(editor.menu_row);
     run_editor();
 
-    restore_bar_strip();
+    con_restore_bar_strip();
     con_clear();
     frontend_title_last_wait();
     input_number(1);
-    remove_strip_file(STRIP_FILE);
+    con_remove_strip_file(STRIP_FILE);
     setrgbpalette(0, 0, 0, 0);
     closegraph();
     return NORMAL_END_STATUS;

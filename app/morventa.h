@@ -11,11 +11,11 @@ constexpr int USAGE_STATUS = 2;       // exit status of a name too long to hold
 
 void init_graphics(void);
 void show_usage(void);
-void read_options(int argc, char **argv);  // may end the program
+void app_read_options(int argc, char **argv);  // may end the program
 // The first -m or -o argument whose name is longer than a name buffer holds
 // (79 bytes), 0 when there is none.
-int overlong_name_option(int argc, char **argv);
+int app_overlong_name_option(int argc, char **argv);
 // Ends the program with USAGE_STATUS and one line naming the limit when an
 // argument holds such a name: cut, it would name another file.
-void refuse_overlong_names(int argc, char **argv);
-int morventa_main(int argc, char **argv);  // argv already in Shift-JIS
+void app_refuse_overlong_names(int argc, char **argv);
+int app_main(int argc, char **argv);  // argv already in Shift-JIS

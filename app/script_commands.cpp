@@ -43,13 +43,13 @@ const char PROMPT_WHITE[] =
 
 // A prompt alone on the readout row, the cursor after it.
 void ask(const char *prompt) {
-    clear_readout_row();
+    con_clear_readout();
     con_printf("%s", tr(prompt));
 }
 
 // A message on the readout row until a key, then the readout again.
 void tell(const char *msg) {
-    clear_readout_row();
+    con_clear_readout();
     con_printf("%s", tr(msg));
     input_number(1);
     show_readout();
@@ -80,7 +80,7 @@ void append_text(const char *name, Build build) {
     script_append append;
     script_begin(&append, name);
     build(text_receiver{put_in_script, &append});
-    if (!close_script(&append)) tell(MSG_WRITE_FAILED);
+    if (!script_close(&append)) tell(MSG_WRITE_FAILED);
 }
 
 }  // namespace
@@ -89,12 +89,12 @@ void write_snapshot(const char *name) {
     if (!script_opens(name)) return;
     char comment[COMMENT_MAX + 1];
     if (ask_comment(comment) < 0) return;  // Backspace on the empty field
-    append_text(name, [&](text_receiver to) { snapshot_text(editor.cur_palette, comment, to); });
+    append_text(name, [&](text_receiver to) { script_snapshot_text(editor.cur_palette, comment, to); });
 }
 
 void write_transition(const char *name, const char *picture, int kind) {
     fade_spec fade;
-    if (!fade_palettes(kind, editor.cur_palette, editor.org_palette, &fade.from, &fade.to)) return;
+    if (!script_fade_palettes(kind, editor.cur_palette, editor.org_palette, &fade.from, &fade.to)) return;
     if (!script_opens(name)) return;
 
     ask(PROMPT_STEPS);
@@ -108,15 +108,15 @@ void write_transition(const char *name, const char *picture, int kind) {
     fade.picture = picture;
     fade.channels = editor.channel_count;
     fade.synchronised = editor.sync_mode != 0;
-    append_text(name, [&](text_receiver to) { fade_text(fade, to); });
+    append_text(name, [&](text_receiver to) { script_fade_text(fade, to); });
 }
 
-int ask_black_kind(void) {
+int app_ask_black_kind(void) {
     ask(PROMPT_BLACK);
     return input_number(1) + BLACK_IN;
 }
 
-int ask_white_kind(void) {
+int app_ask_white_kind(void) {
     ask(PROMPT_WHITE);
     return input_number(1) + WHITE_IN;
 }

@@ -17,5 +17,5 @@ void write_snapshot(const char *name);
 void write_transition(const char *name, const char *picture, int kind);
 
 // The B and W prompts: in (0) or out (1), as the kind of that fade.
-int ask_black_kind(void);
-int ask_white_kind(void);
+int app_ask_black_kind(void);
+int app_ask_white_kind(void);

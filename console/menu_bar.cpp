@@ -24,7 +24,7 @@
 // write it. Only that file is read back or removed: another copy in the same
 // folder, or a file of the user's, may stand at the name. Not part of the
 // editor's state: an open file and the mark of the file on the disk, let go
-// only by remove_strip_file; putting the state back by assignment must not
+// only by con_remove_strip_file; putting the state back by assignment must not
 // drop them.
 static dos_file *strip_held;
 static dos_file_mark strip_mark;
@@ -63,9 +63,9 @@ static int darkest_entry(void) {
 // Three digits of palette entry e: red, green, blue.
 static char *put_digits(char *p, int e) {
     const PaletteEntry &entry = editor.cur_palette[e];
-    *p++ = level_char(entry.red);
-    *p++ = level_char(entry.green);
-    *p++ = level_char(entry.blue);
+    *p++ = palette_level_char(entry.red);
+    *p++ = palette_level_char(entry.green);
+    *p++ = palette_level_char(entry.blue);
     return p;
 }
 
@@ -132,7 +132,7 @@ void show_readout(void) {
     con_write(buf, static_cast<size_t>(p - buf));
 }
 
-bar_spot menu_bar_spot(int bar_row, int row, int col) {
+bar_spot con_bar_spot(int bar_row, int row, int col) {
     const int line = row - bar_row;  // 0 the header, 1 the readout, 2 the blank row
     const int slot = (col - 1) / SLOT_COLUMNS;
     bar_spot s{line >= 0 && line < BAR_ROWS, -1, -1};
@@ -143,7 +143,7 @@ bar_spot menu_bar_spot(int bar_row, int row, int col) {
     return s;
 }
 
-void clear_readout_row(void) {
+void con_clear_readout(void) {
     con_goto(editor.menu_row + 1, 1);
     con_erase_eol();
     con_goto(editor.menu_row + 1, 1);
@@ -158,7 +158,7 @@ void save_strip(int x1, int y1, int x2, int y2, const char *name, void *image) {
     // still there as written; anything else at the name (a link, another
     // copy's strip, a file of the user's) stays, and the exclusive create
     // then fails, leaving image alone to hold the rows.
-    remove_strip_file(name);
+    con_remove_strip_file(name);
     // A script named like the strip file is the user's, even before it exists.
     if (!fits || dos_same_name(name, editor.out_name)) return;
     dos_file *f = dos_fopen(name, "wbx");
@@ -193,11 +193,11 @@ void restore_strip(int right, int bottom, int x, int y, const char *name, void *
     putimage(x, y, image, COPY_PUT);
 }
 
-void restore_bar_strip(void) {
+void con_restore_bar_strip(void) {
     restore_strip(BAR_RIGHT, BAR_ROWS * CELL_H, 0, CELL_H * (editor.menu_row - 1), STRIP_FILE, editor.strip_image);
 }
 
-void remove_strip_file(const char *name) {
+void con_remove_strip_file(const char *name) {
     if (!strip_held) return;
     dos_unlink_marked(name, strip_mark);
     dos_fclose(strip_held);

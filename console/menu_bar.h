@@ -22,15 +22,15 @@ struct bar_spot {
     int slot;     // the display slot whose square (and the blank after it) or level digit it is; -1 none
     int level;    // a digit's level, 0 red, 1 green, 2 blue; -1 on the square
 };
-bar_spot menu_bar_spot(int bar_row, int row, int col);
+bar_spot con_bar_spot(int bar_row, int row, int col);
 // Clears the readout row before a prompt: cursor to its column 1, erase to
 // the end of the line, cursor there again.
-void clear_readout_row(void);
+void con_clear_readout(void);
 void save_strip(int x1, int y1, int x2, int y2, const char *name, void *image);
 void restore_strip(int right, int bottom, int x, int y, const char *name, void *image);
 // Puts back the picture rows that the last draw of the bar saved, at the bar's row.
-void restore_bar_strip(void);
+void con_restore_bar_strip(void);
 // Deletes the strip file at the end of the run: only the one this process
 // made, by that name, and only when it is still as written.
-void remove_strip_file(const char *name);
+void con_remove_strip_file(const char *name);
 void fill_box(int x1, int y1, int x2, int y2, int colour, int outline);

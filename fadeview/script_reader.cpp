@@ -52,7 +52,7 @@ void warn(fv_reader *r, int line, const std::string &text) {
 bool parse_field(const char *s, size_t n, uint8_t levels[FV_ENTRIES][3]) {
     trim(s, n);
     if (n != FV_FIELD_LEN + 1 || s[FV_FIELD_LEN] != ')') return false;
-    return field_decode(s, levels);
+    return script_field_decode(s, levels);
 }
 
 void note_command(fv_reader *r) {
@@ -455,6 +455,6 @@ bool fv_frame_list::push_back(const fv_frame &f) {
 
 std::string fv_field_text(const uint8_t levels[FV_ENTRIES][3]) {
     char field[FV_FIELD_LEN];
-    field_encode(levels, field);
+    script_field_encode(levels, field);
     return std::string(field, sizeof field);
 }

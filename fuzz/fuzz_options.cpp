@@ -87,10 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
 
     // Such a list never reaches the reader: morventa ends with its usage status.
-    FUZZ_CHECK(overlong_name_option(static_cast<int>(args.size()), argv.data()) == overlong);
+    FUZZ_CHECK(app_overlong_name_option(static_cast<int>(args.size()), argv.data()) == overlong);
     if (overlong) return 0;
     editor = editor_state{};
-    read_options(static_cast<int>(args.size()), argv.data());
+    app_read_options(static_cast<int>(args.size()), argv.data());
 
     check_name(editor.zq_name, zq);
     check_name(editor.out_name, out);

@@ -29,5 +29,5 @@ void store_original(void);  // editor.org_palette = editor.cur_palette
 
 // A level as shown, written and edited: files may carry bytes above 15,
 // which count as 15 everywhere but in the file itself.
-inline int level_shown(int v) { return v < 0 ? 0 : v > LEVEL_MAX ? LEVEL_MAX : v; }
-inline char level_char(int v) { return hex_digit[level_shown(v)][0]; }
+inline int palette_level_shown(int v) { return v < 0 ? 0 : v > LEVEL_MAX ? LEVEL_MAX : v; }
+inline char palette_level_char(int v) { return hex_digit[palette_level_shown(v)][0]; }

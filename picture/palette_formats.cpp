@@ -191,7 +191,7 @@ static bool parse_hex(const uint8_t *data, size_t n, palette_read *out, std::str
         unsigned rgb[3];
         bool ok = line.size() >= i + 6 && blank(line.substr(i + 6));
         for (int c = 0; ok && c < 3; c++) {
-            int hi = hex_value(line[i + 2 * c]), lo = hex_value(line[i + 2 * c + 1]);
+            int hi = script_hex_value(line[i + 2 * c]), lo = script_hex_value(line[i + 2 * c + 1]);
             ok = hi >= 0 && lo >= 0;
             rgb[c] = static_cast<unsigned>(hi * 16 + lo);
         }
@@ -211,7 +211,7 @@ static bool parse_txt(const uint8_t *data, size_t n, palette_read *out, std::str
     const size_t head = sizeof FULL_PALETTE_HEAD - 1;
     uint8_t levels[ZQ_COLOURS][3];
     bool ok = to - from == FULL_PALETTE_LINE_LEN && std::memcmp(s + from, FULL_PALETTE_HEAD, head) == 0 &&
-              std::memcmp(s + to - 2, FULL_PALETTE_TAIL, 2) == 0 && field_decode(s + from + head, levels);
+              std::memcmp(s + to - 2, FULL_PALETTE_TAIL, 2) == 0 && script_field_decode(s + from + head, levels);
     if (!ok)
         return fail(error, "not one script full-palette line (G:FullPalette(, 48 hexadecimal digits, );)");
     out->maxval = ZQ_LEVEL_MAX;
@@ -316,7 +316,7 @@ std::string palette_format_text(palette_format f, const uint8_t levels[ZQ_COLOUR
         uint8_t shown_levels[ZQ_COLOURS][3] = {};  // black past count
         for (int k = 0; k < count && k < ZQ_COLOURS; k++) std::memcpy(shown_levels[k], levels[k], 3);
         char field[PALETTE_FIELD_LEN];
-        field_encode(shown_levels, field);
+        script_field_encode(shown_levels, field);
         out = FULL_PALETTE_HEAD + std::string(field, sizeof field) + ");\r\n";
         break;
     }

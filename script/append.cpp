@@ -187,7 +187,7 @@ void script_put(script_append *a, const char *bytes, size_t n) {
     }
 }
 
-bool close_script(script_append *a) {
+bool script_close(script_append *a) {
     if (a->file) {
         flush_text(a);
         if (a->failed) cut_back(a);

@@ -13,7 +13,7 @@ struct dos_file;
 
 constexpr size_t APPEND_BUF_SIZE = 64 * 1024;  // the text goes out in pieces of this size
 
-// One append, from script_begin to close_script.
+// One append, from script_begin to script_close.
 struct script_append {
     dos_file *file;  // the file at the name, locked; null when it could not be had
     int fd;          // its descriptor, -1 without it
@@ -39,7 +39,7 @@ bool open_script_for_append(const char *name);
 // rename during the prompts left another file at the name; a missing one is
 // created again), takes its advisory lock (waited for up to 30 s), keeps it
 // only when the name still leads to it, holds the ending signals and places
-// the text. When any of it fails, the text is dropped and close_script
+// the text. When any of it fails, the text is dropped and script_close
 // gives false.
 void script_begin(script_append *a, const char *name);
 // The next bytes of the text, as they go into the file.
@@ -48,4 +48,4 @@ void script_put(script_append *a, const char *bytes, size_t n);
 // first cut back to its length before the text (a final Ctrl-Z that the
 // text overwrote is put back) while the lock is still held; false then.
 // The lock and the signals are let go in every case.
-bool close_script(script_append *a);
+bool script_close(script_append *a);

@@ -8,7 +8,7 @@
 static const char DIGITS[] = "0123456789ABCDEF";
 static_assert(sizeof DIGITS - 1 == FIELD_LEVEL_MAX + 1);
 
-size_t rest_line(int channels, char out[REST_LINE_SIZE]) {
+size_t script_rest_line(int channels, char out[REST_LINE_SIZE]) {
     if (channels > INT16_MAX) channels = INT16_MAX;
     size_t n = 0;
     out[n++] = CMD_PART;
@@ -21,25 +21,25 @@ size_t rest_line(int channels, char out[REST_LINE_SIZE]) {
     return n + 3;
 }
 
-int hex_value(char c) {
+int script_hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
 
-char level_digit(int level) {
+char script_level_digit(int level) {
     return DIGITS[level < 0 ? 0 : level > FIELD_LEVEL_MAX ? FIELD_LEVEL_MAX : level];
 }
 
-void field_encode(const uint8_t levels[FIELD_ENTRIES][3], char out[PALETTE_FIELD_LEN]) {
-    for (int k = 0; k < FIELD_ENTRIES; k++) field_put_entry(out + 3 * k, levels[k][0], levels[k][1], levels[k][2]);
+void script_field_encode(const uint8_t levels[FIELD_ENTRIES][3], char out[PALETTE_FIELD_LEN]) {
+    for (int k = 0; k < FIELD_ENTRIES; k++) script_field_entry(out + 3 * k, levels[k][0], levels[k][1], levels[k][2]);
 }
 
-bool field_decode(const char *s, uint8_t levels[FIELD_ENTRIES][3]) {
+bool script_field_decode(const char *s, uint8_t levels[FIELD_ENTRIES][3]) {
     uint8_t got[FIELD_ENTRIES][3];
     for (int k = 0; k < FIELD_ENTRIES; k++) {
-        int g = hex_value(s[3 * k]), r = hex_value(s[3 * k + 1]), b = hex_value(s[3 * k + 2]);
+        int g = script_hex_value(s[3 * k]), r = script_hex_value(s[3 * k + 1]), b = script_hex_value(s[3 * k + 2]);
         if (g < 0 || r < 0 || b < 0) return false;
         got[k][0] = static_cast<uint8_t>(r);
         got[k][1] = static_cast<uint8_t>(g);

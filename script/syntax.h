@@ -45,24 +45,24 @@ constexpr int FULL_PALETTE_LINE_LEN = sizeof FULL_PALETTE_HEAD - 1 + PALETTE_FIE
 // of 1 or less gives "p:r;\n". The channel count is 16-bit.
 constexpr int REST_LINE_SIZE = 2 + 2 * (INT16_MAX - 1) + 3 + 1;  // with its NUL
 // Writes the line and its NUL into out; gives its length.
-size_t rest_line(int channels, char out[REST_LINE_SIZE]);
+size_t script_rest_line(int channels, char out[REST_LINE_SIZE]);
 
 // 0 to 15 for 0-9, A-F and a-f; -1 for any other byte.
-int hex_value(char c);
+int script_hex_value(char c);
 // A level's digit, upper case; a level below 0 is written 0, above 15 F.
-char level_digit(int level);
+char script_level_digit(int level);
 
 // One entry's three characters: green, red, blue.
-inline void field_put_entry(char out[3], int red, int green, int blue) {
-    out[0] = level_digit(green);
-    out[1] = level_digit(red);
-    out[2] = level_digit(blue);
+inline void script_field_entry(char out[3], int red, int green, int blue) {
+    out[0] = script_level_digit(green);
+    out[1] = script_level_digit(red);
+    out[2] = script_level_digit(blue);
 }
 // The 48 characters (no NUL) of levels, red, green, blue by palette number.
-void field_encode(const uint8_t levels[FIELD_ENTRIES][3], char out[PALETTE_FIELD_LEN]);
+void script_field_encode(const uint8_t levels[FIELD_ENTRIES][3], char out[PALETTE_FIELD_LEN]);
 // levels (red, green, blue by palette number) from the 48 characters at s;
 // false, levels untouched, when one of them is no hexadecimal digit.
-bool field_decode(const char *s, uint8_t levels[FIELD_ENTRIES][3]);
+bool script_field_decode(const char *s, uint8_t levels[FIELD_ENTRIES][3]);
 
 namespace syntax_detail {
 constexpr bool text_at(const char *s, const char *part) {

@@ -63,7 +63,7 @@ template <size_t H, size_t T>
 void put_frame(text_receiver to, const char (&head)[H], const Palette &p, const char (&tail)[T]) {
     char line[FRAME_LINE_SIZE];
     std::memcpy(line, head, H - 1);
-    palette_field(p, line + H - 1);
+    script_palette_field(p, line + H - 1);
     size_t n = H - 1 + PALETTE_FIELD_LEN;
     std::memcpy(line + n, tail, T - 2);
     n += T - 2;
@@ -77,7 +77,7 @@ void fill_palette(Palette *p, int level) {
 }
 
 int16_t between(int from, int to, int i, int n) {
-    int f = level_shown(from), t = level_shown(to);
+    int f = palette_level_shown(from), t = palette_level_shown(to);
     return static_cast<int16_t>(f + (t - f) * i / n);
 }
 
@@ -92,17 +92,17 @@ void interpolate(const Palette &from, const Palette &to, int i, int n, Palette *
 
 }  // namespace
 
-void palette_field(const Palette &p, char out[PALETTE_FIELD_LEN + 1]) {
-    for (int k = 0; k < PALETTE_SIZE; k++) field_put_entry(out + 3 * k, p[k].red, p[k].green, p[k].blue);
+void script_palette_field(const Palette &p, char out[PALETTE_FIELD_LEN + 1]) {
+    for (int k = 0; k < PALETTE_SIZE; k++) script_field_entry(out + 3 * k, p[k].red, p[k].green, p[k].blue);
     out[PALETTE_FIELD_LEN] = 0;
 }
 
-void snapshot_text(const Palette &p, const char *comment, text_receiver to) {
+void script_snapshot_text(const Palette &p, const char *comment, text_receiver to) {
     if (comment && *comment) put_formatted(to, COMMENT_LINE, comment);
     put_frame(to, FULL_PALETTE_HEAD, p, FULL_PALETTE_TAIL);
 }
 
-bool fade_palettes(int kind, const Palette &current, const Palette &original, Palette *from, Palette *to) {
+bool script_fade_palettes(int kind, const Palette &current, const Palette &original, Palette *from, Palette *to) {
     switch (kind) {
     case BLACK_IN: fill_palette(from, 0); *to = current; return true;
     case BLACK_OUT: *from = current; fill_palette(to, 0); return true;
@@ -113,7 +113,7 @@ bool fade_palettes(int kind, const Palette &current, const Palette &original, Pa
     }
 }
 
-void fade_text(const fade_spec &fade, text_receiver to) {
+void script_fade_text(const fade_spec &fade, text_receiver to) {
     put_formatted(to, BANNER_LINE, VERSION_TEXT);
     put_formatted(to, TRANSITION_COMMENT_LINE, fade.comment ? fade.comment : "");
     put_line(to, GRAPHIC_SWITCH_OFF_LINE);
@@ -128,7 +128,7 @@ void fade_text(const fade_spec &fade, text_receiver to) {
         put_formatted(to, BLOCK_OPEN_LINE, fade.channels);
         put_frame(to, BLOCK_FRAME_HEAD, fade.from, BLOCK_FRAME_TAIL);
     } else {
-        rest_len = rest_line(fade.channels, rest);
+        rest_len = script_rest_line(fade.channels, rest);
         rest[rest_len - 1] = '\r';
         rest[rest_len++] = '\n';
         put_frame(to, FULL_PALETTE_HEAD, fade.from, FULL_PALETTE_TAIL);

@@ -17,11 +17,11 @@ struct text_receiver {
 };
 
 // The 48 digits of p, green, red, blue per palette number, and a NUL.
-void palette_field(const Palette &p, char out[PALETTE_FIELD_LEN + 1]);
+void script_palette_field(const Palette &p, char out[PALETTE_FIELD_LEN + 1]);
 
 // A snapshot: the comment line when the comment is not empty, then the
 // full-palette line of p.
-void snapshot_text(const Palette &p, const char *comment, text_receiver to);
+void script_snapshot_text(const Palette &p, const char *comment, text_receiver to);
 
 // The fades, numbered as the B and W prompts' answers give them.
 enum TransitionKind {
@@ -35,7 +35,7 @@ enum TransitionKind {
 // The palettes a fade of kind runs from and to: black or white against the
 // current palette, or the original to the current; false, both untouched,
 // for a number that is no kind.
-bool fade_palettes(int kind, const Palette &current, const Palette &original, Palette *from, Palette *to);
+bool script_fade_palettes(int kind, const Palette &current, const Palette &original, Palette *from, Palette *to);
 
 struct fade_spec {
     Palette from, to;
@@ -48,4 +48,4 @@ struct fade_spec {
 
 // A fade: frame i of steps - 1 moves each level (above 15 counting as 15)
 // from from's by (to - from) * i / (steps - 1), truncated toward zero.
-void fade_text(const fade_spec &fade, text_receiver to);
+void script_fade_text(const fade_spec &fade, text_receiver to);

@@ -23,7 +23,7 @@ settings read(const std::vector<std::string> &args) {
     std::vector<char *> argv{const_cast<char *>("morventa")};
     for (std::string &a : store) argv.push_back(a.data());
     argv.push_back(nullptr);
-    read_options(static_cast<int>(args.size()) + 1, argv.data());
+    app_read_options(static_cast<int>(args.size()) + 1, argv.data());
     return {editor.zq_name, editor.out_name, editor.channel_count, editor.sync_mode};
 }
 
@@ -93,7 +93,7 @@ TEST(OverlongNames, TheFirstMOrOOver79BytesIsFound) {
         std::vector<char *> argv{const_cast<char *>("morventa")};
         for (std::string &a : store) argv.push_back(a.data());
         argv.push_back(nullptr);
-        EXPECT_EQ(overlong_name_option(static_cast<int>(argv.size()) - 1, argv.data()), c.found) << c.args[0];
+        EXPECT_EQ(app_overlong_name_option(static_cast<int>(argv.size()) - 1, argv.data()), c.found) << c.args[0];
     }
 }
 

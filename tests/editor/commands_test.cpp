@@ -35,7 +35,7 @@ protected:
         ASSERT_EQ(chdir(make_temp_dir("commands").c_str()), 0);
     }
     void TearDown() override {
-        remove_strip_file(STRIP_FILE);
+        con_remove_strip_file(STRIP_FILE);
         EXPECT_EQ(chdir(old_cwd.c_str()), 0);
     }
 };

@@ -36,9 +36,9 @@ TEST(ProgramLinks, ZqconvAndFadeviewCarryNoEditorCode) {
     // writers) and the editor's seams: console bytes, keys, DOS processes,
     // the display calls.
     const char *const editor[] = {
-        "run_editor", "draw_menu_bar", "show_readout", "input_line", "input_number", "clear_readout_row",
-        "write_snapshot", "write_transition", "open_script_for_append", "palette_field", "apply_palette",
-        "editor", "slot_map", "parse_options", "morventa_main", "getch", "test_key_push", "con_write",
+        "run_editor", "draw_menu_bar", "show_readout", "input_line", "input_number", "con_clear_readout",
+        "write_snapshot", "write_transition", "open_script_for_append", "script_palette_field", "apply_palette",
+        "editor", "slot_map", "app_read_options", "app_main", "getch", "test_key_push", "con_write",
         "con_printf", "spawnlp", "initgraph", "closegraph", "setrgbpalette", "getimage", "putimage",
     };
     for (const std::string &program : {std::string(MV_ZQCONV_BIN), std::string(MV_BINARY_DIR) + "/fadeview"}) {

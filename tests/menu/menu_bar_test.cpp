@@ -71,7 +71,8 @@ void distinct_palette() {
 }
 
 std::string digits_of(int e) {
-    return {level_char(editor.cur_palette[e].red), level_char(editor.cur_palette[e].green), level_char(editor.cur_palette[e].blue)};
+    const PaletteEntry &p = editor.cur_palette[e];
+    return {palette_level_char(p.red), palette_level_char(p.green), palette_level_char(p.blue)};
 }
 
 std::string row_codes(int row, int from_col, int to_col) {
@@ -81,9 +82,9 @@ std::string row_codes(int row, int from_col, int to_col) {
 }
 
 bool regs_show(int reg, int e) {
-    return pc98.gfx->regs[reg][0] == level_shown(editor.cur_palette[e].red) &&
-           pc98.gfx->regs[reg][1] == level_shown(editor.cur_palette[e].green) &&
-           pc98.gfx->regs[reg][2] == level_shown(editor.cur_palette[e].blue);
+    return pc98.gfx->regs[reg][0] == palette_level_shown(editor.cur_palette[e].red) &&
+           pc98.gfx->regs[reg][1] == palette_level_shown(editor.cur_palette[e].green) &&
+           pc98.gfx->regs[reg][2] == palette_level_shown(editor.cur_palette[e].blue);
 }
 
 class MenuBarAtRow : public CoreTestWithParam<int> {};
@@ -244,7 +245,7 @@ TEST_P(StripFile, OnlyItsOwnStripIsDrawnOrRemoved) {
         bool fine = !c.meanwhile || c.meanwhile();
         restore_strip(639, 48, 0, 352, STRIP_FILE, editor.strip_image);
         bool drawn = pattern_differences() == 0;
-        remove_strip_file(STRIP_FILE);
+        con_remove_strip_file(STRIP_FILE);
         _exit(!fine ? 3 : drawn ? 0 : 1);
     };
     child_result r = run_child(spec);

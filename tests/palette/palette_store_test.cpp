@@ -64,7 +64,7 @@ class HexDigit : public CoreTest {};
 TEST_F(HexDigit, UpperCaseDigits) {
     EXPECT_STREQ(hex_digit[10], "A");
     EXPECT_STREQ(hex_digit[15], "F");
-    EXPECT_EQ(level_char(20), 'F');
+    EXPECT_EQ(palette_level_char(20), 'F');
 }
 
 class ApplyPalette : public CoreTest {};

@@ -27,12 +27,12 @@ protected:
         dir = make_temp_dir("append");
         path = dir + "/out.mml";
     }
-    // The text appended in pieces of at most piece bytes; close_script's answer.
+    // The text appended in pieces of at most piece bytes; script_close's answer.
     bool append(const std::string &text, size_t piece = 7) {
         static script_append a;  // large: not on the test's stack
         script_begin(&a, path.c_str());
         for (size_t at = 0; at < text.size(); at += piece) script_put(&a, text.data() + at, std::min(piece, text.size() - at));
-        return close_script(&a);
+        return script_close(&a);
     }
 };
 
@@ -121,7 +121,7 @@ TEST_F(Append, ATextCutShortIsTakenOutAgain) {
         setrlimit(RLIMIT_FSIZE, &r);
         _exit(append(std::string(3 * APPEND_BUF_SIZE, 'x')) ? 1 : 0);
     };
-    EXPECT_EQ(run_child(spec).status, 0) << "close_script told the failure";
+    EXPECT_EQ(run_child(spec).status, 0) << "script_close told the failure";
     EXPECT_EQ(read_file(path), before);
 }
 

@@ -33,7 +33,7 @@ const std::string SAMPLE_FIELD = "0007F0" + std::string(39, '0') + "00F";
 
 std::string field_text(const uint8_t levels[FIELD_ENTRIES][3]) {
     char f[PALETTE_FIELD_LEN];
-    field_encode(levels, f);
+    script_field_encode(levels, f);
     return std::string(f, sizeof f);
 }
 
@@ -48,9 +48,9 @@ TEST(ScriptSyntax, EveryLineKindIsWrittenExactlyAndReadsBack) {
     const std::string &field = SAMPLE_FIELD;
     ASSERT_EQ(field_text(levels), field);
     char rest6[REST_LINE_SIZE], rest1[REST_LINE_SIZE], rest0[REST_LINE_SIZE];
-    EXPECT_EQ(rest_line(6, rest6), strlen("p:r,r,r,r,r,r;\n"));
-    rest_line(1, rest1);
-    rest_line(-3, rest0);
+    EXPECT_EQ(script_rest_line(6, rest6), strlen("p:r,r,r,r,r,r;\n"));
+    script_rest_line(1, rest1);
+    script_rest_line(-3, rest0);
     const std::string comment80(90, 'x');
 
     const struct {
@@ -92,7 +92,7 @@ TEST(ScriptSyntax, EveryLineKindIsWrittenExactlyAndReadsBack) {
         size_t at = line.find(HEAD_FULL_PALETTE);
         ASSERT_NE(at, std::string::npos);
         uint8_t back[FIELD_ENTRIES][3];
-        ASSERT_TRUE(field_decode(line.c_str() + at + strlen(HEAD_FULL_PALETTE), back));
+        ASSERT_TRUE(script_field_decode(line.c_str() + at + strlen(HEAD_FULL_PALETTE), back));
         EXPECT_EQ(std::memcmp(back, levels, sizeof back), 0);
     }
 }
@@ -100,19 +100,19 @@ TEST(ScriptSyntax, EveryLineKindIsWrittenExactlyAndReadsBack) {
 TEST(ScriptSyntax, FieldDigits) {
     // Out of range levels are written as the nearest digit; decoding takes
     // either case and refuses anything else, leaving the levels alone.
-    EXPECT_EQ(level_digit(-1), '0');
-    EXPECT_EQ(level_digit(10), 'A');
-    EXPECT_EQ(level_digit(15), 'F');
-    EXPECT_EQ(level_digit(16), 'F');
-    EXPECT_EQ(level_digit(255), 'F');
+    EXPECT_EQ(script_level_digit(-1), '0');
+    EXPECT_EQ(script_level_digit(10), 'A');
+    EXPECT_EQ(script_level_digit(15), 'F');
+    EXPECT_EQ(script_level_digit(16), 'F');
+    EXPECT_EQ(script_level_digit(255), 'F');
     const struct { char c; int v; } digits[] = {{'0', 0}, {'9', 9}, {'A', 10}, {'f', 15}, {'G', -1},
                                                 {'g', -1}, {' ', -1}, {'\0', -1}, {'\xC6', -1}};
-    for (const auto &d : digits) EXPECT_EQ(hex_value(d.c), d.v) << d.c;
+    for (const auto &d : digits) EXPECT_EQ(script_hex_value(d.c), d.v) << d.c;
 
     uint8_t levels[FIELD_ENTRIES][3];
     std::string lower = SAMPLE_FIELD;
     lower[4] = 'f';
-    ASSERT_TRUE(field_decode(lower.c_str(), levels));
+    ASSERT_TRUE(script_field_decode(lower.c_str(), levels));
     EXPECT_EQ(levels[1][0], 15);
     EXPECT_EQ(levels[1][1], 7);
     EXPECT_EQ(levels[15][2], 15);
@@ -122,7 +122,7 @@ TEST(ScriptSyntax, FieldDigits) {
     for (size_t at : {size_t{0}, size_t{PALETTE_FIELD_LEN - 1}}) {
         std::string bad = SAMPLE_FIELD;
         bad[at] = 'x';
-        EXPECT_FALSE(field_decode(bad.c_str(), kept));
+        EXPECT_FALSE(script_field_decode(bad.c_str(), kept));
     }
     uint8_t nines[FIELD_ENTRIES][3];
     std::memset(nines, 9, sizeof nines);

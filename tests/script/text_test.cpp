@@ -20,7 +20,7 @@ void collect(void *user, const char *bytes, size_t n) { static_cast<collected *>
 
 std::string snapshot(const Palette &p, const char *comment) {
     collected c;
-    snapshot_text(p, comment, text_receiver{collect, &c});
+    script_snapshot_text(p, comment, text_receiver{collect, &c});
     return c.bytes;
 }
 
@@ -31,7 +31,7 @@ fade_spec fade_of(const Palette &from, const Palette &to, int steps, const char 
 
 std::string fade(const fade_spec &f) {
     collected c;
-    fade_text(f, text_receiver{collect, &c});
+    script_fade_text(f, text_receiver{collect, &c});
     return c.bytes;
 }
 
@@ -110,7 +110,8 @@ TEST(ScriptText, CommentAndPictureAsTheyAreEveryLfAsCrLf) {
 
     // A long fade of many channels: every LF has its CR.
     collected c;
-    fade_text(fade_of(Palette{}, with({{3, entry(15, 15, 15)}}), 999, "x", "p", 32767), text_receiver{collect, &c});
+    script_fade_text(fade_of(Palette{}, with({{3, entry(15, 15, 15)}}), 999, "x", "p", 32767),
+                     text_receiver{collect, &c});
     EXPECT_EQ(count_lines(c.bytes), 2 * 999 + 5);
     size_t lf = 0;
     for (size_t at = 0; (at = c.bytes.find('\n', at)) != std::string::npos; at++, lf++) ASSERT_EQ(c.bytes[at - 1], '\r') << at;
@@ -132,20 +133,20 @@ TEST(ScriptText, EachKindRunsBetweenItsTwoPalettes) {
     for (const auto &k : kinds) {
         SCOPED_TRACE(k.kind);
         Palette from, to;
-        ASSERT_TRUE(fade_palettes(k.kind, cur, org, &from, &to));
-        palette_field(from, a), palette_field(k.from, b);
+        ASSERT_TRUE(script_fade_palettes(k.kind, cur, org, &from, &to));
+        script_palette_field(from, a), script_palette_field(k.from, b);
         EXPECT_STREQ(a, b);
-        palette_field(to, a), palette_field(k.to, b);
+        script_palette_field(to, a), script_palette_field(k.to, b);
         EXPECT_STREQ(a, b);
     }
     // The answers past the kinds, Escape and Backspace at B or W.
     for (int kind : {5, 11, -1, -9999, -9997, -999, -997}) {
         SCOPED_TRACE(kind);
         Palette from = org, to = org;
-        EXPECT_FALSE(fade_palettes(kind, cur, org, &from, &to));
-        palette_field(from, a), palette_field(org, b);
+        EXPECT_FALSE(script_fade_palettes(kind, cur, org, &from, &to));
+        script_palette_field(from, a), script_palette_field(org, b);
         EXPECT_STREQ(a, b);
-        palette_field(to, a);
+        script_palette_field(to, a);
         EXPECT_STREQ(a, b);
     }
 }

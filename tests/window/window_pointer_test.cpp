@@ -58,7 +58,7 @@ TEST_F(WindowPointer, PositionsMapThroughTheScaleAndTheBars) {
 
 // The editor's map: its bar's layout and its keys.
 TEST_F(WindowPointer, ClicksAndTheWheelAreSelectionAndLevelKeys) {
-    editor_set_pointer_map();
+    app_set_pointer_map();
     const frontend_pointer_view bottom{true, 22, 2}, top{true, 0, 14}, prompt{false, 22, 2};
     const int HEADER = 22 * 16 + 7, READOUT = 23 * 16 + 8, THIRD = 24 * 16 + 8;
     const struct {
