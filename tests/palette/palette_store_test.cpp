@@ -52,10 +52,12 @@ void expect_reg(int r, int red, int green, int blue) {
 class SlotMap : public CoreTest {};
 
 TEST_F(SlotMap, IsItsOwnInverseWithBitsOneAndTwoSwapped) {
+    // The drawing colours of palette numbers 0 to 15, as the help screen
+    // blackens them: 2 and 4, 3 and 5, 10 and 12, 11 and 13 change places.
+    const int16_t drawing_colour[PALETTE_SIZE] = {0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15};
     for (int n = 0; n < PALETTE_SIZE; n++) {
-        EXPECT_EQ(slot_map[slot_map[n]], n);
-        int swapped = (n & 9) | ((n & 2) << 1) | ((n & 4) >> 1);
-        EXPECT_EQ(slot_map[n], swapped) << n;
+        EXPECT_EQ(slot_map[n], drawing_colour[n]) << n;
+        EXPECT_EQ(slot_map[slot_map[n]], n) << n;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "script/syntax.h"
+#include "script/text.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ std::string field_text(const uint8_t levels[FIELD_ENTRIES][3]) {
     script_field_encode(levels, f);
     return std::string(f, sizeof f);
 }
+
+void append_to(void *out, const char *bytes, size_t n) { static_cast<std::string *>(out)->append(bytes, n); }
 
 // The command letter and the head of a line's body, as a reader finds them.
 bool reads_as(const std::string &line, char letter, const char *head) {
@@ -84,7 +87,14 @@ TEST(ScriptSyntax, EveryLineKindIsWrittenExactlyAndReadsBack) {
             EXPECT_TRUE(reads_as(c.written, c.letter, c.head ? c.head : "")) << c.written;
         }
     }
-    EXPECT_EQ(sizeof FULL_PALETTE_HEAD - 1 + field.size() + 2, static_cast<size_t>(FULL_PALETTE_LINE_LEN));
+    // The length the .txt palette reader takes a full-palette line by: the
+    // snapshot writer's line before its CR LF, 64 bytes.
+    std::string snapshot;
+    script_snapshot_text(Palette{}, "", text_receiver{append_to, &snapshot});
+    ASSERT_GE(snapshot.size(), 2u);
+    EXPECT_EQ(snapshot.compare(snapshot.size() - 2, 2, "\r\n"), 0);
+    EXPECT_EQ(snapshot.size() - 2, static_cast<size_t>(FULL_PALETTE_LINE_LEN));
+    EXPECT_EQ(FULL_PALETTE_LINE_LEN, 64);
 
     // The palette lines give their levels back.
     for (const std::string &line : {cases[4].written, cases[12].written}) {
