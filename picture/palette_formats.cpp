@@ -12,41 +12,6 @@
 
 static_assert(ZQ_COLOURS == FIELD_ENTRIES && ZQ_LEVEL_MAX == FIELD_LEVEL_MAX);
 
-static const struct {
-    palette_format format;
-    const char *word;
-} FORMATS[] = {
-    {PALETTE_RGB, "rgb"}, {PALETTE_ZQ, "zq"}, {PALETTE_GPL, "gpl"},
-    {PALETTE_PAL, "pal"}, {PALETTE_HEX, "hex"}, {PALETTE_TXT, "txt"},
-};
-
-static char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-static bool same_word(const char *a, const char *b) {
-    for (; *a && *b; a++, b++)
-        if (lower(*a) != lower(*b)) return false;
-    return *a == *b;
-}
-
-palette_format palette_format_of_word(const char *word) {
-    for (const auto &f : FORMATS)
-        if (same_word(word, f.word)) return f.format;
-    return PALETTE_NONE;
-}
-
-palette_format palette_format_of_name(const char *name) {
-    const char *dot = std::strrchr(name, '.');
-    const char *slash = std::strrchr(name, '/');
-    if (!dot || (slash && dot < slash) || dot == name || dot[-1] == '/') return PALETTE_NONE;
-    return palette_format_of_word(dot + 1);
-}
-
-const char *palette_format_word(palette_format f) {
-    for (const auto &e : FORMATS)
-        if (e.format == f) return e.word;
-    return "none";
-}
-
 static bool fail(std::string *error, const char *fmt, long a = 0, long b = 0) {
     char line[200];
     std::snprintf(line, sizeof line, fmt, a, b);
@@ -219,31 +184,44 @@ static bool parse_txt(const uint8_t *data, size_t n, palette_read *out, std::str
     return true;
 }
 
+// The 48 bytes of a binary format's block, the whole of an RGB file and
+// bytes 3 to 50 of a picture.
+static bool parse_rgb(const uint8_t *data, size_t n, palette_read *out, std::string *error) {
+    if (n != static_cast<size_t>(ZQ_PALETTE_SIZE))
+        return fail(error, "an RGB palette file is 48 bytes long; this one has %ld", static_cast<long>(n));
+    uint8_t block[ZQ_COLOURS][3];
+    palette_block_read(palette_format_row_of(PALETTE_RGB), data, n, block);
+    out->maxval = ZQ_LEVEL_MAX;
+    out->values.assign(&block[0][0], &block[0][0] + ZQ_PALETTE_SIZE);
+    return true;
+}
+
+static bool parse_zq(const uint8_t *data, size_t n, palette_read *out, std::string *error) {
+    if (n < ZQ_PALETTE_OFFSET + ZQ_PALETTE_SIZE)
+        return fail(error, "the file ends at byte %ld, before the end of its palette block at byte 51",
+                    static_cast<long>(n));
+    uint8_t block[ZQ_COLOURS][3];
+    palette_block_read(palette_format_row_of(PALETTE_ZQ), data, n, block);
+    out->maxval = ZQ_LEVEL_MAX;
+    out->values.assign(&block[0][0], &block[0][0] + ZQ_PALETTE_SIZE);
+    return true;
+}
+
+void palette_block_read(const palette_format_row &row, const uint8_t *file, size_t n,
+                        uint8_t block[ZQ_COLOURS][3]) {
+    std::memset(block, 0, ZQ_PALETTE_SIZE);
+    const size_t from = static_cast<size_t>(row.block_offset);
+    if (row.block_offset < 0 || n <= from) return;
+    const size_t k = n - from < ZQ_PALETTE_SIZE ? n - from : ZQ_PALETTE_SIZE;
+    std::memcpy(block, file + from, k);
+}
+
 bool palette_parse(palette_format f, const uint8_t *data, size_t n, palette_read *out, std::string *error) {
     *out = palette_read();
-    bool ok = false;
-    switch (f) {
-    case PALETTE_RGB:
-        if (n != static_cast<size_t>(ZQ_PALETTE_SIZE))
-            return fail(error, "an RGB palette file is 48 bytes long; this one has %ld", static_cast<long>(n));
-        out->maxval = ZQ_LEVEL_MAX;
-        out->values.assign(data, data + ZQ_PALETTE_SIZE);
-        return true;
-    case PALETTE_ZQ:
-        if (n < ZQ_PALETTE_OFFSET + ZQ_PALETTE_SIZE)
-            return fail(error, "the file ends at byte %ld, before the end of its palette block at byte 51",
-                        static_cast<long>(n));
-        out->maxval = ZQ_LEVEL_MAX;
-        out->values.assign(data + ZQ_PALETTE_OFFSET, data + ZQ_PALETTE_OFFSET + ZQ_PALETTE_SIZE);
-        return true;
-    case PALETTE_GPL: ok = parse_gpl(data, n, out, error); break;
-    case PALETTE_PAL: ok = parse_pal(data, n, out, error); break;
-    case PALETTE_HEX: ok = parse_hex(data, n, out, error); break;
-    case PALETTE_TXT: ok = parse_txt(data, n, out, error); break;
-    case PALETTE_NONE: return fail(error, "no palette format");
-    }
-    if (ok && out->count() == 0) return fail(error, "it holds no colours");
-    return ok;
+    if (f == PALETTE_NONE) return fail(error, "no palette format");
+    if (!palette_format_row_of(f).parse(data, n, out, error)) return false;
+    if (out->count() == 0) return fail(error, "it holds no colours");
+    return true;
 }
 
 int palette_padded_count(const palette_read &p) {
@@ -278,58 +256,114 @@ void palette_levels(const palette_read &p, int count, uint8_t levels[ZQ_COLOURS]
     }
 }
 
-std::string palette_format_text(palette_format f, const uint8_t levels[ZQ_COLOURS][3], int count,
-                                const std::string &name) {
+static int shown(const uint8_t levels[ZQ_COLOURS][3], int k, int c) { return 17 * levels[k][c]; }
+
+static std::string write_rgb(const uint8_t levels[ZQ_COLOURS][3], int count, const std::string &) {
     std::string out;
+    for (int k = 0; k < ZQ_COLOURS; k++)
+        for (int c = 0; c < 3; c++) out.push_back(static_cast<char>(k < count ? levels[k][c] : 0));
+    return out;
+}
+
+static std::string write_gpl(const uint8_t levels[ZQ_COLOURS][3], int count, const std::string &name) {
+    std::string out = "GIMP Palette\nName: ";
+    for (char ch : name) out.push_back(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F ? '_' : ch);
+    out += "\nColumns: 16\n#\n";
     char line[80];
-    auto shown = [&](int k, int c) { return 17 * levels[k][c]; };
-    switch (f) {
-    case PALETTE_RGB:
-        for (int k = 0; k < ZQ_COLOURS; k++)
-            for (int c = 0; c < 3; c++) out.push_back(static_cast<char>(k < count ? levels[k][c] : 0));
-        break;
-    case PALETTE_GPL: {
-        out = "GIMP Palette\nName: ";
-        for (char ch : name) out.push_back(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F ? '_' : ch);
-        out += "\nColumns: 16\n#\n";
-        for (int k = 0; k < count; k++) {
-            std::snprintf(line, sizeof line, "%3d %3d %3d\tIndex %d\n", shown(k, 0), shown(k, 1), shown(k, 2), k);
-            out += line;
-        }
-        break;
-    }
-    case PALETTE_PAL:
-        std::snprintf(line, sizeof line, "JASC-PAL\r\n0100\r\n%d\r\n", count);
-        out = line;
-        for (int k = 0; k < count; k++) {
-            std::snprintf(line, sizeof line, "%d %d %d\r\n", shown(k, 0), shown(k, 1), shown(k, 2));
-            out += line;
-        }
-        break;
-    case PALETTE_HEX:
-        for (int k = 0; k < count; k++) {
-            std::snprintf(line, sizeof line, "%02x%02x%02x\n", shown(k, 0), shown(k, 1), shown(k, 2));
-            out += line;
-        }
-        break;
-    case PALETTE_TXT: {
-        uint8_t shown_levels[ZQ_COLOURS][3] = {};  // black past count
-        for (int k = 0; k < count && k < ZQ_COLOURS; k++) std::memcpy(shown_levels[k], levels[k], 3);
-        char field[PALETTE_FIELD_LEN];
-        field_encode(shown_levels, field);
-        out = FULL_PALETTE_HEAD + std::string(field, sizeof field) + ");\r\n";
-        break;
-    }
-    case PALETTE_ZQ:
-    case PALETTE_NONE:
-        break;
+    for (int k = 0; k < count; k++) {
+        std::snprintf(line, sizeof line, "%3d %3d %3d\tIndex %d\n", shown(levels, k, 0), shown(levels, k, 1),
+                      shown(levels, k, 2), k);
+        out += line;
     }
     return out;
+}
+
+static std::string write_pal(const uint8_t levels[ZQ_COLOURS][3], int count, const std::string &) {
+    char line[80];
+    std::snprintf(line, sizeof line, "JASC-PAL\r\n0100\r\n%d\r\n", count);
+    std::string out = line;
+    for (int k = 0; k < count; k++) {
+        std::snprintf(line, sizeof line, "%d %d %d\r\n", shown(levels, k, 0), shown(levels, k, 1), shown(levels, k, 2));
+        out += line;
+    }
+    return out;
+}
+
+static std::string write_hex(const uint8_t levels[ZQ_COLOURS][3], int count, const std::string &) {
+    std::string out;
+    char line[80];
+    for (int k = 0; k < count; k++) {
+        std::snprintf(line, sizeof line, "%02x%02x%02x\n", shown(levels, k, 0), shown(levels, k, 1), shown(levels, k, 2));
+        out += line;
+    }
+    return out;
+}
+
+static std::string write_txt(const uint8_t levels[ZQ_COLOURS][3], int count, const std::string &) {
+    uint8_t shown_levels[ZQ_COLOURS][3] = {};  // black past count
+    for (int k = 0; k < count && k < ZQ_COLOURS; k++) std::memcpy(shown_levels[k], levels[k], 3);
+    char field[PALETTE_FIELD_LEN];
+    field_encode(shown_levels, field);
+    return FULL_PALETTE_HEAD + std::string(field, sizeof field) + ");\r\n";
+}
+
+std::string palette_format_text(palette_format f, const uint8_t levels[ZQ_COLOURS][3], int count,
+                                const std::string &name) {
+    if (f == PALETTE_NONE || !palette_format_row_of(f).write) return std::string();
+    return palette_format_row_of(f).write(levels, count, name);
 }
 
 std::vector<uint8_t> palette_into_picture(const std::vector<uint8_t> &file, const uint8_t levels[ZQ_COLOURS][3]) {
     std::vector<uint8_t> out = file;
     if (out.size() < ZQ_PALETTE_OFFSET + ZQ_PALETTE_SIZE) out.resize(ZQ_PALETTE_OFFSET + ZQ_PALETTE_SIZE, 0);
-    std::memcpy(out.data() + ZQ_PALETTE_OFFSET, levels, ZQ_PALETTE_SIZE);
+    std::memcpy(out.data() + palette_format_row_of(PALETTE_ZQ).block_offset, levels, ZQ_PALETTE_SIZE);
     return out;
+}
+
+// ---- the table ----
+
+const palette_format_row PALETTE_FORMATS[] = {
+    {PALETTE_RGB, "rgb", parse_rgb, write_rgb, 0, true, PALETTE_FILE_MAX},
+    {PALETTE_ZQ, "zq", parse_zq, nullptr, static_cast<long>(ZQ_PALETTE_OFFSET), true, ZQ_MAX_FILE_SIZE},
+    {PALETTE_GPL, "gpl", parse_gpl, write_gpl, -1, false, PALETTE_FILE_MAX},
+    {PALETTE_PAL, "pal", parse_pal, write_pal, -1, false, PALETTE_FILE_MAX},
+    {PALETTE_HEX, "hex", parse_hex, write_hex, -1, false, PALETTE_FILE_MAX},
+    {PALETTE_TXT, "txt", parse_txt, write_txt, -1, true, PALETTE_FILE_MAX},
+};
+static_assert(sizeof PALETTE_FORMATS / sizeof PALETTE_FORMATS[0] == PALETTE_FORMAT_COUNT);
+
+const palette_format_row &palette_format_row_of(palette_format f) {
+    for (const auto &row : PALETTE_FORMATS)
+        if (row.format == f) return row;
+    return PALETTE_FORMATS[0];
+}
+
+static char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+static bool same_word(const char *a, const char *b) {
+    for (; *a && *b; a++, b++)
+        if (lower(*a) != lower(*b)) return false;
+    return *a == *b;
+}
+
+palette_format palette_format_of_word(const char *word) {
+    for (const auto &f : PALETTE_FORMATS)
+        if (same_word(word, f.word)) return f.format;
+    return PALETTE_NONE;
+}
+
+palette_format palette_format_of_name(const char *name) {
+    const char *dot = std::strrchr(name, '.');
+    const char *slash = std::strrchr(name, '/');
+    if (!dot || (slash && dot < slash) || dot == name || dot[-1] == '/') return PALETTE_NONE;
+    return palette_format_of_word(dot + 1);
+}
+
+const char *palette_format_word(palette_format f) { return f == PALETTE_NONE ? "none" : palette_format_row_of(f).word; }
+
+std::string palette_format_words() {
+    std::string s;
+    for (int i = 0; i < PALETTE_FORMAT_COUNT; i++)
+        s += std::string(i == 0 ? "" : i == PALETTE_FORMAT_COUNT - 1 ? " or " : ", ") + PALETTE_FORMATS[i].word;
+    return s;
 }

@@ -17,11 +17,41 @@ enum palette_format { PALETTE_RGB, PALETTE_ZQ, PALETTE_GPL, PALETTE_PAL, PALETTE
 constexpr size_t PALETTE_FILE_MAX = 1 << 20;  // no palette file is longer
 constexpr int PALETTE_ENTRIES_MAX = 65536;    // entries a list format may hold
 
+struct palette_read;
+
+// One palette file format. Adding a format is its row in PALETTE_FORMATS
+// (palette_formats.cpp), its reader and writer, and its texts.
+struct palette_format_row {
+    palette_format format;
+    const char *word;  // its --from and --to name and its files' ending
+    // Reads a whole file; false with one line in *error.
+    bool (*parse)(const uint8_t *data, size_t n, palette_read *out, std::string *error);
+    // The file holding count entries of levels (name is a .gpl's Name);
+    // null for a format written into an existing file (its block in place).
+    std::string (*write)(const uint8_t levels[ZQ_COLOURS][3], int count, const std::string &name);
+    long block_offset;  // a binary format's 48-byte palette block lies here in its file; -1 for text
+    bool sixteen;       // always 16 entries of levels: entries past those given are black
+    size_t file_max;    // no file of it is longer
+};
+
+// Every format, in the order the user is told them.
+extern const palette_format_row PALETTE_FORMATS[];
+constexpr int PALETTE_FORMAT_COUNT = PALETTE_NONE;
+
+const palette_format_row &palette_format_row_of(palette_format f);  // f is not PALETTE_NONE
 // By the name's ending (any case); PALETTE_NONE when it has none of them.
 palette_format palette_format_of_name(const char *name);
 // By a word: "rgb", "zq", "gpl", "pal", "hex", "txt" (any case).
 palette_format palette_format_of_word(const char *word);
 const char *palette_format_word(palette_format f);
+// The words as the user is told them: "rgb, zq, gpl, pal, hex or txt".
+std::string palette_format_words();
+
+// The palette block of a binary format's file from its first n bytes: entry
+// k's red, green and blue at block_offset + 3k, + 3k + 1, + 3k + 2, taken as
+// they are (a byte above 15 too); bytes the file lacks are 0.
+void palette_block_read(const palette_format_row &row, const uint8_t *file, size_t n,
+                        uint8_t block[ZQ_COLOURS][3]);
 
 // A palette as a file gave it: values of maxval 15 (levels; a byte above 15
 // is kept as read) or 255 (8-bit channels).
@@ -33,7 +63,8 @@ struct palette_read {
     int count() const { return static_cast<int>(values.size() / 3); }
 };
 
-// Parses a whole file of format f. False with one line in *error.
+// Parses a whole file of format f through its row; a file without a
+// colour is refused. False with one line in *error.
 bool palette_parse(palette_format f, const uint8_t *data, size_t n, palette_read *out, std::string *error);
 
 // The entries that make the palette when a longer list only pads it: 16
@@ -51,13 +82,13 @@ struct palette_loss {
 // counts as 15.
 void palette_levels(const palette_read &p, int count, uint8_t levels[ZQ_COLOURS][3], palette_loss *loss);
 
-// The file of format f (not PALETTE_ZQ) holding count entries of levels; the
-// 16-entry formats (.rgb, .txt) give black to entries past count. name is a
-// .gpl's Name.
+// The file of format f (one with a writer, so not PALETTE_ZQ) holding count
+// entries of levels; the 16-entry formats (.rgb, .txt) give black to entries
+// past count. name is a .gpl's Name.
 std::string palette_format_text(palette_format f, const uint8_t levels[ZQ_COLOURS][3], int count,
                                 const std::string &name);
 
-// A picture file's bytes with the palette block (offsets 3 to 50) replaced
+// A picture file's bytes with the palette block (the zq row's, offsets 3 to 50) replaced
 // by the 16 entries of levels and nothing else changed; a file shorter than
 // 51 bytes grows to 51 (missing bytes 0 to 2 become 0), as the editor's save
 // grows it.
