@@ -27,8 +27,8 @@
 #include "picture/file_io.h"
 #include "picture/palette_formats.h"
 #include "picture/picture_import.h"
+#include "picture/picture_formats.h"
 #include "picture/picture_name.h"
-#include "picture/picture_size.h"
 #include "picture/png_import.h"
 #include "platform/frontends/frontend_choice.h"
 #include "platform/process/platform.h"
@@ -305,15 +305,7 @@ static int convert_palette(const char *in, const char *out, const settings &s) {
 static picture_decoder decoder_of(const picture_format &f, std::string *why) {
     if (f.own) return f.own;
 #ifdef MV_PICTURE_CODECS_LINKED
-    static const struct {
-        const char *entry;
-        picture_decoder decode;
-    } LINKED[] = {{PICTURE_JPEG_ENTRY, zqconv_decode_jpeg_v1},
-                  {PICTURE_WEBP_ENTRY, zqconv_decode_webp_v1},
-                  {PICTURE_TIFF_ENTRY, zqconv_decode_tiff_v1},
-                  {PICTURE_GIF_ENTRY, zqconv_decode_gif_v1}};
-    for (const auto &l : LINKED)
-        if (std::strcmp(l.entry, f.entry) == 0) return l.decode;
+    if (picture_decoder linked = picture_codec_linked(f.entry)) return linked;
     *why = std::string(f.module) + " is not part of this program";
     return nullptr;
 #else
@@ -350,9 +342,9 @@ static int picture_to_zq(const char *in, const char *out, const settings &s) {
     bool imported;
     if (!format) {
         close(fd);
-        return refuse(in, std::string("not a picture zqconv reads (") + PICTURE_FORMATS_READ + ")");
-    } else if (std::strcmp(format->type, "PNG") == 0) {
-        imported = png_import_file(fd, size, opt, picture.get(), &result);
+        return refuse(in, "not a picture zqconv reads (" + picture_formats_read() + ")");
+    } else if (format->import_file) {
+        imported = format->import_file(fd, size, opt, picture.get(), &result);
         close(fd);
     } else {
         // The size its headers declare, checked before the decoder is
@@ -362,7 +354,7 @@ static int picture_to_zq(const char *in, const char *out, const settings &s) {
         const bool read = read_open_file(fd, size, PNG_FILE_MAX, &bytes, &error);
         close(fd);
         if (!read) return refuse(in, error);
-        if (picture_size(bytes.data(), bytes.size(), format->type, &dw, &dh) &&
+        if (format->size && format->size(bytes.data(), bytes.size(), &dw, &dh) &&
             !declared_size_allowed(dw, dh, opt, &result))
             return refuse(in, result.message);
         std::string unloaded;
