@@ -25,9 +25,15 @@ const char *const TYPES[] = {"JPG", "GIF", "WEBP", "TIF", "QOI", "BMP", "TGA"};
 
 picture_decoder decoder_of(const picture_format &f) { return f.own ? f.own : picture_codec_linked(f.entry); }
 
-void check_refusal(const png_import_result &r) {
-    FUZZ_CHECK(r.code != PNG_IMPORT_OK);
-    FUZZ_CHECK(std::strcmp(png_import_code_name(r.code), "unknown") != 0);
+// One line, and a reason this path gives: none of the PNG reader's own
+// (no signature, data after the last row, an index past the palette);
+// colours and transparency only on the exact path, a failed quantizing
+// only when quantizing.
+void check_refusal(const png_import_result &r, const png_import_options &opt) {
+    FUZZ_CHECK(r.code > PNG_IMPORT_OK && r.code <= PNG_IMPORT_LIMIT);
+    FUZZ_CHECK(r.code != PNG_IMPORT_NOT_PNG && r.code != PNG_IMPORT_EXTRA_DATA && r.code != PNG_IMPORT_BAD_INDEX);
+    if (r.code == PNG_IMPORT_TOO_MANY_COLOURS || r.code == PNG_IMPORT_TRANSPARENT) FUZZ_CHECK(!opt.quantize);
+    if (r.code == PNG_IMPORT_QUANTIZE_FAILED) FUZZ_CHECK(opt.quantize);
     FUZZ_CHECK(!r.message.empty());
     FUZZ_CHECK(r.message.find('\n') == std::string::npos);
 }
@@ -45,7 +51,7 @@ std::vector<uint8_t> import(const std::vector<uint8_t> &file, const picture_form
                             png_import_result *r) {
     auto pic = std::make_unique<zq_picture>();
     if (!picture_import(file.data(), file.size(), decoder_of(f), f, opt, pic.get(), r)) {
-        check_refusal(*r);
+        check_refusal(*r, opt);
         return {};
     }
     FUZZ_CHECK(r->code == PNG_IMPORT_OK && r->message.empty());
