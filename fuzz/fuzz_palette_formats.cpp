@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the palette file readers. The input's first byte chooses the
 // format (its value modulo the number of rows of PALETTE_FORMATS: rgb, zq,
-// gpl, pal, hex, txt), the rest is the file. A refusal is one line; a palette read has at least one entry, and
-// its first 16 taken as levels are 0 to 15 and come back the same through
-// every format's writer and reader; written into a picture, the palette
-// changes bytes 3 to 50 only.
+// gpl, pal, hex, txt), the rest is the file. A refusal is one line with a
+// reason of its format's; a palette read has at least one entry, and its
+// first 16 taken as levels are 0 to 15 and come back the same through every
+// format's writer and reader; written into a picture, the palette changes
+// bytes 3 to 50 only.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -20,10 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::vector<uint8_t> file(data + 1, data + size);
     palette_read p;
     std::string error;
-    if (!palette_parse(f, file.data(), file.size(), &p, &error)) {
+    palette_parse_code code = PALETTE_PARSE_OK;
+    if (!palette_parse(f, file.data(), file.size(), &p, &error, &code)) {
         FUZZ_CHECK(!error.empty() && error.find('\n') == std::string::npos);
+        // A reason of the format's own, or one every list format may give.
+        const std::string name = palette_parse_code_name(code);
+        FUZZ_CHECK(name.rfind(std::string(row.word) + "-", 0) == 0 ||
+                   (!row.sixteen && (code == PALETTE_PARSE_TOO_MANY || code == PALETTE_PARSE_NO_COLOURS)));
         return 0;
     }
+    FUZZ_CHECK(code == PALETTE_PARSE_OK);
     FUZZ_CHECK(p.count() >= 1 && p.count() <= PALETTE_ENTRIES_MAX);
     FUZZ_CHECK(p.values.size() == static_cast<size_t>(p.count()) * 3);
     FUZZ_CHECK(p.maxval == (row.sixteen ? 15 : 255));

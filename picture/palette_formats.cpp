@@ -12,10 +12,49 @@
 
 static_assert(ZQ_COLOURS == FIELD_ENTRIES && ZQ_LEVEL_MAX == FIELD_LEVEL_MAX);
 
-static bool fail(std::string *error, const char *fmt, long a = 0, long b = 0) {
-    char line[200];
-    std::snprintf(line, sizeof line, fmt, a, b);
-    *error = line;
+// Each refusal's short name and sentence, filled in with up to two numbers.
+static const struct {
+    palette_parse_code code;
+    const char *name;
+    const char *sentence;
+} REASONS[] = {
+    {PALETTE_PARSE_OK, "ok", ""},
+    {PALETTE_PARSE_TOO_MANY, "too-many-colours", "it holds more than %ld colours"},
+    {PALETTE_PARSE_GPL_HEAD, "gpl-head", "not a GIMP palette (its first line is not \"GIMP Palette\")"},
+    {PALETTE_PARSE_GPL_CHANNELS, "gpl-channels", "line %ld names channels other than RGB or RGBA"},
+    {PALETTE_PARSE_GPL_RGBA_COLOUR, "gpl-rgba-colour", "line %ld is not a colour (red, green, blue and alpha, 0 to 255, then a name)"},
+    {PALETTE_PARSE_GPL_COLOUR, "gpl-colour", "line %ld is not a colour (red, green and blue, 0 to 255, then a name)"},
+    {PALETTE_PARSE_PAL_RIFF, "pal-riff", "a RIFF palette, not a JASC-PAL text palette"},
+    {PALETTE_PARSE_PAL_HEAD, "pal-head", "not a JASC-PAL palette (its first line is not \"JASC-PAL\")"},
+    {PALETTE_PARSE_PAL_VERSION, "pal-version", "not a JASC-PAL palette of version 0100"},
+    {PALETTE_PARSE_PAL_NO_COUNT, "pal-no-count", "the JASC-PAL palette ends before its colour count"},
+    {PALETTE_PARSE_PAL_COUNT, "pal-count", "line 3 is not a colour count"},
+    {PALETTE_PARSE_PAL_CUT_SHORT, "pal-cut-short", "the palette ends after %ld of its %ld colours"},
+    {PALETTE_PARSE_PAL_COLOUR, "pal-colour", "line %ld is not a colour (red, green and blue, 0 to 255, and an optional alpha)"},
+    {PALETTE_PARSE_PAL_EXTRA_LINE, "pal-extra-line", "line %ld follows the last of its %ld colours"},
+    {PALETTE_PARSE_HEX_COLOUR, "hex-colour", "line %ld is not a colour RRGGBB (six hexadecimal digits)"},
+    {PALETTE_PARSE_TXT_LINE, "txt-line", "not one script full-palette line (G:FullPalette(, 48 hexadecimal digits, );)"},
+    {PALETTE_PARSE_RGB_LENGTH, "rgb-length", "an RGB palette file is 48 bytes long; this one has %ld"},
+    {PALETTE_PARSE_ZQ_CUT_SHORT, "zq-cut-short", "the file ends at byte %ld, before the end of its palette block at byte 51"},
+    {PALETTE_PARSE_NO_FORMAT, "no-format", "no palette format"},
+    {PALETTE_PARSE_NO_COLOURS, "no-colours", "it holds no colours"},
+};
+static_assert(sizeof REASONS / sizeof REASONS[0] == PALETTE_PARSE_CODES, "REASONS holds every code");
+
+const char *palette_parse_code_name(palette_parse_code code) {
+    for (const auto &r : REASONS)
+        if (r.code == code) return r.name;
+    return "unknown";
+}
+
+static bool fail(std::string *error, palette_parse_code *code, palette_parse_code why, long a = 0, long b = 0) {
+    for (const auto &r : REASONS)
+        if (r.code == why) {
+            char line[200];
+            std::snprintf(line, sizeof line, r.sentence, a, b);
+            if (error) *error = line;
+        }
+    if (code) *code = why;
     return false;
 }
 
@@ -71,18 +110,20 @@ static int read_numbers(const std::string &s, size_t *at, int want, unsigned out
 }
 
 // rgb[3] is the alpha when has_alpha: dropped, but counted when below 255.
-static bool add_entry(palette_read *out, const unsigned rgb[], bool has_alpha, std::string *error) {
-    if (out->count() >= PALETTE_ENTRIES_MAX) return fail(error, "it holds more than %ld colours", PALETTE_ENTRIES_MAX);
+static bool add_entry(palette_read *out, const unsigned rgb[], bool has_alpha, std::string *error,
+                      palette_parse_code *code) {
+    if (out->count() >= PALETTE_ENTRIES_MAX) return fail(error, code, PALETTE_PARSE_TOO_MANY, PALETTE_ENTRIES_MAX);
     for (int c = 0; c < 3; c++) out->values.push_back(static_cast<uint8_t>(rgb[c]));
     if (has_alpha && rgb[3] < 255) out->translucent++;
     return true;
 }
 
-static bool parse_gpl(const uint8_t *data, size_t n, palette_read *out, std::string *error) {
+static bool parse_gpl(const uint8_t *data, size_t n, palette_read *out, std::string *error,
+                        palette_parse_code *code) {
     text_lines t = lines_of(data, n);
     std::string line;
     if (!next_line(&t, &line) || line != "GIMP Palette")
-        return fail(error, "not a GIMP palette (its first line is not \"GIMP Palette\")");
+        return fail(error, code, PALETTE_PARSE_GPL_HEAD);
     int channels = 3;  // "Channels: RGBA" before the colours gives each an alpha
     while (next_line(&t, &line)) {
         if (blank(line) || line[0] == '#') continue;
@@ -95,58 +136,58 @@ static bool parse_gpl(const uint8_t *data, size_t n, palette_read *out, std::str
         if (out->count() == 0 && line.rfind("Channels:", 0) == 0) {
             size_t from = line.find_first_not_of(" \t", 9);
             std::string word = from == std::string::npos ? "" : line.substr(from, line.find_last_not_of(" \t") + 1 - from);
-            if (word != "RGB" && word != "RGBA") return fail(error, "line %ld names channels other than RGB or RGBA", t.number);
+            if (word != "RGB" && word != "RGBA") return fail(error, code, PALETTE_PARSE_GPL_CHANNELS, t.number);
             channels = word == "RGBA" ? 4 : 3;
             continue;
         }
         size_t at = 0;
         unsigned rgba[4];
         if (read_numbers(line, &at, channels, rgba) != channels || (at < line.size() && line[at] != ' ' && line[at] != '\t'))
-            return fail(error,
-                        channels == 4 ? "line %ld is not a colour (red, green, blue and alpha, 0 to 255, then a name)"
-                                      : "line %ld is not a colour (red, green and blue, 0 to 255, then a name)",
+            return fail(error, code, channels == 4 ? PALETTE_PARSE_GPL_RGBA_COLOUR : PALETTE_PARSE_GPL_COLOUR,
                         t.number);
-        if (!add_entry(out, rgba, channels == 4, error)) return false;
+        if (!add_entry(out, rgba, channels == 4, error, code)) return false;
     }
     return true;
 }
 
-static bool parse_pal(const uint8_t *data, size_t n, palette_read *out, std::string *error) {
+static bool parse_pal(const uint8_t *data, size_t n, palette_read *out, std::string *error,
+                        palette_parse_code *code) {
     if (n >= 4 && std::memcmp(data, "RIFF", 4) == 0)
-        return fail(error, "a RIFF palette, not a JASC-PAL text palette");
+        return fail(error, code, PALETTE_PARSE_PAL_RIFF);
     text_lines t = lines_of(data, n);
     std::string line;
-    if (!next_line(&t, &line) || line != "JASC-PAL") return fail(error, "not a JASC-PAL palette (its first line is not \"JASC-PAL\")");
-    if (!next_line(&t, &line) || line != "0100") return fail(error, "not a JASC-PAL palette of version 0100");
+    if (!next_line(&t, &line) || line != "JASC-PAL") return fail(error, code, PALETTE_PARSE_PAL_HEAD);
+    if (!next_line(&t, &line) || line != "0100") return fail(error, code, PALETTE_PARSE_PAL_VERSION);
     size_t at = 0;
     long count = 0;
-    if (!next_line(&t, &line)) return fail(error, "the JASC-PAL palette ends before its colour count");
+    if (!next_line(&t, &line)) return fail(error, code, PALETTE_PARSE_PAL_NO_COUNT);
     {
         size_t i = line.find_first_not_of(" \t");
         size_t j = i;
         while (j != std::string::npos && j < line.size() && line[j] >= '0' && line[j] <= '9' && j - i < 6)
             count = count * 10 + (line[j++] - '0');
         if (i == std::string::npos || j == i || !blank(line.substr(j)) || count > PALETTE_ENTRIES_MAX)
-            return fail(error, "line 3 is not a colour count");
+            return fail(error, code, PALETTE_PARSE_PAL_COUNT);
     }
     while (out->count() < count) {
         if (!next_line(&t, &line))
-            return fail(error, "the palette ends after %ld of its %ld colours", out->count(), count);
+            return fail(error, code, PALETTE_PARSE_PAL_CUT_SHORT, out->count(), count);
         at = 0;
         unsigned rgba[4];
         // Some editors write a fourth number, the alpha.
         const int got = read_numbers(line, &at, 4, rgba);
         if (got < 3 || !blank(line.substr(at)))
-            return fail(error, "line %ld is not a colour (red, green and blue, 0 to 255, and an optional alpha)",
+            return fail(error, code, PALETTE_PARSE_PAL_COLOUR,
                         t.number);
-        if (!add_entry(out, rgba, got == 4, error)) return false;
+        if (!add_entry(out, rgba, got == 4, error, code)) return false;
     }
     while (next_line(&t, &line))
-        if (!blank(line)) return fail(error, "line %ld follows the last of its %ld colours", t.number, count);
+        if (!blank(line)) return fail(error, code, PALETTE_PARSE_PAL_EXTRA_LINE, t.number, count);
     return true;
 }
 
-static bool parse_hex(const uint8_t *data, size_t n, palette_read *out, std::string *error) {
+static bool parse_hex(const uint8_t *data, size_t n, palette_read *out, std::string *error,
+                        palette_parse_code *code) {
     text_lines t = lines_of(data, n);
     std::string line;
     while (next_line(&t, &line)) {
@@ -160,14 +201,15 @@ static bool parse_hex(const uint8_t *data, size_t n, palette_read *out, std::str
             ok = hi >= 0 && lo >= 0;
             rgb[c] = static_cast<unsigned>(hi * 16 + lo);
         }
-        if (!ok) return fail(error, "line %ld is not a colour RRGGBB (six hexadecimal digits)", t.number);
-        if (!add_entry(out, rgb, false, error)) return false;
+        if (!ok) return fail(error, code, PALETTE_PARSE_HEX_COLOUR, t.number);
+        if (!add_entry(out, rgb, false, error, code)) return false;
     }
     return true;
 }
 
 // One full-palette line with blanks and line ends around it.
-static bool parse_txt(const uint8_t *data, size_t n, palette_read *out, std::string *error) {
+static bool parse_txt(const uint8_t *data, size_t n, palette_read *out, std::string *error,
+                        palette_parse_code *code) {
     const char *s = reinterpret_cast<const char *>(data);
     size_t from = 0, to = n;
     auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -178,7 +220,7 @@ static bool parse_txt(const uint8_t *data, size_t n, palette_read *out, std::str
     bool ok = to - from == FULL_PALETTE_LINE_LEN && std::memcmp(s + from, FULL_PALETTE_HEAD, head) == 0 &&
               std::memcmp(s + to - 2, FULL_PALETTE_TAIL, 2) == 0 && field_decode(s + from + head, levels);
     if (!ok)
-        return fail(error, "not one script full-palette line (G:FullPalette(, 48 hexadecimal digits, );)");
+        return fail(error, code, PALETTE_PARSE_TXT_LINE);
     out->maxval = ZQ_LEVEL_MAX;
     out->values.assign(&levels[0][0], &levels[0][0] + sizeof levels);
     return true;
@@ -186,9 +228,10 @@ static bool parse_txt(const uint8_t *data, size_t n, palette_read *out, std::str
 
 // The 48 bytes of a binary format's block, the whole of an RGB file and
 // bytes 3 to 50 of a picture.
-static bool parse_rgb(const uint8_t *data, size_t n, palette_read *out, std::string *error) {
+static bool parse_rgb(const uint8_t *data, size_t n, palette_read *out, std::string *error,
+                        palette_parse_code *code) {
     if (n != static_cast<size_t>(ZQ_PALETTE_SIZE))
-        return fail(error, "an RGB palette file is 48 bytes long; this one has %ld", static_cast<long>(n));
+        return fail(error, code, PALETTE_PARSE_RGB_LENGTH, static_cast<long>(n));
     uint8_t block[ZQ_COLOURS][3];
     palette_block_read(palette_format_row_of(PALETTE_RGB), data, n, block);
     out->maxval = ZQ_LEVEL_MAX;
@@ -196,9 +239,10 @@ static bool parse_rgb(const uint8_t *data, size_t n, palette_read *out, std::str
     return true;
 }
 
-static bool parse_zq(const uint8_t *data, size_t n, palette_read *out, std::string *error) {
+static bool parse_zq(const uint8_t *data, size_t n, palette_read *out, std::string *error,
+                        palette_parse_code *code) {
     if (n < ZQ_PALETTE_OFFSET + ZQ_PALETTE_SIZE)
-        return fail(error, "the file ends at byte %ld, before the end of its palette block at byte 51",
+        return fail(error, code, PALETTE_PARSE_ZQ_CUT_SHORT,
                     static_cast<long>(n));
     uint8_t block[ZQ_COLOURS][3];
     palette_block_read(palette_format_row_of(PALETTE_ZQ), data, n, block);
@@ -216,11 +260,13 @@ void palette_block_read(const palette_format_row &row, const uint8_t *file, size
     std::memcpy(block, file + from, k);
 }
 
-bool palette_parse(palette_format f, const uint8_t *data, size_t n, palette_read *out, std::string *error) {
+bool palette_parse(palette_format f, const uint8_t *data, size_t n, palette_read *out, std::string *error,
+                   palette_parse_code *code) {
     *out = palette_read();
-    if (f == PALETTE_NONE) return fail(error, "no palette format");
-    if (!palette_format_row_of(f).parse(data, n, out, error)) return false;
-    if (out->count() == 0) return fail(error, "it holds no colours");
+    if (code) *code = PALETTE_PARSE_OK;
+    if (f == PALETTE_NONE) return fail(error, code, PALETTE_PARSE_NO_FORMAT);
+    if (!palette_format_row_of(f).parse(data, n, out, error, code)) return false;
+    if (out->count() == 0) return fail(error, code, PALETTE_PARSE_NO_COLOURS);
     return true;
 }
 

@@ -19,13 +19,42 @@ constexpr int PALETTE_ENTRIES_MAX = 65536;    // entries a list format may hold
 
 struct palette_read;
 
+// Why a palette file is refused; each code has its short name and its
+// sentence (palette_formats.cpp).
+enum palette_parse_code {
+    PALETTE_PARSE_OK = 0,
+    PALETTE_PARSE_TOO_MANY,  // "too-many-colours"
+    PALETTE_PARSE_GPL_HEAD,  // "gpl-head"
+    PALETTE_PARSE_GPL_CHANNELS,  // "gpl-channels"
+    PALETTE_PARSE_GPL_RGBA_COLOUR,  // "gpl-rgba-colour"
+    PALETTE_PARSE_GPL_COLOUR,  // "gpl-colour"
+    PALETTE_PARSE_PAL_RIFF,  // "pal-riff"
+    PALETTE_PARSE_PAL_HEAD,  // "pal-head"
+    PALETTE_PARSE_PAL_VERSION,  // "pal-version"
+    PALETTE_PARSE_PAL_NO_COUNT,  // "pal-no-count"
+    PALETTE_PARSE_PAL_COUNT,  // "pal-count"
+    PALETTE_PARSE_PAL_CUT_SHORT,  // "pal-cut-short"
+    PALETTE_PARSE_PAL_COLOUR,  // "pal-colour"
+    PALETTE_PARSE_PAL_EXTRA_LINE,  // "pal-extra-line"
+    PALETTE_PARSE_HEX_COLOUR,  // "hex-colour"
+    PALETTE_PARSE_TXT_LINE,  // "txt-line"
+    PALETTE_PARSE_RGB_LENGTH,  // "rgb-length"
+    PALETTE_PARSE_ZQ_CUT_SHORT,  // "zq-cut-short"
+    PALETTE_PARSE_NO_FORMAT,  // "no-format"
+    PALETTE_PARSE_NO_COLOURS,  // "no-colours"
+    PALETTE_PARSE_CODES  // how many there are
+};
+// The code's short name ("pal-cut-short"), for tests and scripts.
+const char *palette_parse_code_name(palette_parse_code code);
+
+
 // One palette file format. Adding a format is its row in PALETTE_FORMATS
 // (palette_formats.cpp), its reader and writer, and its texts.
 struct palette_format_row {
     palette_format format;
     const char *word;  // its --from and --to name and its files' ending
-    // Reads a whole file; false with one line in *error.
-    bool (*parse)(const uint8_t *data, size_t n, palette_read *out, std::string *error);
+    // Reads a whole file; false with the code and its sentence (one line).
+    bool (*parse)(const uint8_t *data, size_t n, palette_read *out, std::string *error, palette_parse_code *code);
     // The file holding count entries of levels (name is a .gpl's Name);
     // null for a format written into an existing file (its block in place).
     std::string (*write)(const uint8_t levels[ZQ_COLOURS][3], int count, const std::string &name);
@@ -64,8 +93,10 @@ struct palette_read {
 };
 
 // Parses a whole file of format f through its row; a file without a
-// colour is refused. False with one line in *error.
-bool palette_parse(palette_format f, const uint8_t *data, size_t n, palette_read *out, std::string *error);
+// colour is refused. False with the code's sentence, one line, in *error and
+// the code in *code (either may be null).
+bool palette_parse(palette_format f, const uint8_t *data, size_t n, palette_read *out, std::string *error,
+                   palette_parse_code *code = nullptr);
 
 // The entries that make the palette when a longer list only pads it: 16
 // when it has at least 32 entries and all past the 16th are one colour (as
