@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: every format's decoder (JPEG, GIF, WebP, TIFF, QOI, BMP,
 // TGA), through the import in memory. The first byte chooses the format
-// (its value modulo 7, in the order of TYPES, the picture_size target's
-// too, so that the corpus keeps its meaning), the rest is the file; the
-// decoder is the format's row's (picture_formats.h).
+// (its value modulo the number of rows of PICTURE_FORMATS with a decoder,
+// in the table's order, as the picture_size target's), the rest is the
+// file; the decoder is the row's.
 // The import either refuses with a known code and one sentence, or gives a
 // picture of the size the file declares (within 640 x 400), levels and
 // pixels 0 to 15, quantized to at most the colours asked for when asked;
@@ -21,7 +21,15 @@
 
 namespace fuzz_picture_decode {
 
-const char *const TYPES[] = {"JPG", "GIF", "WEBP", "TIF", "QOI", "BMP", "TGA"};
+// The rows whose files go through a decoder (all but PNG's), in order.
+const picture_format &decoded_format(uint8_t pick) {
+    int count = 0;
+    for (int i = 0; i < PICTURE_FORMAT_COUNT; i++) count += !PICTURE_FORMATS[i].import_file;
+    int k = pick % count;
+    for (int i = 0; i < PICTURE_FORMAT_COUNT; i++)
+        if (!PICTURE_FORMATS[i].import_file && k-- == 0) return PICTURE_FORMATS[i];
+    return PICTURE_FORMATS[0];
+}
 
 picture_decoder decoder_of(const picture_format &f) { return f.own ? f.own : picture_codec_linked(f.entry); }
 
@@ -67,7 +75,7 @@ std::vector<uint8_t> import(const std::vector<uint8_t> &file, const picture_form
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     using namespace fuzz_picture_decode;
     if (size < 1) return 0;
-    const picture_format &f = *picture_format_of_type(TYPES[data[0] % (sizeof TYPES / sizeof TYPES[0])]);
+    const picture_format &f = decoded_format(data[0]);
     // The file in a buffer of its own exact size, so that a read past it shows.
     const std::vector<uint8_t> file(data + 1, data + size);
     png_import_options opt;
