@@ -2,8 +2,9 @@
 // Palette files the tools read and write: the 48-byte RGB file (levels),
 // a ZQ picture's palette block (levels, bytes 3 to 50), GIMP palettes
 // (.gpl), JASC-PAL text (.pal), one RRGGBB per line (.hex) and one script
-// full-palette line (.txt, green, red, blue digits per entry). Levels go out
-// as 17 v; an 8-bit channel comes in as its nearest level.
+// full-palette line (.txt, green, red, blue digits per entry), each one row
+// of PALETTE_FORMATS. Levels go out as 17 v; an 8-bit channel comes in as
+// its nearest level.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -23,30 +24,29 @@ struct palette_read;
 // sentence (palette_formats.cpp).
 enum palette_parse_code {
     PALETTE_PARSE_OK = 0,
-    PALETTE_PARSE_TOO_MANY,  // "too-many-colours"
-    PALETTE_PARSE_GPL_HEAD,  // "gpl-head"
-    PALETTE_PARSE_GPL_CHANNELS,  // "gpl-channels"
-    PALETTE_PARSE_GPL_RGBA_COLOUR,  // "gpl-rgba-colour"
-    PALETTE_PARSE_GPL_COLOUR,  // "gpl-colour"
-    PALETTE_PARSE_PAL_RIFF,  // "pal-riff"
-    PALETTE_PARSE_PAL_HEAD,  // "pal-head"
-    PALETTE_PARSE_PAL_VERSION,  // "pal-version"
-    PALETTE_PARSE_PAL_NO_COUNT,  // "pal-no-count"
-    PALETTE_PARSE_PAL_COUNT,  // "pal-count"
-    PALETTE_PARSE_PAL_CUT_SHORT,  // "pal-cut-short"
-    PALETTE_PARSE_PAL_COLOUR,  // "pal-colour"
-    PALETTE_PARSE_PAL_EXTRA_LINE,  // "pal-extra-line"
-    PALETTE_PARSE_HEX_COLOUR,  // "hex-colour"
-    PALETTE_PARSE_TXT_LINE,  // "txt-line"
-    PALETTE_PARSE_RGB_LENGTH,  // "rgb-length"
-    PALETTE_PARSE_ZQ_CUT_SHORT,  // "zq-cut-short"
-    PALETTE_PARSE_NO_FORMAT,  // "no-format"
-    PALETTE_PARSE_NO_COLOURS,  // "no-colours"
-    PALETTE_PARSE_CODES  // how many there are
+    PALETTE_PARSE_TOO_MANY,          // "too-many-colours"
+    PALETTE_PARSE_GPL_HEAD,          // "gpl-head"
+    PALETTE_PARSE_GPL_CHANNELS,      // "gpl-channels"
+    PALETTE_PARSE_GPL_RGBA_COLOUR,   // "gpl-rgba-colour"
+    PALETTE_PARSE_GPL_COLOUR,        // "gpl-colour"
+    PALETTE_PARSE_PAL_RIFF,          // "pal-riff"
+    PALETTE_PARSE_PAL_HEAD,          // "pal-head"
+    PALETTE_PARSE_PAL_VERSION,       // "pal-version"
+    PALETTE_PARSE_PAL_NO_COUNT,      // "pal-no-count"
+    PALETTE_PARSE_PAL_COUNT,         // "pal-count"
+    PALETTE_PARSE_PAL_CUT_SHORT,     // "pal-cut-short"
+    PALETTE_PARSE_PAL_COLOUR,        // "pal-colour"
+    PALETTE_PARSE_PAL_EXTRA_LINE,    // "pal-extra-line"
+    PALETTE_PARSE_HEX_COLOUR,        // "hex-colour"
+    PALETTE_PARSE_TXT_LINE,          // "txt-line"
+    PALETTE_PARSE_RGB_LENGTH,        // "rgb-length"
+    PALETTE_PARSE_ZQ_CUT_SHORT,      // "zq-cut-short"
+    PALETTE_PARSE_NO_FORMAT,         // "no-format"
+    PALETTE_PARSE_NO_COLOURS,        // "no-colours"
+    PALETTE_PARSE_CODES              // how many there are
 };
 // The code's short name ("pal-cut-short"), for tests and scripts.
 const char *palette_parse_code_name(palette_parse_code code);
-
 
 // One palette file format. Adding a format is its row in PALETTE_FORMATS
 // (palette_formats.cpp), its reader and writer, and its texts.
@@ -119,8 +119,8 @@ void palette_levels(const palette_read &p, int count, uint8_t levels[ZQ_COLOURS]
 std::string palette_format_text(palette_format f, const uint8_t levels[ZQ_COLOURS][3], int count,
                                 const std::string &name);
 
-// A picture file's bytes with the palette block (the zq row's, offsets 3 to 50) replaced
-// by the 16 entries of levels and nothing else changed; a file shorter than
-// 51 bytes grows to 51 (missing bytes 0 to 2 become 0), as the editor's save
-// grows it.
+// A picture file's bytes with the palette block (the zq row's, offsets 3 to
+// 50) replaced by the 16 entries of levels and nothing else changed; a file
+// shorter than 51 bytes grows to 51 (missing bytes 0 to 2 become 0), as the
+// editor's save grows it.
 std::vector<uint8_t> palette_into_picture(const std::vector<uint8_t> &file, const uint8_t levels[ZQ_COLOURS][3]);
