@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Picture files (the palette block at offset 3, written back in place by
-// the S command) and 48-byte RGB palette files, both in binary mode. A file
-// that ends before its palette block does gives level 0 for what is missing.
+// the S command) and 48-byte RGB palette files, both in binary mode, each
+// through its row of the palette formats' table. A file that ends before
+// its palette block does gives level 0 for what is missing.
 #include "app/palette_files.h"
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "console/console.h"
 #include "console/menu_bar.h"
 #include "palette/editor_state.h"
+#include "picture/palette_formats.h"
 #include "picture/zq_format.h"
 #include "platform/dos/conio.h"
 #include "platform/dos/dos.h"
@@ -30,16 +32,22 @@ static const char MSG_WRITE_FAILED[] =
     "\x82\xdc\x82\xb9\x82\xf1(;_;)";
 
 static const char DISPLAYER[] = "zq.exe";
-constexpr int PICTURE_HEAD = ZQ_BODY_OFFSET;  // signature and palette block
 static_assert(ZQ_PALETTE_SIZE == 3 * PALETTE_SIZE && ZQ_COLOURS == PALETTE_SIZE);
 
-// Entry k's red, green and blue from block[3k .. 3k + 2].
-static void take_palette(const unsigned char *block) {
+// The palette block of the file open on f, of the format of row, into
+// editor.cur_palette and the display.
+static void take_palette(dos_file *f, const palette_format_row &row) {
+    unsigned char head[ZQ_PALETTE_OFFSET + ZQ_PALETTE_SIZE] = {};
+    const size_t want = static_cast<size_t>(row.block_offset) + ZQ_PALETTE_SIZE;
+    const size_t got = dos_fread(head, 1, want < sizeof head ? want : sizeof head, f);
+    uint8_t block[ZQ_COLOURS][3];
+    palette_block_read(row, head, got, block);
     for (int k = 0; k < PALETTE_SIZE; k++) {
-        editor.cur_palette[k].red = block[3 * k];
-        editor.cur_palette[k].green = block[3 * k + 1];
-        editor.cur_palette[k].blue = block[3 * k + 2];
+        editor.cur_palette[k].red = block[k][0];
+        editor.cur_palette[k].green = block[k][1];
+        editor.cur_palette[k].blue = block[k][2];
     }
+    apply_palette();
 }
 
 int load_zq_palette(char *name) {
@@ -60,10 +68,7 @@ int load_zq_palette(char *name) {
 
     dos_file *f = dos_fopen(name, "rb");
     if (!f) return -1;
-    unsigned char head[PICTURE_HEAD] = {};
-    dos_fread(head, 1, sizeof head, f);
-    take_palette(head + ZQ_PALETTE_OFFSET);
-    apply_palette();
+    take_palette(f, palette_format_row_of(PALETTE_ZQ));
     dos_fclose(f);
     return 0;
 }
@@ -71,10 +76,7 @@ int load_zq_palette(char *name) {
 int load_rgb_palette(const char *name) {
     dos_file *f = dos_fopen(name, "rb");
     if (!f) return -1;
-    unsigned char block[ZQ_PALETTE_SIZE] = {};
-    dos_fread(block, 1, sizeof block, f);
-    take_palette(block);
-    apply_palette();
+    take_palette(f, palette_format_row_of(PALETTE_RGB));
     dos_fclose(f);
     return 0;
 }
@@ -86,13 +88,13 @@ void save_zq_palette(void) {
     if (!f) {
         con_printf("%s", tr(MSG_OPEN_FAILED));
     } else {
-        unsigned char block[ZQ_PALETTE_SIZE];
+        uint8_t block[ZQ_COLOURS][3];
         for (int k = 0; k < PALETTE_SIZE; k++) {
-            block[3 * k] = static_cast<unsigned char>(editor.cur_palette[k].red);
-            block[3 * k + 1] = static_cast<unsigned char>(editor.cur_palette[k].green);
-            block[3 * k + 2] = static_cast<unsigned char>(editor.cur_palette[k].blue);
+            block[k][0] = static_cast<uint8_t>(editor.cur_palette[k].red);
+            block[k][1] = static_cast<uint8_t>(editor.cur_palette[k].green);
+            block[k][2] = static_cast<uint8_t>(editor.cur_palette[k].blue);
         }
-        bool ok = dos_fseek(f, ZQ_PALETTE_OFFSET, SEEK_SET) == 0 &&
+        bool ok = dos_fseek(f, palette_format_row_of(PALETTE_ZQ).block_offset, SEEK_SET) == 0 &&
                   dos_fwrite(block, 1, sizeof block, f) == sizeof block;
         // The close also reports a write that failed while it was buffered.
         ok = dos_fclose(f) == 0 && ok;

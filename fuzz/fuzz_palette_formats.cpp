@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the palette file readers. The input's first byte chooses the
-// format (its value modulo 6: rgb, zq, gpl, pal, hex, txt), the rest is the
-// file. A refusal is one line; a palette read has at least one entry, and
-// its first 16 taken as levels are 0 to 15 and come back the same through
-// every format's writer and reader; written into a picture, the palette
-// changes bytes 3 to 50 only.
+// format (its value modulo the number of rows of PALETTE_FORMATS: rgb, zq,
+// gpl, pal, hex, txt), the rest is the file. A refusal is one line with a
+// reason of its format's; a palette read has at least one entry, and its
+// first 16 taken as levels are 0 to 15 and come back the same through every
+// format's writer and reader; written into a picture, the palette changes
+// bytes 3 to 50 only.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -13,27 +14,27 @@
 #include "fuzz/fuzz_check.h"
 #include "picture/palette_formats.h"
 
-namespace fuzz_palette_formats {
-
-const palette_format ORDER[] = {PALETTE_RGB, PALETTE_ZQ, PALETTE_GPL, PALETTE_PAL, PALETTE_HEX, PALETTE_TXT};
-
-}  // namespace fuzz_palette_formats
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    using namespace fuzz_palette_formats;
     if (size == 0) return 0;
-    const palette_format f = ORDER[data[0] % 6];
+    const palette_format_row &row = PALETTE_FORMATS[data[0] % PALETTE_FORMAT_COUNT];
+    const palette_format f = row.format;
     const std::vector<uint8_t> file(data + 1, data + size);
     palette_read p;
     std::string error;
-    if (!palette_parse(f, file.data(), file.size(), &p, &error)) {
+    palette_parse_code code = PALETTE_PARSE_OK;
+    if (!palette_parse(f, file.data(), file.size(), &p, &error, &code)) {
         FUZZ_CHECK(!error.empty() && error.find('\n') == std::string::npos);
+        // A reason of the format's own, or one every list format may give.
+        const std::string name = palette_parse_code_name(code);
+        FUZZ_CHECK(name.rfind(std::string(row.word) + "-", 0) == 0 ||
+                   (!row.sixteen && (code == PALETTE_PARSE_TOO_MANY || code == PALETTE_PARSE_NO_COLOURS)));
         return 0;
     }
+    FUZZ_CHECK(code == PALETTE_PARSE_OK);
     FUZZ_CHECK(p.count() >= 1 && p.count() <= PALETTE_ENTRIES_MAX);
     FUZZ_CHECK(p.values.size() == static_cast<size_t>(p.count()) * 3);
-    FUZZ_CHECK(p.maxval == (f == PALETTE_RGB || f == PALETTE_ZQ || f == PALETTE_TXT ? 15 : 255));
-    if (f == PALETTE_RGB || f == PALETTE_ZQ || f == PALETTE_TXT) FUZZ_CHECK(p.count() == ZQ_COLOURS);
+    FUZZ_CHECK(p.maxval == (row.sixteen ? 15 : 255));
+    if (row.sixteen) FUZZ_CHECK(p.count() == ZQ_COLOURS);
 
     const int count = p.count() < ZQ_COLOURS ? p.count() : ZQ_COLOURS;
     uint8_t levels[ZQ_COLOURS][3];
@@ -44,19 +45,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (int c = 0; c < 3; c++) FUZZ_CHECK(levels[k][c] <= ZQ_LEVEL_MAX && (k < count || levels[k][c] == 0));
 
     // Every writer's file reads back as the same levels.
-    for (palette_format to : ORDER) {
-        if (to == PALETTE_ZQ) continue;
-        std::string text = palette_format_text(to, levels, count, p.name);
+    for (int i = 0; i < PALETTE_FORMAT_COUNT; i++) {
+        const palette_format_row &to = PALETTE_FORMATS[i];
+        if (!to.write) continue;
+        std::string text = to.write(levels, count, p.name);
         palette_read back;
-        FUZZ_CHECK(palette_parse(to, reinterpret_cast<const uint8_t *>(text.data()), text.size(), &back, &error));
-        const int want = to == PALETTE_RGB || to == PALETTE_TXT ? ZQ_COLOURS : count;
+        FUZZ_CHECK(palette_parse(to.format, reinterpret_cast<const uint8_t *>(text.data()), text.size(), &back, &error));
+        const int want = to.sixteen ? ZQ_COLOURS : count;
         FUZZ_CHECK(back.count() == want);
         uint8_t again[ZQ_COLOURS][3];
         palette_loss none;
         palette_levels(back, count, again, &none);
         FUZZ_CHECK(none.moved == 0);
         FUZZ_CHECK(std::memcmp(again, levels, sizeof levels) == 0);
-        if (to == PALETTE_GPL) FUZZ_CHECK(back.name.find_first_of("\r\n") == std::string::npos);
+        if (to.format == PALETTE_GPL) FUZZ_CHECK(back.name.find_first_of("\r\n") == std::string::npos);
+    }
+
+    // A binary format's block read back from its parse's input.
+    if (row.block_offset >= 0) {
+        uint8_t block[ZQ_COLOURS][3];
+        palette_block_read(row, file.data(), file.size(), block);
+        FUZZ_CHECK(std::memcmp(block, p.values.data(), sizeof block) == 0);
     }
 
     // Into a picture: the input's own bytes stand for the picture.

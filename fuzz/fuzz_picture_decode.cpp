@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: every format's decoder (JPEG, GIF, WebP, TIFF, QOI, BMP,
 // TGA), through the import in memory. The first byte chooses the format
-// (its value modulo 7, as the picture_size target's), the rest is the file.
+// (its value modulo the number of rows of PICTURE_FORMATS with a decoder,
+// in the table's order, as the picture_size target's), the rest is the
+// file; the decoder is the row's.
 // The import either refuses with a known code and one sentence, or gives a
 // picture of the size the file declares (within 640 x 400), levels and
 // pixels 0 to 15, quantized to at most the colours asked for when asked;
@@ -16,28 +18,30 @@
 
 #include "fuzz/fuzz_check.h"
 #include "picture/picture_import.h"
-#include "picture/picture_size.h"
 
 namespace fuzz_picture_decode {
 
-struct format {
-    const char *type;
-    picture_decoder decode;
-};
-const format FORMATS[] = {{"JPG", zqconv_decode_jpeg_v1}, {"GIF", zqconv_decode_gif_v1},
-                          {"WEBP", zqconv_decode_webp_v1}, {"TIF", zqconv_decode_tiff_v1},
-                          {"QOI", picture_decode_qoi},     {"BMP", picture_decode_bmp},
-                          {"TGA", picture_decode_tga}};
-
-const picture_format &format_of(const char *type) {
+// The rows whose files go through a decoder (all but PNG's), in order.
+const picture_format &decoded_format(uint8_t pick) {
+    int count = 0;
+    for (int i = 0; i < PICTURE_FORMAT_COUNT; i++) count += !PICTURE_FORMATS[i].import_file;
+    int k = pick % count;
     for (int i = 0; i < PICTURE_FORMAT_COUNT; i++)
-        if (std::strcmp(PICTURE_FORMATS[i].type, type) == 0) return PICTURE_FORMATS[i];
+        if (!PICTURE_FORMATS[i].import_file && k-- == 0) return PICTURE_FORMATS[i];
     return PICTURE_FORMATS[0];
 }
 
-void check_refusal(const png_import_result &r) {
-    FUZZ_CHECK(r.code != PNG_IMPORT_OK);
-    FUZZ_CHECK(std::strcmp(png_import_code_name(r.code), "unknown") != 0);
+picture_decoder decoder_of(const picture_format &f) { return f.own ? f.own : picture_codec_linked(f.entry); }
+
+// One line, and a reason this path gives: none of the PNG reader's own
+// (no signature, data after the last row, an index past the palette);
+// colours and transparency only on the exact path, a failed quantizing
+// only when quantizing.
+void check_refusal(const png_import_result &r, const png_import_options &opt) {
+    FUZZ_CHECK(r.code > PNG_IMPORT_OK && r.code <= PNG_IMPORT_LIMIT);
+    FUZZ_CHECK(r.code != PNG_IMPORT_NOT_PNG && r.code != PNG_IMPORT_EXTRA_DATA && r.code != PNG_IMPORT_BAD_INDEX);
+    if (r.code == PNG_IMPORT_TOO_MANY_COLOURS || r.code == PNG_IMPORT_TRANSPARENT) FUZZ_CHECK(!opt.quantize);
+    if (r.code == PNG_IMPORT_QUANTIZE_FAILED) FUZZ_CHECK(opt.quantize);
     FUZZ_CHECK(!r.message.empty());
     FUZZ_CHECK(r.message.find('\n') == std::string::npos);
 }
@@ -51,11 +55,11 @@ void check_picture(const zq_picture &pic) {
 }
 
 // Imports file under opt: the picture's ZQ bytes, or empty for a refusal.
-std::vector<uint8_t> import(const std::vector<uint8_t> &file, const format &f, const png_import_options &opt,
+std::vector<uint8_t> import(const std::vector<uint8_t> &file, const picture_format &f, const png_import_options &opt,
                             png_import_result *r) {
     auto pic = std::make_unique<zq_picture>();
-    if (!picture_import(file.data(), file.size(), f.decode, format_of(f.type), opt, pic.get(), r)) {
-        check_refusal(*r);
+    if (!picture_import(file.data(), file.size(), decoder_of(f), f, opt, pic.get(), r)) {
+        check_refusal(*r, opt);
         return {};
     }
     FUZZ_CHECK(r->code == PNG_IMPORT_OK && r->message.empty());
@@ -71,7 +75,7 @@ std::vector<uint8_t> import(const std::vector<uint8_t> &file, const format &f, c
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     using namespace fuzz_picture_decode;
     if (size < 1) return 0;
-    const format &f = FORMATS[data[0] % (sizeof FORMATS / sizeof FORMATS[0])];
+    const picture_format &f = decoded_format(data[0]);
     // The file in a buffer of its own exact size, so that a read past it shows.
     const std::vector<uint8_t> file(data + 1, data + size);
     png_import_options opt;
@@ -88,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     png_import_result r;
     uint32_t dw = 0, dh = 0;
-    if (picture_size(file.data(), file.size(), f.type, &dw, &dh) && static_cast<uint64_t>(dw) * dh > (1u << 20) &&
+    if (f.size(file.data(), file.size(), &dw, &dh) && static_cast<uint64_t>(dw) * dh > (1u << 20) &&
         (dw > ZQ_MAX_W || dh > ZQ_MAX_H))
         opt.fit = false;
     const std::vector<uint8_t> whole = import(file, f, opt, &r);

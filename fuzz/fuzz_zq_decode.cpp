@@ -24,11 +24,22 @@ gfx_block plane;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     using namespace fuzz_zq_decode;
     std::string error;
-    if (!zq_decode(data, size, &pic, &error)) {
+    zq_decode_code code = ZQ_DECODE_EXTRA_BYTES;
+    if (!zq_decode(data, size, &pic, &error, &code)) {
         FUZZ_CHECK(!error.empty());
         FUZZ_CHECK(error.find('\n') == std::string::npos);
+        // The reason is the one the file's first fault gives.
+        zq_decode_code want = ZQ_DECODE_EXTRA_BYTES;
+        const unsigned w = size >= ZQ_PIXELS_OFFSET ? data[51] | data[52] << 8 : 0;
+        const unsigned h = size >= ZQ_PIXELS_OFFSET ? data[53] | data[54] << 8 : 0;
+        if (size < 3 || std::memcmp(data, ZQ_SIGNATURE, 3) != 0) want = ZQ_DECODE_NO_SIGNATURE;
+        else if (size < ZQ_PIXELS_OFFSET) want = ZQ_DECODE_NO_SIZE;
+        else if (w < 1 || w > ZQ_MAX_W || h < 1 || h > ZQ_MAX_H) want = ZQ_DECODE_BAD_SIZE;
+        else if (size < zq_file_size(static_cast<int>(w), static_cast<int>(h))) want = ZQ_DECODE_CUT_SHORT;
+        FUZZ_CHECK(code == want);
         return 0;
     }
+    FUZZ_CHECK(code == ZQ_DECODE_OK);
     FUZZ_CHECK(pic.width >= 1 && pic.width <= ZQ_MAX_W);
     FUZZ_CHECK(pic.height >= 1 && pic.height <= ZQ_MAX_H);
     FUZZ_CHECK(size == zq_file_size(pic.width, pic.height));

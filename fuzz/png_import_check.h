@@ -56,11 +56,21 @@ inline std::string png_import_input(const uint8_t *data, size_t n) {
     return std::string(reinterpret_cast<const char *>(data), n);
 }
 
-inline void png_import_check_refusal(const png_import_result &r) {
-    FUZZ_CHECK(r.code != PNG_IMPORT_OK);
-    FUZZ_CHECK(std::strcmp(png_import_code_name(r.code), "unknown") != 0);
+// A refusal of png[0..n) under opt: one line, and a reason that holds of
+// the input: no signature exactly when the code says so, too large only for
+// a header that asks for more than 640 x 400, colours and transparency only
+// on the exact path, a failed quantizing only when quantizing.
+inline void png_import_check_refusal(const png_import_result &r, const uint8_t *png, size_t n,
+                                     const png_import_options &opt) {
+    FUZZ_CHECK(r.code > PNG_IMPORT_OK && r.code <= PNG_IMPORT_LIMIT);
     FUZZ_CHECK(!r.message.empty());
     FUZZ_CHECK(r.message.find('\n') == std::string::npos);
+    const bool signed_png = n >= 8 && std::memcmp(png, "\x89PNG\r\n\x1a\n", 8) == 0;
+    FUZZ_CHECK((r.code == PNG_IMPORT_NOT_PNG) == !signed_png);
+    if (r.code == PNG_IMPORT_TOO_LARGE)
+        FUZZ_CHECK(n >= 24 && (png_import_be32(png + 16) > ZQ_MAX_W || png_import_be32(png + 20) > ZQ_MAX_H));
+    if (r.code == PNG_IMPORT_TOO_MANY_COLOURS || r.code == PNG_IMPORT_TRANSPARENT) FUZZ_CHECK(!opt.quantize);
+    if (r.code == PNG_IMPORT_QUANTIZE_FAILED) FUZZ_CHECK(opt.quantize);
 }
 
 inline void png_import_check_picture(const zq_picture &pic, const uint8_t *png, size_t n) {
@@ -79,7 +89,7 @@ inline void png_import_check(const uint8_t *png, size_t n) {
     png_import_options exact;
     png_import_result r;
     if (!png_import(png, n, exact, &pic, &r)) {
-        png_import_check_refusal(r);
+        png_import_check_refusal(r, png, n, exact);
         if ((r.code != PNG_IMPORT_TOO_MANY_COLOURS && r.code != PNG_IMPORT_TRANSPARENT) ||
             r.source_width * r.source_height > 64 * 64)
             return;
@@ -89,8 +99,7 @@ inline void png_import_check(const uint8_t *png, size_t n) {
         q.dither = (n & 16) != 0;
         q.speed = 8;
         if (!png_import(png, n, q, &pic, &r)) {
-            png_import_check_refusal(r);
-            FUZZ_CHECK(r.code != PNG_IMPORT_TOO_MANY_COLOURS && r.code != PNG_IMPORT_TRANSPARENT);
+            png_import_check_refusal(r, png, n, q);
             return;
         }
         png_import_check_picture(pic, png, n);

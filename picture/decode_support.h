@@ -10,8 +10,8 @@
 #include "picture/picture_decode.h"
 
 // The first failure stands; later ones (the cleanup's) are not told.
-inline void decode_fail(picture_decode_call *c, int code, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
-inline void decode_fail(picture_decode_call *c, int code, const char *fmt, ...) {
+inline void decode_fail(picture_decode_call *c, enum picture_decode_code code, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+inline void decode_fail(picture_decode_call *c, enum picture_decode_code code, const char *fmt, ...) {
     if (c->code != PICTURE_DECODE_OK) return;
     c->code = code;
     va_list ap;

@@ -53,7 +53,7 @@ struct picture_decode_call {
     const uint8_t *data;  // the whole file
     size_t size;
     const struct picture_sink *sink;
-    int code;             // out: a picture_decode_code
+    enum picture_decode_code code;  // out
     char message[200];    // out: when not OK, what is wrong, in a few words (no line end)
 };
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The formats zqconv reads, and the sink that takes a decoder's rows (see
-// picture_import.h). The sink checks what the decoder hands it: the size
-// first (a picture that neither fits nor may be fitted is refused before a
+// The sink that takes a decoder's rows (see picture_import.h). It checks
+// what the decoder hands it: the size first (a picture that neither fits nor may be fitted is refused before a
 // row is decoded), rows inside the size it announced, each row once, every
 // row before the end.
 #include "picture/picture_import.h"
@@ -12,50 +11,6 @@
 #include <vector>
 
 #include "picture/fit.h"
-
-const picture_format PICTURE_FORMATS[] = {
-    {"PNG", "PNG", nullptr, nullptr, nullptr},
-    {"JPG", "JPEG", "zqconv-jpeg.so", PICTURE_JPEG_ENTRY, nullptr},
-    {"WEBP", "WebP", "zqconv-webp.so", PICTURE_WEBP_ENTRY, nullptr},
-    {"GIF", "GIF", "zqconv-gif.so", PICTURE_GIF_ENTRY, nullptr},
-    {"BMP", "BMP", nullptr, nullptr, picture_decode_bmp},
-    {"TIF", "TIFF", "zqconv-tiff.so", PICTURE_TIFF_ENTRY, nullptr},
-    {"TGA", "TGA", nullptr, nullptr, picture_decode_tga},
-    {"QOI", "QOI", nullptr, nullptr, picture_decode_qoi},
-};
-const int PICTURE_FORMAT_COUNT = sizeof PICTURE_FORMATS / sizeof PICTURE_FORMATS[0];
-const char PICTURE_FORMATS_READ[] = "PNG, JPEG, WebP, GIF, BMP, TIFF, TGA or QOI";
-
-static const picture_format *format_named(const char *type) {
-    for (const picture_format &f : PICTURE_FORMATS)
-        if (std::strcmp(f.type, type) == 0) return &f;
-    return nullptr;
-}
-
-bool name_ends_with(const char *s, const char *tail) {
-    const size_t n = std::strlen(s), k = std::strlen(tail);
-    if (n <= k) return false;
-    for (size_t i = 0; i < k; i++) {
-        char c = s[n - k + i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != tail[i]) return false;
-    }
-    return true;
-}
-
-const picture_format *picture_format_of(const uint8_t *h, size_t n, const char *name) {
-    auto starts = [&](const char *sig, size_t k) { return n >= k && std::memcmp(h, sig, k) == 0; };
-    if (starts("\x89PNG\r\n\x1a\n", 8)) return format_named("PNG");
-    if (starts("\xff\xd8\xff", 3)) return format_named("JPG");
-    if (starts("GIF87a", 6) || starts("GIF89a", 6)) return format_named("GIF");
-    if (starts("RIFF", 4) && n >= 12 && std::memcmp(h + 8, "WEBP", 4) == 0) return format_named("WEBP");
-    if (starts("II*\0", 4) || starts("MM\0*", 4)) return format_named("TIF");
-    if (starts("qoif", 4)) return format_named("QOI");
-    if (starts("BM", 2)) return format_named("BMP");
-    if (name && name_ends_with(name, ".tga")) return format_named("TGA");
-    if (name && name_ends_with(name, ".png")) return format_named("PNG");
-    return nullptr;
-}
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "picture/byte_reader.h"
+#include "picture/picture_formats.h"
 
 namespace {
 
@@ -18,13 +19,16 @@ bool give(uint32_t w, uint32_t h, uint32_t *width, uint32_t *height) {
     return true;
 }
 
+}  // namespace
+
 // Markers from SOI on, each FF (fill FFs allowed) and a code; all but SOI,
 // TEM and RSTn carry a 2-byte big-endian length that counts itself. Bytes
 // before a marker are skipped, as the decoder skips them with a warning.
 // The first start-of-frame (C0 to CF but C4, C8 and CC) holds the
 // precision at +2, the height at +3 and the width at +5 of its length;
 // scan data (DA) or the end (D9) before one: no size.
-bool jpeg_size(const bytes &b, uint32_t *w, uint32_t *h) {
+bool jpeg_size(const uint8_t *data, size_t n, uint32_t *w, uint32_t *h) {
+    const bytes b{data, n};
     if (!b.has(0, 2) || b.d[0] != 0xFF || b.d[1] != 0xD8) return false;
     size_t at = 2;
     for (;;) {
@@ -49,7 +53,8 @@ bool jpeg_size(const bytes &b, uint32_t *w, uint32_t *h) {
 // (2C: left, top, width, height); the trailer (3B) before one: no size.
 // Other bytes between blocks are skipped, as the decoder skips them. The
 // size covers the screen and that image.
-bool gif_size(const bytes &b, uint32_t *w, uint32_t *h) {
+bool gif_size(const uint8_t *data, size_t n, uint32_t *w, uint32_t *h) {
+    const bytes b{data, n};
     if (!b.has(0, 13)) return false;
     uint32_t sw = b.le16(6), sh = b.le16(8);
     size_t at = 13;
@@ -83,7 +88,8 @@ bool gif_size(const bytes &b, uint32_t *w, uint32_t *h) {
 // (24-bit width - 1 at 24, height - 1 at 27); VP8L a signature 2F and
 // 14-bit width - 1 and height - 1 packed from 21; VP8 the key frame's start
 // code 9D 01 2A at 23 and 14-bit width and height at 26 and 28.
-bool webp_size(const bytes &b, uint32_t *w, uint32_t *h) {
+bool webp_size(const uint8_t *data, size_t n, uint32_t *w, uint32_t *h) {
+    const bytes b{data, n};
     if (!b.has(0, 30) || std::memcmp(b.d, "RIFF", 4) != 0 || std::memcmp(b.d + 8, "WEBP", 4) != 0) return false;
     const uint8_t *chunk = b.d + 12;
     if (std::memcmp(chunk, "VP8X", 4) == 0) return give(b.le24(24) + 1, b.le24(27) + 1, w, h);
@@ -104,7 +110,8 @@ bool webp_size(const bytes &b, uint32_t *w, uint32_t *h) {
 // (256) and ImageLength (257), one value each, the first entry of each
 // tag: BYTE (1) or SHORT (3) or SSHORT (8) in the value's first bytes,
 // LONG (4) or SLONG (9) in all four, as the decoder takes them.
-bool tiff_size(const bytes &b, uint32_t *w, uint32_t *h) {
+bool tiff_size(const uint8_t *data, size_t n, uint32_t *w, uint32_t *h) {
+    const bytes b{data, n};
     if (!b.has(0, 8)) return false;
     const bool little = b.d[0] == 'I';
     auto u16 = [&](size_t at) { return little ? b.le16(at) : b.be16(at); };
@@ -136,14 +143,16 @@ bool tiff_size(const bytes &b, uint32_t *w, uint32_t *h) {
 }
 
 // qoif, then width and height as 32-bit big-endian numbers.
-bool qoi_size(const bytes &b, uint32_t *w, uint32_t *h) {
+bool qoi_size(const uint8_t *data, size_t n, uint32_t *w, uint32_t *h) {
+    const bytes b{data, n};
     return b.has(0, 12) && give(b.be32(4), b.be32(8), w, h);
 }
 
 // BM, the info header's size at 14: 12 (16-bit width at 18 and height at
 // 20), else 32-bit signed width at 18 and height at 22, a negative height
 // for rows stored from the top.
-bool bmp_size(const bytes &b, uint32_t *w, uint32_t *h) {
+bool bmp_size(const uint8_t *data, size_t n, uint32_t *w, uint32_t *h) {
+    const bytes b{data, n};
     if (!b.has(0, 18)) return false;
     if (b.le32(14) == 12) return b.has(0, 22) && give(b.le16(18), b.le16(20), w, h);
     if (!b.has(0, 26)) return false;
@@ -153,21 +162,13 @@ bool bmp_size(const bytes &b, uint32_t *w, uint32_t *h) {
 }
 
 // The 18-byte header: width at 12, height at 14.
-bool tga_size(const bytes &b, uint32_t *w, uint32_t *h) {
+bool tga_size(const uint8_t *data, size_t n, uint32_t *w, uint32_t *h) {
+    const bytes b{data, n};
     return b.has(0, 18) && give(b.le16(12), b.le16(14), w, h);
 }
 
-}  // namespace
 
 bool picture_size(const uint8_t *data, size_t n, const char *type, uint32_t *width, uint32_t *height) {
-    static const struct {
-        const char *type;
-        bool (*read)(const bytes &, uint32_t *, uint32_t *);
-    } READERS[] = {{"JPG", jpeg_size}, {"GIF", gif_size}, {"WEBP", webp_size}, {"TIF", tiff_size},
-                   {"QOI", qoi_size},  {"BMP", bmp_size}, {"TGA", tga_size}};
-    if (!data || !type) return false;
-    const bytes b{data, n};
-    for (const auto &r : READERS)
-        if (std::strcmp(r.type, type) == 0) return r.read(b, width, height);
-    return false;
+    const picture_format *f = type ? picture_format_of_type(type) : nullptr;
+    return data && f && f->size && f->size(data, n, width, height);
 }

@@ -13,3 +13,12 @@
 // headers give (for a GIF the screen and its first image, for a WebP the
 // canvas), each at least 1; false when they cannot be found.
 bool picture_size(const uint8_t *data, size_t n, const char *type, uint32_t *width, uint32_t *height);
+
+// Each format's reader, its row's size (picture_formats.h), the same rule.
+bool jpeg_size(const uint8_t *data, size_t n, uint32_t *width, uint32_t *height);
+bool gif_size(const uint8_t *data, size_t n, uint32_t *width, uint32_t *height);
+bool webp_size(const uint8_t *data, size_t n, uint32_t *width, uint32_t *height);
+bool tiff_size(const uint8_t *data, size_t n, uint32_t *width, uint32_t *height);
+bool qoi_size(const uint8_t *data, size_t n, uint32_t *width, uint32_t *height);
+bool bmp_size(const uint8_t *data, size_t n, uint32_t *width, uint32_t *height);
+bool tga_size(const uint8_t *data, size_t n, uint32_t *width, uint32_t *height);

@@ -209,6 +209,7 @@ static bool walk_chunks(const png_source &src, ihdr_fields *h, png_import_result
 
 struct png_failure {
     char message[200];
+    png_import_code code = PNG_IMPORT_CORRUPT;  // a file that ends too soon: PNG_IMPORT_TRUNCATED
 };
 
 // libpng's reads, from a source through a block buffer.
@@ -230,7 +231,10 @@ static void on_png_warning(png_structp, png_const_charp) {}
 static void read_from_source(png_structp png, png_bytep out, png_size_t len) {
     source_reader *s = static_cast<source_reader *>(png_get_io_ptr(png));
     const png_source &src = *s->src;
-    if (s->at > src.n || len > src.n - s->at) png_error(png, "the file ends inside a chunk");
+    if (s->at > src.n || len > src.n - s->at) {
+        static_cast<png_failure *>(png_get_error_ptr(png))->code = PNG_IMPORT_TRUNCATED;
+        png_error(png, "the file ends inside a chunk");
+    }
     if (src.data) {
         std::memcpy(out, src.data + s->at, len);
         s->at += len;
@@ -288,7 +292,7 @@ static bool decode(const png_source &src, fit_state *fit, png_pixels *p, png_imp
     std::vector<png_bytep> rows;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        return refuse(r, PNG_IMPORT_CORRUPT, "not a valid PNG file (%s)", failure.message);
+        return refuse(r, failure.code, "not a valid PNG file (%s)", failure.message);
     }
     png_set_read_fn(png, &reader, read_from_source);
     png_read_info(png, info);

@@ -15,33 +15,51 @@ static_assert(sizeof(zq_picture::palette) == ZQ_PALETTE_SIZE && sizeof(gfx_block
 
 static unsigned get_u16le(const uint8_t *p) { return p[0] | (static_cast<unsigned>(p[1]) << 8); }
 
-static bool fail(std::string *error, const char *fmt, long a = 0, long b = 0) {
+// Each code's short name and sentence, the sentence filled in with up to
+// two numbers.
+static const struct {
+    zq_decode_code code;
+    const char *name;
+    const char *sentence;
+} REASONS[] = {
+    {ZQ_DECODE_OK, "ok", ""},
+    {ZQ_DECODE_NO_SIGNATURE, "no-signature", "not a ZQ picture (no ZQ signature at offset 0)"},
+    {ZQ_DECODE_NO_SIZE, "no-size", "the file ends at byte %ld, before the picture size at offset 51"},
+    {ZQ_DECODE_BAD_SIZE, "bad-size", "picture size %ld x %ld is outside 1 x 1 to 640 x 400"},
+    {ZQ_DECODE_CUT_SHORT, "cut-short", "the file is cut short: %ld bytes of %ld"},
+    {ZQ_DECODE_EXTRA_BYTES, "extra-bytes", "the file has %ld bytes after its picture"},
+};
+
+const char *zq_decode_code_name(zq_decode_code code) {
+    for (const auto &r : REASONS)
+        if (r.code == code) return r.name;
+    return "unknown";
+}
+
+static_assert(sizeof REASONS / sizeof REASONS[0] == ZQ_DECODE_EXTRA_BYTES + 1, "REASONS holds every code, in order");
+
+static bool fail(zq_decode_code why, std::string *error, zq_decode_code *code, long a = 0, long b = 0) {
+    if (code) *code = why;
     if (error) {
         char line[160];
-        std::snprintf(line, sizeof line, fmt, a, b);
+        std::snprintf(line, sizeof line, REASONS[why].sentence, a, b);
         *error = line;
     }
     return false;
 }
 
-bool zq_decode(const uint8_t *data, size_t n, zq_picture *pic, std::string *error) {
+bool zq_decode(const uint8_t *data, size_t n, zq_picture *pic, std::string *error, zq_decode_code *code) {
+    if (code) *code = ZQ_DECODE_OK;
     if (n < sizeof ZQ_SIGNATURE || std::memcmp(data, ZQ_SIGNATURE, sizeof ZQ_SIGNATURE) != 0)
-        return fail(error, "not a ZQ picture (no ZQ signature at offset 0)");
-    if (n < ZQ_PIXELS_OFFSET)
-        return fail(error, "the file ends at byte %ld, before the picture size at offset 51",
-                    static_cast<long>(n));
+        return fail(ZQ_DECODE_NO_SIGNATURE, error, code);
+    if (n < ZQ_PIXELS_OFFSET) return fail(ZQ_DECODE_NO_SIZE, error, code, static_cast<long>(n));
     unsigned w = get_u16le(data + ZQ_BODY_OFFSET);
     unsigned h = get_u16le(data + ZQ_BODY_OFFSET + 2);
     if (w < 1 || w > static_cast<unsigned>(ZQ_MAX_W) || h < 1 || h > static_cast<unsigned>(ZQ_MAX_H))
-        return fail(error, "picture size %ld x %ld is outside 1 x 1 to 640 x 400",
-                    static_cast<long>(w), static_cast<long>(h));
+        return fail(ZQ_DECODE_BAD_SIZE, error, code, static_cast<long>(w), static_cast<long>(h));
     size_t want = zq_file_size(static_cast<int>(w), static_cast<int>(h));
-    if (n < want)
-        return fail(error, "the file is cut short: %ld bytes of %ld", static_cast<long>(n),
-                    static_cast<long>(want));
-    if (n > want)
-        return fail(error, "the file has %ld bytes after its picture",
-                    static_cast<long>(n - want));
+    if (n < want) return fail(ZQ_DECODE_CUT_SHORT, error, code, static_cast<long>(n), static_cast<long>(want));
+    if (n > want) return fail(ZQ_DECODE_EXTRA_BYTES, error, code, static_cast<long>(n - want));
 
     pic->width = static_cast<int>(w);
     pic->height = static_cast<int>(h);

@@ -41,9 +41,22 @@ constexpr size_t zq_file_size(int w, int h) {
     return ZQ_PIXELS_OFFSET + static_cast<size_t>(h) * zq_row_bytes(w);
 }
 
+// Why a file is no ZQ picture; each code has its short name and its
+// sentence (zq_format.cpp).
+enum zq_decode_code {
+    ZQ_DECODE_OK = 0,
+    ZQ_DECODE_NO_SIGNATURE,  // "no-signature": not ZQ 1A at offset 0
+    ZQ_DECODE_NO_SIZE,       // "no-size": the file ends before the width and height are whole
+    ZQ_DECODE_BAD_SIZE,      // "bad-size": outside 1 x 1 to 640 x 400
+    ZQ_DECODE_CUT_SHORT,     // "cut-short": the file ends inside its pixels
+    ZQ_DECODE_EXTRA_BYTES,   // "extra-bytes": bytes follow the last row
+};
+const char *zq_decode_code_name(zq_decode_code code);
+
 // Decodes a whole file held in data[0..n). Reads nothing outside it. On
-// failure returns false with one line (no line end) in *error.
-bool zq_decode(const uint8_t *data, size_t n, zq_picture *pic, std::string *error);
+// failure returns false with the code's sentence, one line (no line end),
+// in *error and the code in *code (either may be null).
+bool zq_decode(const uint8_t *data, size_t n, zq_picture *pic, std::string *error, zq_decode_code *code = nullptr);
 
 // Encodes pic (its width and height must be in range) as a whole file.
 std::vector<uint8_t> zq_encode(const zq_picture &pic);

@@ -27,8 +27,8 @@
 #include "picture/file_io.h"
 #include "picture/palette_formats.h"
 #include "picture/picture_import.h"
+#include "picture/picture_formats.h"
 #include "picture/picture_name.h"
-#include "picture/picture_size.h"
 #include "picture/png_import.h"
 #include "platform/frontends/frontend_choice.h"
 #include "platform/process/platform.h"
@@ -211,7 +211,7 @@ static bool read_palette_levels(const char *path, palette_format f, bool first_1
     std::vector<uint8_t> bytes;
     std::string error;
     palette_read p;
-    const size_t max = f == PALETTE_ZQ ? ZQ_MAX_FILE_SIZE : PALETTE_FILE_MAX;
+    const size_t max = f == PALETTE_NONE ? PALETTE_FILE_MAX : palette_format_row_of(f).file_max;
     const bool read = is_standard_stream(path) ? read_standard_input(max, &bytes, &error)
                                                : read_whole_file(path, max, &bytes, &error);
     if (is_standard_stream(path)) path = "standard input";
@@ -261,7 +261,8 @@ static int convert_palette(const char *in, const char *out, const settings &s) {
     if (from == PALETTE_NONE) return bad_usage("%s: no palette format by its ending (--from names one)", in);
     if (to == PALETTE_NONE) return bad_usage("%s: no palette format by its ending (--to names one)", out);
     const bool to_stdout = is_standard_stream(out);
-    if (to_stdout && to == PALETTE_ZQ)
+    const palette_format_row &to_row = palette_format_row_of(to);
+    if (to_stdout && !to_row.write)
         return bad_usage("%s", "a palette goes into an existing picture, not to standard output");
     int status = 1;
     if (!to_stdout && !is_standard_stream(in) && output_is_input(out, in, &status)) return status;
@@ -272,26 +273,27 @@ static int convert_palette(const char *in, const char *out, const settings &s) {
     if (!read_palette_levels(in, from, s.first_16, levels, &count, &name, &status, notes)) return status;
     std::string error;
     if (to_stdout) {
-        std::string text = palette_format_text(to, levels, count,
-                                               name.empty() ? (is_standard_stream(in) ? "palette" : base_name(in)) : name);
+        std::string text = to_row.write(levels, count,
+                                        name.empty() ? (is_standard_stream(in) ? "palette" : base_name(in)) : name);
 #ifdef _WIN32
         _setmode(1, _O_BINARY);  // the bytes a file would get
 #endif
         if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
             return refuse("standard output", std::string("cannot be written (") + std::strerror(errno) + ")");
-    } else if (to == PALETTE_ZQ) {
+    } else if (!to_row.write) {
         // In place, as the editor's save: through a link into the file it
         // names, and only the palette block changes.
-        if (!write_into_file(out, ZQ_PALETTE_OFFSET, &levels[0][0], ZQ_PALETTE_SIZE, ZQ_MAX_FILE_SIZE, &error))
+        if (!write_into_file(out, static_cast<size_t>(to_row.block_offset), &levels[0][0], ZQ_PALETTE_SIZE,
+                             to_row.file_max, &error))
             return refuse(out, error.rfind("cannot write it", 0) == 0 ? error
                                                                        : error + " (a palette goes into an existing picture)");
         tell_picture_name(out);
     } else {
-        std::string text = palette_format_text(to, levels, count, name.empty() ? base_name(in) : name);
+        std::string text = to_row.write(levels, count, name.empty() ? base_name(in) : name);
         if (!replace_file(out, reinterpret_cast<const uint8_t *>(text.data()), text.size(), MODE_NEW_FILE, &error))
             return refuse(out, error);
     }
-    if (count < ZQ_COLOURS && (to == PALETTE_RGB || to == PALETTE_ZQ || to == PALETTE_TXT))
+    if (count < ZQ_COLOURS && to_row.sixteen)
         std::fprintf(notes, count == ZQ_COLOURS - 1 ? "%s: %d entries; entry %d is black\n"
                                                     : "%s: %d entries; entries %d to 15 are black\n",
                      to_stdout ? "standard output" : out, count, count);
@@ -303,15 +305,7 @@ static int convert_palette(const char *in, const char *out, const settings &s) {
 static picture_decoder decoder_of(const picture_format &f, std::string *why) {
     if (f.own) return f.own;
 #ifdef MV_PICTURE_CODECS_LINKED
-    static const struct {
-        const char *entry;
-        picture_decoder decode;
-    } LINKED[] = {{PICTURE_JPEG_ENTRY, zqconv_decode_jpeg_v1},
-                  {PICTURE_WEBP_ENTRY, zqconv_decode_webp_v1},
-                  {PICTURE_TIFF_ENTRY, zqconv_decode_tiff_v1},
-                  {PICTURE_GIF_ENTRY, zqconv_decode_gif_v1}};
-    for (const auto &l : LINKED)
-        if (std::strcmp(l.entry, f.entry) == 0) return l.decode;
+    if (picture_decoder linked = picture_codec_linked(f.entry)) return linked;
     *why = std::string(f.module) + " is not part of this program";
     return nullptr;
 #else
@@ -348,9 +342,9 @@ static int picture_to_zq(const char *in, const char *out, const settings &s) {
     bool imported;
     if (!format) {
         close(fd);
-        return refuse(in, std::string("not a picture zqconv reads (") + PICTURE_FORMATS_READ + ")");
-    } else if (std::strcmp(format->type, "PNG") == 0) {
-        imported = png_import_file(fd, size, opt, picture.get(), &result);
+        return refuse(in, "not a picture zqconv reads (" + picture_formats_read() + ")");
+    } else if (format->import_file) {
+        imported = format->import_file(fd, size, opt, picture.get(), &result);
         close(fd);
     } else {
         // The size its headers declare, checked before the decoder is
@@ -360,7 +354,7 @@ static int picture_to_zq(const char *in, const char *out, const settings &s) {
         const bool read = read_open_file(fd, size, PNG_FILE_MAX, &bytes, &error);
         close(fd);
         if (!read) return refuse(in, error);
-        if (picture_size(bytes.data(), bytes.size(), format->type, &dw, &dh) &&
+        if (format->size && format->size(bytes.data(), bytes.size(), &dw, &dh) &&
             !declared_size_allowed(dw, dh, opt, &result))
             return refuse(in, result.message);
         std::string unloaded;
@@ -504,7 +498,8 @@ int main(int argc, char **argv) {
         case OPT_TO: {
             palette_format f = palette_format_of_word(optarg);
             if (f == PALETTE_NONE)
-                return bad_usage("unknown palette format \"%s\" (rgb, zq, gpl, pal, hex or txt)", optarg);
+                return bad_usage("%s", ("unknown palette format \"" + std::string(optarg) + "\" (" +
+                                        palette_format_words() + ")").c_str());
             (c == OPT_FROM ? s.from : s.to) = f;
             break;
         }

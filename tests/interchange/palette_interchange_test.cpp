@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "picture/palette_formats.h"
 #include "support/test_support.h"
 #include "zq/zqconv_support.h"
 
@@ -44,45 +45,46 @@ TEST_F(PaletteInterchange, EachFormatReadsItsFixturesAndRefusesBadOnes) {
         std::string bytes;
         std::string want_rgb;  // the 48 bytes of the .rgb it converts to; empty: refused
         const char *says;      // in the refusal, or in the report on standard output
+        const char *code = "ok";  // the reader's code
     };
     const std::string three = rgb_file({{0, 0, 0}, {15, 14, 13}, {1, 2, 3}});
     std::string zq = "ZQ\x1a" + three + std::string("\x01\x00\x01\x00\x00", 5);
     const fixture cases[] = {
         {"a.rgb", three, three, ""},
         {"a.zq", zq, three, ""},
-        {"short.zq", "ZQ\x1a" + three.substr(0, 20), "", "before the end of its palette block"},
-        {"short.rgb", three.substr(0, 47), "", "48 bytes long; this one has 47"},
-        {"long.rgb", three + "x", "", "this one has 49"},
+        {"short.zq", "ZQ\x1a" + three.substr(0, 20), "", "before the end of its palette block", "zq-cut-short"},
+        {"short.rgb", three.substr(0, 47), "", "48 bytes long; this one has 47", "rgb-length"},
+        {"long.rgb", three + "x", "", "this one has 49", "rgb-length"},
         {"hi.rgb", std::string(48, '\x20'), std::string(48, '\x0f'), "levels above 15"},
         {"a.gpl", "GIMP Palette\nName: Three\nColumns: 3\n#\n  0   0   0\tBlack\n255 238 221 Light\n 17  34  51\n",
          three, ""},
         {"crlf.gpl", "\xEF\xBB\xBFGIMP Palette\r\n# made elsewhere\r\n\r\n0 0 0\r\n255 238 221\r\n17 34 51\r\n", three, ""},
-        {"head.gpl", "GIMP palette\n0 0 0\n", "", "\"GIMP Palette\""},
-        {"big.gpl", "GIMP Palette\n0 0 256\n", "", "line 2 is not a colour"},
-        {"two.gpl", "GIMP Palette\n0 0\n", "", "line 2 is not a colour"},
-        {"none.gpl", "GIMP Palette\nName: empty\n", "", "holds no colours"},
+        {"head.gpl", "GIMP palette\n0 0 0\n", "", "\"GIMP Palette\"", "gpl-head"},
+        {"big.gpl", "GIMP Palette\n0 0 256\n", "", "line 2 is not a colour", "gpl-colour"},
+        {"two.gpl", "GIMP Palette\n0 0\n", "", "line 2 is not a colour", "gpl-colour"},
+        {"none.gpl", "GIMP Palette\nName: empty\n", "", "holds no colours", "no-colours"},
         {"a.pal", "JASC-PAL\r\n0100\r\n3\r\n0 0 0\r\n255 238 221\r\n17 34 51\r\n", three, ""},
-        {"short.pal", "JASC-PAL\r\n0100\r\n4\r\n0 0 0\r\n255 238 221\r\n17 34 51\r\n", "", "after 3 of its 4"},
-        {"more.pal", "JASC-PAL\n0100\n1\n0 0 0\n1 1 1\n", "", "follows the last of its 1"},
-        {"riff.pal", std::string("RIFF\x10\0\0\0PAL data", 16), "", "RIFF"},
-        {"version.pal", "JASC-PAL\n0200\n1\n0 0 0\n", "", "version 0100"},
+        {"short.pal", "JASC-PAL\r\n0100\r\n4\r\n0 0 0\r\n255 238 221\r\n17 34 51\r\n", "", "after 3 of its 4", "pal-cut-short"},
+        {"more.pal", "JASC-PAL\n0100\n1\n0 0 0\n1 1 1\n", "", "follows the last of its 1", "pal-extra-line"},
+        {"riff.pal", std::string("RIFF\x10\0\0\0PAL data", 16), "", "RIFF", "pal-riff"},
+        {"version.pal", "JASC-PAL\n0200\n1\n0 0 0\n", "", "version 0100", "pal-version"},
         // Today's pixel editors: alpha after each colour.
         {"rgba.gpl", "GIMP Palette\nName: Three\nColumns: 3\nChannels: RGBA\n#\n0 0 0 255 Black\n255 238 221 255\n17 34 51 255 x\n",
          three, ""},
         {"rgb.gpl", "GIMP Palette\nChannels: RGB\n0 0 0\n255 238 221\n17 34 51\n", three, ""},
-        {"rgba3.gpl", "GIMP Palette\nChannels: RGBA\n0 0 0 255\n255 238 221\n", "", "line 4 is not a colour (red, green, blue and alpha"},
-        {"cmyk.gpl", "GIMP Palette\nChannels: CMYK\n0 0 0 0\n", "", "line 2 names channels other than RGB or RGBA"},
+        {"rgba3.gpl", "GIMP Palette\nChannels: RGBA\n0 0 0 255\n255 238 221\n", "", "line 4 is not a colour (red, green, blue and alpha", "gpl-rgba-colour"},
+        {"cmyk.gpl", "GIMP Palette\nChannels: CMYK\n0 0 0 0\n", "", "line 2 names channels other than RGB or RGBA", "gpl-channels"},
         {"alpha.pal", "JASC-PAL\r\n0100\r\n3\r\n0 0 0 255\r\n255 238 221 255\r\n17 34 51\r\n", three, ""},
-        {"five.pal", "JASC-PAL\r\n0100\r\n1\r\n0 0 0 255 255\r\n", "", "line 4 is not a colour"},
+        {"five.pal", "JASC-PAL\r\n0100\r\n1\r\n0 0 0 255 255\r\n", "", "line 4 is not a colour", "pal-colour"},
         {"a.hex", "000000\nffeedd\n#112233\n\n", three, ""},
-        {"bad.hex", "000000\nffeed\n", "", "line 2 is not a colour RRGGBB"},
-        {"alpha.hex", "000000ff\n", "", "line 1 is not a colour"},
+        {"bad.hex", "000000\nffeed\n", "", "line 2 is not a colour RRGGBB", "hex-colour"},
+        {"alpha.hex", "000000ff\n", "", "line 1 is not a colour", "hex-colour"},
         {"a.txt", "G:FullPalette(000EFD213" + std::string(39, '0') + ");\r\n", three, ""},
         {"lower.txt", " G:FullPalette(000efd213" + std::string(39, '0') + ");", three, ""},
-        {"cut.txt", "G:FullPalette(000EFD213);\r\n", "", "not one script full-palette line"},
-        {"digit.txt", "G:FullPalette(000EFD21G" + std::string(39, '0') + ");", "", "not one script full-palette line"},
+        {"cut.txt", "G:FullPalette(000EFD213);\r\n", "", "not one script full-palette line", "txt-line"},
+        {"digit.txt", "G:FullPalette(000EFD21G" + std::string(39, '0') + ");", "", "not one script full-palette line", "txt-line"},
         {"two.txt", "c:x;\r\nG:FullPalette(000EFD213" + std::string(39, '0') + ");\r\n", "",
-         "not one script full-palette line"},
+         "not one script full-palette line", "txt-line"},
         // 8-bit colours off the grid: moved to the nearest level, and said.
         {"off.hex", "000000\nfff6e5\n0a2239\n", three, "2 of 3 entries moved to the nearest 4-bit level, by at most 8 of 255"},
     };
@@ -91,6 +93,12 @@ TEST_F(PaletteInterchange, EachFormatReadsItsFixturesAndRefusesBadOnes) {
         write_file(dir + "/" + f.name, f.bytes);
         unlink((dir + "/out.rgb").c_str());
         run_result r = zqconv(dir, {"--palette", f.name, "out.rgb"});
+        palette_read read;
+        std::string why;
+        palette_parse_code code = PALETTE_PARSE_OK;
+        palette_parse(palette_format_of_name(f.name), reinterpret_cast<const uint8_t *>(f.bytes.data()), f.bytes.size(),
+                      &read, &why, &code);
+        EXPECT_STREQ(palette_parse_code_name(code), f.code);
         if (f.want_rgb.empty()) {
             EXPECT_TRUE(one_line_refusal(r)) << r.status << " " << r.err;
             EXPECT_NE(r.err.find(f.says), std::string::npos) << r.err;

@@ -10,13 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "picture/picture_formats.h"
 #include "picture/picture_size.h"
 #include "support/test_support.h"
 #include "zq/byte_fields.h"
 
 namespace {
 
-const char *const TYPES[] = {"JPG", "GIF", "WEBP", "TIF", "QOI", "BMP", "TGA"};  // the fixtures' first byte
+// The fixtures' first byte: a row of PICTURE_FORMATS with a size reader,
+// counted in the table's order, as the fuzz target picks it.
+const char *type_of(uint8_t pick) {
+    std::vector<const char *> sized;
+    for (int i = 0; i < PICTURE_FORMAT_COUNT; i++)
+        if (PICTURE_FORMATS[i].size) sized.push_back(PICTURE_FORMATS[i].type);
+    return sized[pick % sized.size()];
+}
 
 // The size of bytes, "none" when there is none.
 std::string size_of(const std::string &bytes, const char *type) {
@@ -74,7 +82,7 @@ TEST(PictureSize, EachCheckedInFixtureDeclaresItsEightByFour) {
         SCOPED_TRACE(name);
         std::string bytes = read_file(dir + "/" + name);
         ASSERT_GT(bytes.size(), 1u);
-        const char *type = TYPES[static_cast<uint8_t>(bytes[0]) % 7];
+        const char *type = type_of(static_cast<uint8_t>(bytes[0]));
         bytes.erase(0, 1);
         EXPECT_EQ(size_of(bytes, type), "8x4");
         expect_cuts_agree(bytes, type, "8x4");

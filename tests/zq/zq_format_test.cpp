@@ -45,6 +45,8 @@ TEST(ZqFormat, RefusesFilesThatAreNoPicture) {
     struct bad {
         const char *what;
         std::string bytes;
+        zq_decode_code code;
+        const char *error;
     };
     auto with_size = [](unsigned w, unsigned h) {
         std::string s = SMALL_FILE.substr(0, 51);
@@ -55,17 +57,21 @@ TEST(ZqFormat, RefusesFilesThatAreNoPicture) {
         return s + std::string(zq_row_bytes(static_cast<int>(w)) * h, '\0');
     };
     const bad cases[] = {
-        {"empty", ""},
-        {"two bytes", "ZQ"},
-        {"other signature", "PNG" + SMALL_FILE.substr(3)},
-        {"palette block only", SMALL_FILE.substr(0, 51)},
-        {"size cut in half", SMALL_FILE.substr(0, 53)},
-        {"width 0", with_size(0, 2)},
-        {"height 0", with_size(3, 0)},
-        {"width 641", with_size(641, 1)},
-        {"height 401", with_size(1, 401)},
-        {"one pixel byte missing", SMALL_FILE.substr(0, SMALL_FILE.size() - 1)},
-        {"one byte too many", SMALL_FILE + "x"},
+        {"empty", "", ZQ_DECODE_NO_SIGNATURE, "not a ZQ picture (no ZQ signature at offset 0)"},
+        {"two bytes", "ZQ", ZQ_DECODE_NO_SIGNATURE, "not a ZQ picture (no ZQ signature at offset 0)"},
+        {"other signature", "PNG" + SMALL_FILE.substr(3), ZQ_DECODE_NO_SIGNATURE,
+         "not a ZQ picture (no ZQ signature at offset 0)"},
+        {"palette block only", SMALL_FILE.substr(0, 51), ZQ_DECODE_NO_SIZE,
+         "the file ends at byte 51, before the picture size at offset 51"},
+        {"size cut in half", SMALL_FILE.substr(0, 53), ZQ_DECODE_NO_SIZE,
+         "the file ends at byte 53, before the picture size at offset 51"},
+        {"width 0", with_size(0, 2), ZQ_DECODE_BAD_SIZE, "picture size 0 x 2 is outside 1 x 1 to 640 x 400"},
+        {"height 0", with_size(3, 0), ZQ_DECODE_BAD_SIZE, "picture size 3 x 0 is outside 1 x 1 to 640 x 400"},
+        {"width 641", with_size(641, 1), ZQ_DECODE_BAD_SIZE, "picture size 641 x 1 is outside 1 x 1 to 640 x 400"},
+        {"height 401", with_size(1, 401), ZQ_DECODE_BAD_SIZE, "picture size 1 x 401 is outside 1 x 1 to 640 x 400"},
+        {"one pixel byte missing", SMALL_FILE.substr(0, SMALL_FILE.size() - 1), ZQ_DECODE_CUT_SHORT,
+         "the file is cut short: 58 bytes of 59"},
+        {"one byte too many", SMALL_FILE + "x", ZQ_DECODE_EXTRA_BYTES, "the file has 1 bytes after its picture"},
     };
     for (const bad &c : cases) {
         // An exact-size copy on the heap, so that a read past it is caught
@@ -74,9 +80,10 @@ TEST(ZqFormat, RefusesFilesThatAreNoPicture) {
         std::memcpy(data.get(), c.bytes.data(), c.bytes.size());
         auto pic = new_picture();
         std::string error;
-        EXPECT_FALSE(zq_decode(data.get(), c.bytes.size(), pic.get(), &error)) << c.what;
-        EXPECT_FALSE(error.empty()) << c.what;
-        EXPECT_EQ(error.find('\n'), std::string::npos) << c.what;
+        zq_decode_code code = ZQ_DECODE_OK;
+        EXPECT_FALSE(zq_decode(data.get(), c.bytes.size(), pic.get(), &error, &code)) << c.what;
+        EXPECT_STREQ(zq_decode_code_name(code), zq_decode_code_name(c.code)) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
     }
     auto pic = new_picture();
     EXPECT_TRUE(zq_from_bytes(with_size(640, 400), pic.get())) << "the largest picture";
