@@ -80,12 +80,33 @@ static inline int nearest(const remap_palette &p, int r, int g, int b) {
 #endif
 }
 
+// The bound on a dithered pixel's miss (its squared distance, summed over
+// the channels) past which only 3/4 of it is passed on: 2.4 times the mean
+// of the plain mapping's over the pixels, and at least 2048 (a miss of 45).
+// Without it, where the palette holds no colour on one side of the
+// pixels', their error grows until a colour far off is taken: green specks
+// in a grey-yellow ramp.
+static int64_t damping_bound(const remap_palette &p, const uint8_t *rgba, size_t pixels) {
+    uint64_t sum = 0;
+    for (size_t at = 0; at < pixels; at++) {
+        const uint8_t *px = rgba + 4 * at;
+        const int i = nearest(p, px[0], px[1], px[2]);
+        const int dr = px[0] - static_cast<int>(p.r[i]), dg = px[1] - static_cast<int>(p.g[i]),
+                  db = px[2] - static_cast<int>(p.b[i]);
+        sum += static_cast<uint64_t>(dr * dr + dg * dg + db * db);
+    }
+    const uint64_t mean24 = pixels ? sum * 24 / (10 * pixels) : 0;
+    return static_cast<int64_t>(std::max<uint64_t>(2048, mean24));
+}
+
 // Maps w x h opaque RGBA pixels onto the palette, one entry number a pixel.
 // Dithering: Floyd-Steinberg, left to right on even rows and right to left
 // on odd ones; each pixel aims at its colour plus the error that reached it
 // (in sixteenths), held within 0..255, and passes on 15/16 of what its entry
-// misses by (7 ahead; 3, 5, 1 below), so that errors fade rather than run on.
-static void remap(const uint8_t *rgba, int w, int h, const remap_palette &p, bool dither, uint8_t *index) {
+// misses by (7 ahead; 3, 5, 1 below), so that errors fade rather than run
+// on, and 3/4 of that past the damping bound.
+static void remap(const uint8_t *rgba, int w, int h, const remap_palette &p, bool dither, int64_t bound,
+                  uint8_t *index) {
     if (!dither) {
         for (size_t at = 0; at < static_cast<size_t>(w) * h; at++)
             index[at] = static_cast<uint8_t>(nearest(p, rgba[4 * at], rgba[4 * at + 1], rgba[4 * at + 2]));
@@ -105,9 +126,10 @@ static void remap(const uint8_t *rgba, int w, int h, const remap_palette &p, boo
             for (int c = 0; c < 3; c++) aim[c] = std::clamp(px[c] + (e[c] >> 4), 0, 255);
             const int n = nearest(p, aim[0], aim[1], aim[2]);
             index[at] = static_cast<uint8_t>(n);
-            const int miss[3] = {(aim[0] - static_cast<int>(p.r[n])) * 15 / 16,
-                                 (aim[1] - static_cast<int>(p.g[n])) * 15 / 16,
-                                 (aim[2] - static_cast<int>(p.b[n])) * 15 / 16};
+            int miss[3] = {(aim[0] - static_cast<int>(p.r[n])) * 15 / 16, (aim[1] - static_cast<int>(p.g[n])) * 15 / 16,
+                           (aim[2] - static_cast<int>(p.b[n])) * 15 / 16};
+            if (miss[0] * miss[0] + miss[1] * miss[1] + miss[2] * miss[2] > bound)
+                for (int &m : miss) m = m * 3 / 4;
             int *ahead = here + 3 * (x + 1 + dir), *b = below + 3 * (x + 1);
             for (int c = 0; c < 3; c++) {
                 ahead[c] += 7 * miss[c];
@@ -220,7 +242,8 @@ bool quantize_to_picture(const quantize_request &q, zq_picture *pic, int *qualit
     remap_palette rp;
     set_remap_palette(&rp, levels, count);
     std::vector<uint8_t> index(static_cast<size_t>(q.width) * q.height);
-    remap(q.rgba, q.width, q.height, rp, q.dither, index.data());
+    const int64_t bound = q.dither ? damping_bound(rp, seen_rgba, static_cast<size_t>(seen_w) * seen_h) : 0;
+    remap(q.rgba, q.width, q.height, rp, q.dither, bound, index.data());
 
     // A palette of libimagequant's choosing takes its colours in the order
     // the pixels first use them (as an exact conversion does), and a colour
