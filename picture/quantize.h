@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Reduction of an opaque 8-bit RGBA image to a ZQ picture with libimagequant:
-// at most 16 colours, all on the 4-bit grid (levels shown as 17 v), or a
-// mapping onto a given palette.
+// Reduction of an opaque 8-bit RGBA image to a ZQ picture: at most 16
+// colours of libimagequant's choosing, all on the 4-bit grid (levels shown
+// as 17 v), or a mapping onto a given palette; dithered or not.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -20,7 +20,7 @@ struct quantize_request {
     int palette_count = 0;
 };
 
-// Fills pic; *quality is libimagequant's 0..100, *used the palette numbers
-// the pixels use. False with the reason in *error.
+// Fills pic; *quality is libimagequant's 0..100 for the colours (-1 when its
+// speed measures none), *used the palette numbers the pixels use. False with the reason in *error.
 bool quantize_to_picture(const quantize_request &q, zq_picture *pic, int *quality, int *used,
                          std::string *error);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // zqconv --quantize: a photograph-like PNG made here reduced to N colours
-// on the 4-bit grid and shown by zq.exe; dithering off, transparency over a
-// background, pictures fitted by a whole factor, and a mapping onto a given
-// palette.
+// on the 4-bit grid and shown by zq.exe; dithering on (keeping each area's
+// mean) and off, transparency over a background, pictures fitted by a whole
+// factor, and a mapping onto a given palette.
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -10,6 +10,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -110,6 +111,45 @@ TEST_F(Quantize, DitheringIsOnByDefaultAndOffWithNoDither) {
     ASSERT_TRUE(dithered && plain);
     EXPECT_LE(changes_along_rows(*plain), 16 * 3) << "at most 3 steps a row";
     EXPECT_GT(changes_along_rows(*dithered), 16 * 10);
+}
+
+// The mean difference, over the 8 x 8 blocks of a picture and their
+// channels, between the block's mean as the screen shows it (17 v) and the
+// source's mean there.
+double block_mean_error(const zq_picture &pic, const std::vector<uint8_t> &rgb) {
+    double total = 0;
+    int blocks = 0;
+    for (int by = 0; by + 8 <= pic.height; by += 8)
+        for (int bx = 0; bx + 8 <= pic.width; bx += 8, blocks++)
+            for (int c = 0; c < 3; c++) {
+                int shown = 0, source = 0;
+                for (int y = by; y < by + 8; y++)
+                    for (int x = bx; x < bx + 8; x++) {
+                        shown += 17 * pic.palette[pic.pixels[y][x]][c];
+                        source += rgb[(static_cast<size_t>(y) * pic.width + x) * 3 + c];
+                    }
+                total += std::abs(shown - source) / 64.0;
+            }
+    return total / (3.0 * blocks);
+}
+
+TEST_F(Quantize, DitheringKeepsEachAreasMeanTheSameOnEveryRun) {
+    // 640 x 400 of smooth hues: libimagequant sees a quarter of the pixels,
+    // the mapping all of them. Each 8 x 8 block keeps its mean within a
+    // level or so when dithered (7.3 of 255 on the average), and far closer
+    // than a plain mapping does (12.1).
+    std::string dir = make_temp_dir("quantize-means");
+    const std::vector<uint8_t> rgb = photo_rgb(640, 400);
+    ASSERT_TRUE(write_png_pixels(dir + "/photo.png", 640, 400, PNG_FORMAT_RGB, rgb));
+    ASSERT_EQ(zqconv(dir, {"-q", "photo.png", "d.zq"}).status, 0);
+    ASSERT_EQ(zqconv(dir, {"-q", "photo.png", "again.zq"}).status, 0);
+    ASSERT_EQ(zqconv(dir, {"-q", "--no-dither", "photo.png", "n.zq"}).status, 0);
+    EXPECT_TRUE(read_file(dir + "/d.zq") == read_file(dir + "/again.zq"));
+    auto dithered = read_zq(dir + "/d.zq"), plain = read_zq(dir + "/n.zq");
+    ASSERT_TRUE(dithered && plain);
+    const double d = block_mean_error(*dithered, rgb), n = block_mean_error(*plain, rgb);
+    EXPECT_LT(d, 8.0) << "dithered";
+    EXPECT_LT(d, n * 0.7) << "dithered " << d << ", plain " << n;
 }
 
 TEST_F(Quantize, TransparencyIsLaidOverTheBackground) {
