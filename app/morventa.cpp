@@ -16,7 +16,7 @@
 #include "platform/dos/conio.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/messages.h"
-#include "platform/frontends/title.h"
+#include "platform/dos/title.h"
 
 // "PC98.BGI の登録に失敗しました。"
 static const char REGISTER_FAILED[] =

@@ -13,7 +13,7 @@
 #include "platform/dos/conio.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/messages.h"
-#include "platform/frontends/title.h"
+#include "platform/dos/title.h"
 #include "settings/settings.h"
 
 // "zqファイルがopenできません(;_;)"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/dos/conio.h"
-#include "platform/dos/sjis_bytes.h"
+#include "platform/text/sjis_bytes.h"
 
 void con_clear(void) { con_printf("%c*", 27); }
 void con_goto(int row, int col) { con_printf("%c[%d;%dH", 27, row, col); }

@@ -21,7 +21,7 @@
 #include "fadeview/sheet.h"
 #include "picture/picture_name.h"
 #include "platform/process/file_stamp.h"
-#include "platform/frontends/frontend_choice.h"
+#include "platform/process/module.h"
 #include "platform/process/platform.h"
 
 namespace {
@@ -224,7 +224,7 @@ int main(int argc, char **argv) {
     if (window) {
         fv_player_options o{script, picture, step_ms, loop, watch, transition - 1, scale_halves};
         // The window's part, with SDL, is loaded only now: the other outputs never map it.
-        auto play = reinterpret_cast<fv_window_entry>(frontend_module_entry(FV_WINDOW_MODULE_NAME, FV_WINDOW_ENTRY));
+        auto play = reinterpret_cast<fv_window_entry>(module_entry(FV_WINDOW_MODULE_NAME, FV_WINDOW_ENTRY));
         return play ? play(&o, &s, &p) : 1;
     }
 

@@ -14,7 +14,7 @@
 
 #include "app/morventa.h"
 #include "fuzz/fuzz_check.h"
-#include "platform/dos/sjis.h"
+#include "platform/text/sjis.h"
 
 namespace fuzz_options {
 

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/frontends/frontend_choice.h"
-#include "platform/process/platform_internal.h"
 #include "platform/machine/screen.h"
 
 static_assert(FRONTEND_OK == grOk && FRONTEND_NO_DISPLAY == grNotDetected);

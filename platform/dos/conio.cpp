@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/dos/terminal.h"
 #include "platform/frontends/frontend_choice.h"
-#include "platform/process/platform_internal.h"
 #include "platform/machine/key_queue.h"
 #include "platform/machine/screen.h"
+#include "platform/process/console_log.h"
+#include "platform/process/exit_work.h"
 
 namespace {
 
@@ -63,13 +65,7 @@ int con_printf(const char *fmt, ...) {
     return n;
 }
 
-namespace {
-frontend_pointer_view key_loop;  // what the pointer may act on (con_key_loop)
-}
-
-void con_key_loop(int bar_row, int selected_slot) { key_loop = {true, bar_row - 1, selected_slot}; }
-
-frontend_pointer_view frontend_pointer(void) { return key_loop; }
+void con_key_loop(int bar_row, int selected_slot) { frontend_pointer_key_loop(bar_row, selected_slot); }
 
 static int take_key(void) {
     int k = key_queue_take();
@@ -89,7 +85,7 @@ static int take_key(void) {
 
 int getch(void) {
     int k = take_key();
-    key_loop.active = false;
+    frontend_pointer_leave();
     return k;
 }
 

@@ -16,10 +16,11 @@
 #include <vector>
 
 #include "platform/dos/dos_internal.h"
-#include "platform/dos/sjis.h"
-#include "platform/dos/sjis_bytes.h"
+#include "platform/dos/host_path.h"
+#include "platform/text/sjis.h"
+#include "platform/text/sjis_bytes.h"
 #include "platform/process/file_stamp.h"
-#include "platform/process/platform_internal.h"
+#include "platform/process/host.h"
 
 namespace {
 

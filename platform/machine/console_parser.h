@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/dos/sjis_bytes.h"
+#include "platform/text/sjis_bytes.h"
 
 constexpr int CON_PARAM_SLOTS = 4;   // ESC [ parameters kept; more are read and dropped
 constexpr int CON_PARAM_CAP = 9999;  // a parameter saturates here

@@ -8,7 +8,7 @@
 // code. Each glyph is turned into rows of bits at its first use and kept; a
 // code that no face has (or a face that cannot be read) gives a box.
 #include "platform/machine/font.h"
-#include "platform/dos/sjis_bytes.h"
+#include "platform/text/sjis_bytes.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

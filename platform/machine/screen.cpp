@@ -4,7 +4,8 @@
 // posix/screen.cpp), the text plane, and the machine's start colours.
 #include "platform/machine/screen.h"
 
-#include "platform/process/platform_internal.h"
+#include "platform/machine/segment.h"
+#include "platform/process/exit_work.h"
 
 namespace {
 
@@ -38,3 +39,15 @@ screen screen_own(gfx_block *block) {
     *block = blank_gfx();
     return {block, {}};
 }
+
+void screen_segment_exit_steps(void) {
+    exit_work_steps.segment_release = screen_release;
+    exit_work_steps.segment_unlink = screen_unlink_name;
+    exit_work_steps.segment_fault = screen_fix_fault;
+}
+
+// Here, with the screen: the exit work and the console ask it without
+// bringing the display calls into every program that starts the platform.
+static graphics_phase graphics_now = GRAPHICS_NEVER;
+graphics_phase graphics_state(void) { return graphics_now; }
+void graphics_state_set(graphics_phase ph) { graphics_now = ph; }

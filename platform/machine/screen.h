@@ -92,6 +92,16 @@ const char *screen_shm_name(void);
 // screen): checks magic, version, width and height. 0 on success, -1 (and
 // pc98.gfx unchanged) otherwise. screen_release unmaps it without removing the name.
 int screen_attach_shm(const char *name);
+// The graphics screen's phase, set by initgraph and closegraph.
+enum graphics_phase : uint8_t {
+    GRAPHICS_NEVER = 0,  // initgraph not called yet
+    GRAPHICS_OPEN,       // started and not closed
+    GRAPHICS_CLOSED,     // closegraph done
+    GRAPHICS_FAILED,     // the last start failed: terminal mode
+};
+graphics_phase graphics_state(void);
+void graphics_state_set(graphics_phase ph);
+
 // The registers at graphics start: the machine's 16 default colours.
 void screen_default_registers(gfx_block *g);
 // A screen of one's own over block: the block blank (header set, pixels

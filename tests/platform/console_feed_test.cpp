@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/machine/console_parser.h"
-#include "platform/process/platform_internal.h"
+#include "platform/dos/terminal.h"
 #include "platform/machine/screen.h"
 #include "support/child_process.h"
 #include "support/core_test.h"

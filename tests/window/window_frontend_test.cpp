@@ -16,7 +16,7 @@
 #include "platform/dos/conio.h"
 #include "platform/frontends/frontend.h"
 #include "platform/machine/key_queue.h"
-#include "platform/frontends/title.h"
+#include "platform/dos/title.h"
 #include "platform/frontends/window/window.h"
 #include "window/x_support.h"
 #include "support/core_test.h"

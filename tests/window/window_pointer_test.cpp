@@ -11,7 +11,7 @@
 #include "app/editor.h"
 #include "platform/dos/conio.h"
 #include "platform/frontends/frontend.h"
-#include "platform/frontends/title.h"
+#include "platform/dos/title.h"
 #include "platform/frontends/window/window_pointer.h"
 #include "platform/machine/screen.h"
 #include "support/core_test.h"

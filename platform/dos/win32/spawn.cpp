@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/sjis.h"
-#include "platform/process/platform_internal.h"
+#include "platform/text/sjis.h"
+#include "platform/process/exit_work.h"
 #include "platform/win32/wide.h"
 
 namespace {

@@ -1,61 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The window modules on POSIX: morventa-window.so (and fadeview's) loaded
-// from the running program's own folder (or lib/morventa/frontend beside it,
-// once installed).
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
+// The window frontend on POSIX: the module morventa-window.so, found as every
+// module of ours is (platform/process/module.h).
 #include <cstdio>
-#include <cstring>
-#include <string>
 
 #include "platform/frontends/frontend_choice.h"
-#include "platform/process/platform_internal.h"
+#include "platform/process/module.h"
 
-// The module's file, and its folder relative to the programs' folder once
-// installed (bin/ to lib/morventa/frontend/); beside the programs in the build tree.
 #ifndef MV_WINDOW_MODULE_NAME
 #define MV_WINDOW_MODULE_NAME "morventa-window.so"
 #endif
-#ifndef MV_WINDOW_MODULE_DIR
-#define MV_WINDOW_MODULE_DIR "../lib/morventa/frontend"
-#endif
-constexpr const char WINDOW_ENTRY[] = "morventa_window_frontend_v1";  // the module's function giving its table
 
-void *frontend_module_entry(const char *file, const char *entry, std::string *why) {
-    // How the messages name it: the windows' modules as the window module,
-    // any other by its file.
-    const std::string what = std::strstr(file, "window") ? std::string("the window module")
-                                                          : std::string("the module ") + file;
-    std::string dir = program_folder();  // never the working folder or a search path
-    if (dir.empty()) {
-        if (why) *why = "no path to the program";
-        else std::fprintf(stderr, "%s: %s cannot be found: no path to the program\n", program_invocation_short_name,
-                          what.c_str());
-        return nullptr;
-    }
-    std::string error;
-    for (const std::string &path : {dir + file, dir + MV_WINDOW_MODULE_DIR "/" + file}) {
-        if (access(path.c_str(), F_OK) != 0) continue;
-        void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!h) {
-            error = dlerror();
-            continue;
-        }
-        if (void *fn = dlsym(h, entry)) return fn;
-        error = path + ": not a morventa module";
-        dlclose(h);
-    }
-    if (error.empty()) error = std::string("no ") + file + " beside the program";
-    if (why) *why = error;
-    else std::fprintf(stderr, "%s: %s cannot be loaded: %s\n", program_invocation_short_name, what.c_str(),
-                      error.c_str());
-    return nullptr;
-}
-
-const frontend *window_module_load(void) {
-    using entry_fn = const frontend *(*)(void);
-    auto entry = reinterpret_cast<entry_fn>(frontend_module_entry(MV_WINDOW_MODULE_NAME, WINDOW_ENTRY));
-    return entry ? entry() : nullptr;
+const frontend *window_module_load(const frontend_host *host) {
+    auto entry = reinterpret_cast<frontend_window_entry>(module_entry(MV_WINDOW_MODULE_NAME, FRONTEND_WINDOW_ENTRY));
+    if (!entry) return nullptr;
+    const frontend *fe = entry(host);
+    if (!fe)
+        std::fprintf(stderr, "%s: the window module cannot be loaded: it does not take this program's calls\n",
+                     program_invocation_short_name);
+    return fe;
 }

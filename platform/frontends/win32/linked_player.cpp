@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Linked into fadeview on Windows: the window player's entry.
-#include "platform/frontends/win32/linked_entries.h"
+#include "platform/process/win32/linked_entries.h"
 
 struct fv_player_options;
 struct fv_script;

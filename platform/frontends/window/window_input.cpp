@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/machine/screen.h"
-#include "platform/dos/sjis_bytes.h"
+#include "platform/text/sjis_bytes.h"
 
 namespace {
 

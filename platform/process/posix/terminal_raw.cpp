@@ -4,9 +4,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <cerrno>
 
-#include "platform/process/platform_internal.h"
+#include "platform/process/terminal_mode.h"
 
 namespace {
 

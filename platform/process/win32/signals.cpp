@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/process/platform_internal.h"
+#include "platform/process/console_log.h"
+#include "platform/process/exit_work.h"
+#include "platform/process/terminal_mode.h"
 
 namespace {
 

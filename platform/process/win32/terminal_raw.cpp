@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "platform/process/platform_internal.h"
+#include "platform/process/terminal_mode.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/process/platform_internal.h"
+#include "platform/process/host.h"
 #include "platform/win32/wide.h"
 
 std::string program_folder(void) { return program_folder_utf8(); }

@@ -3,7 +3,9 @@
 // standard output as UTF-8 (escape sequences dropped, CR LF as the host's
 // LF; a lone CR waits for the next byte), and a key is one byte
 // from the terminal, read without echo in raw mode that is put back at once
-// (the host's side: posix/terminal_raw.cpp).
+// (the host's side: platform/process/posix/terminal_raw.cpp).
+#include "platform/dos/terminal.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,8 +14,8 @@
 
 #include "platform/machine/console_parser.h"
 #include "platform/dos/messages.h"
-#include "platform/process/platform_internal.h"
-#include "platform/dos/sjis.h"
+#include "platform/process/terminal_mode.h"
+#include "platform/text/sjis.h"
 
 namespace {
 

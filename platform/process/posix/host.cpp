@@ -8,7 +8,7 @@
 #include <climits>
 #include <string>
 
-#include "platform/process/platform_internal.h"
+#include "platform/process/host.h"
 
 std::string program_folder(void) {
     char buf[PATH_MAX];

@@ -3,7 +3,7 @@
 // program can set it without knowing which frontend shows the screen, and
 // the reason of a failed load, put beside it where a window user looks;
 // then where the script goes, and how to get help and quit.
-#include "platform/frontends/title.h"
+#include "platform/dos/title.h"
 
 #include <unistd.h>
 
@@ -14,10 +14,11 @@
 #include <string>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/host_path.h"
 #include "platform/dos/dos_internal.h"
 #include "platform/dos/messages.h"
 #include "platform/frontends/frontend.h"
-#include "platform/dos/sjis.h"
+#include "platform/text/sjis.h"
 
 static std::string title_sjis, title_utf8, title_shown, title_script, title_full;
 static bool title_at_last_wait;
