@@ -45,7 +45,7 @@ void tell_refusal(const char *name, const std::string &path) {
     if (!why.empty()) {
         told.push_back(name);
         std::string shown = sjis_to_utf8(name, strlen(name));
-        fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, shown.c_str(), why.c_str());
+        fprintf(stderr, "%s: %s: %s\n", host_program_name(), shown.c_str(), why.c_str());
     }
     errno = e;
 }

@@ -16,6 +16,7 @@
 #include "platform/dos/messages.h"
 #include "platform/process/terminal_mode.h"
 #include "platform/text/sjis.h"
+#include "platform/process/host.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ void hint_no_display(void) {
     if (hinted) return;
     hinted = true;
     if (isatty(1) && isatty(2)) fputc('\n', stderr);
-    fprintf(stderr, "%s: %s\n", program_invocation_short_name,
+    fprintf(stderr, "%s: %s\n", host_program_name(),
             tr_utf8("ウィンドウを開く画面がありません。DISPLAY を設定するか、MORVENTA_VIDEO=headless で実行してください"));
 }
 

@@ -19,6 +19,7 @@
 #include "platform/dos/messages.h"
 #include "platform/frontends/frontend.h"
 #include "platform/text/sjis.h"
+#include "platform/process/host.h"
 
 static std::string title_sjis, title_utf8, title_shown, title_script, title_full;
 static bool title_at_last_wait;
@@ -37,7 +38,7 @@ void frontend_title_displayer_result(int status) {
     if (status < 0) {
         int e = errno;
         reason = e == ENOENT ? "displayer zq.exe not found" : "displayer zq.exe cannot start";
-        std::fprintf(stderr, "%s: the displayer zq.exe cannot be started: %s\n", program_invocation_short_name,
+        std::fprintf(stderr, "%s: the displayer zq.exe cannot be started: %s\n", host_program_name(),
                      std::strerror(e));
     } else {
         dos_refusal_told(title_sjis.c_str());  // a displayer that ran has said why

@@ -56,7 +56,7 @@ extern void (*volatile signal_wake)(void);
 // When a signal is recorded: the exit work, then death by that signal.
 void platform_end_if_signalled(void);
 
-// The displayer that spawnlp waits for, 0 when none; every way out of the
-// process ends it first (end_running_child, async-signal-safe).
-extern volatile sig_atomic_t running_child;
+// Ends the displayer that spawnlp waits for, if any (the host's record of
+// it: posix/child.h, win32/child.h); every way out of the process does
+// this first. Async-signal-safe.
 void end_running_child(void);

@@ -5,6 +5,8 @@
 #pragma once
 #include <string>
 
+// The running program's name, as messages begin with it ("morventa").
+const char *host_program_name(void);
 // The running program's folder with a '/' at its end; "" when unknown.
 std::string program_folder(void);
 // True where a name's "X:" names a drive of the host (Windows); elsewhere it is dropped.

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "platform/machine/segment.h"
-#include "platform/process/exit_work.h"
+#include "platform/process/posix/child.h"
 #include "platform/text/sjis.h"
 
 const char SPAWN_LIST_SEPARATOR = ':';

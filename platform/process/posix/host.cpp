@@ -10,6 +10,8 @@
 
 #include "platform/process/host.h"
 
+const char *host_program_name(void) { return program_invocation_short_name; }
+
 std::string program_folder(void) {
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);

@@ -26,7 +26,7 @@ void *module_entry(const char *file, const char *entry, std::string *why) {
     std::string dir = program_folder();  // never the working folder or a search path
     if (dir.empty()) {
         if (why) *why = "no path to the program";
-        else std::fprintf(stderr, "%s: %s cannot be found: no path to the program\n", program_invocation_short_name,
+        else std::fprintf(stderr, "%s: %s cannot be found: no path to the program\n", host_program_name(),
                           what.c_str());
         return nullptr;
     }
@@ -44,7 +44,7 @@ void *module_entry(const char *file, const char *entry, std::string *why) {
     }
     if (error.empty()) error = std::string("no ") + file + " beside the program";
     if (why) *why = error;
-    else std::fprintf(stderr, "%s: %s cannot be loaded: %s\n", program_invocation_short_name, what.c_str(),
+    else std::fprintf(stderr, "%s: %s cannot be loaded: %s\n", host_program_name(), what.c_str(),
                       error.c_str());
     return nullptr;
 }

@@ -14,6 +14,7 @@
 
 #include "platform/process/console_log.h"
 #include "platform/process/exit_work.h"
+#include "platform/process/posix/child.h"
 #include "platform/process/terminal_mode.h"
 
 namespace {

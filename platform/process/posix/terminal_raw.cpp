@@ -4,9 +4,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include <cerrno>
+#include <csignal>
 
 #include "platform/process/terminal_mode.h"
 

@@ -9,6 +9,8 @@
 #include "platform/process/host.h"
 #include "platform/win32/wide.h"
 
+const char *host_program_name(void) { return mv_program_short_name(); }
+
 std::string program_folder(void) { return program_folder_utf8(); }
 
 bool host_has_drives(void) { return true; }

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/process/win32/linked_entries.h"
+#include "platform/process/host.h"
 
 linked_entries win32_linked;
 
@@ -21,6 +22,6 @@ void *module_entry(const char *file, const char *entry, std::string *why) {
     if (!fn && why) *why = std::string(file) + " is not part of this program";
     else if (!fn)
         std::fprintf(stderr, "%s: the window module cannot be loaded: %s is not part of this program\n",
-                     program_invocation_short_name, file);
+                     host_program_name(), file);
     return fn;
 }

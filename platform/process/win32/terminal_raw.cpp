@@ -6,6 +6,7 @@
 #include <io.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "platform/process/terminal_mode.h"
 
