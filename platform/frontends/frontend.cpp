@@ -83,8 +83,6 @@ void chosen_at_exit(void) {
     if (chosen && chosen->at_exit) chosen->at_exit(graphics_state() == GRAPHICS_OPEN);
 }
 
-frontend_pointer_view key_loop;  // what the pointer may act on (frontend_pointer_key_loop)
-
 }  // namespace
 
 const frontend *active_frontend(void) {
@@ -95,11 +93,11 @@ const frontend *active_frontend(void) {
     return chosen;
 }
 
-void frontend_pointer_key_loop(int bar_row, int selected_slot) { key_loop = {true, bar_row - 1, selected_slot}; }
+void frontend_pointer_key_loop(int bar_row, int selected_slot) { pc98.pointer = {true, bar_row - 1, selected_slot}; }
 
-void frontend_pointer_leave(void) { key_loop.active = false; }
+void frontend_pointer_leave(void) { pc98.pointer.active = false; }
 
-frontend_pointer_view frontend_pointer(void) { return key_loop; }
+frontend_pointer_view frontend_pointer(void) { return {pc98.pointer.active, pc98.pointer.bar_row, pc98.pointer.selected_slot}; }
 
 frontend_serials frontend_screen_serials(void) {
     // The displayer bumps the block's serial from its own process.

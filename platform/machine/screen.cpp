@@ -21,7 +21,8 @@ constexpr gfx_block blank_gfx() {
 }  // namespace
 
 gfx_block screen_private = blank_gfx();
-screen pc98 = {&screen_private, {}};
+// Constant-initialised: ready before any other file's start-up code runs.
+constinit machine pc98 = {{&screen_private, {}}};
 
 void screen_default_registers(gfx_block *g) {
     // Register bits: 0 blue, 1 red, 2 green, 3 bright. Dark colours at level
@@ -46,8 +47,14 @@ void screen_segment_exit_steps(void) {
     exit_work_steps.segment_fault = screen_fix_fault;
 }
 
+machine machine_start(const machine &m) {
+    machine fresh{{m.gfx, {}}};
+    fresh.text.serial = m.text.serial;
+    touch(&fresh.text);
+    return fresh;
+}
+
 // Here, with the screen: the exit work and the console ask it without
 // bringing the display calls into every program that starts the platform.
-static graphics_phase graphics_now = GRAPHICS_NEVER;
-graphics_phase graphics_state(void) { return graphics_now; }
-void graphics_state_set(graphics_phase ph) { graphics_now = ph; }
+graphics_phase graphics_state(void) { return pc98.phase; }
+void graphics_state_set(graphics_phase ph) { pc98.phase = ph; }

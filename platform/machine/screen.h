@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/machine/console_parser.h"
 
@@ -70,10 +71,6 @@ struct screen {
     text_plane text;  // text plane, in our own memory
 };
 
-// The running program's screen: the display calls draw into it, the console
-// writes it, the frontends and the dumps compose it. Tools and tests that
-// compose pictures of their own make their own screen (screen_own).
-extern screen pc98;
 
 // A change of a block or a plane is told by bumping its serial, with
 // release order: a reader that loads the serial with acquire order sees the
@@ -101,6 +98,41 @@ enum graphics_phase : uint8_t {
 };
 graphics_phase graphics_state(void);
 void graphics_state_set(graphics_phase ph);
+
+// The graphics block in our own memory: the running screen's before a
+// shared segment is mapped and when none can be (segment.h).
+extern gfx_block screen_private;
+
+// The running machine: its screen, and the rest of what the DOS-named calls
+// keep between two calls, so that one assignment puts a run's start back
+// (machine_start).
+struct machine_draw {  // the display calls' drawing state
+    int colour = 15;        // setcolor
+    int fill_pattern = 1;   // setfillstyle's pattern (SOLID_FILL)
+    int fill_colour = 15;   // setfillstyle's colour
+    int last_result = 0;    // what graphresult gives next (grOk)
+};
+struct machine_pointer {  // the key loop as the pointer may act on it (frontend_pointer)
+    bool active = false;    // the editor's key loop waits for a command key
+    int bar_row = 0;        // the menu bar's first text row, 0-based
+    int selected_slot = 0;  // the selected display slot
+};
+struct machine : screen {
+    std::string keys;       // the key queue: bytes pushed, not yet taken from key_head on
+    size_t key_head = 0;
+    machine_pointer pointer;
+    machine_draw draw;
+    graphics_phase phase = GRAPHICS_NEVER;  // initgraph and closegraph
+};
+
+// The running program's machine: the display calls draw into its screen,
+// the console writes it, the frontends and the dumps compose it, getch takes
+// its keys. Tools and tests that compose pictures of their own make their
+// own screen (screen_own).
+extern machine pc98;
+// A machine as a run starts it, on m's graphics block (a mapped segment
+// stays), the text plane blank with its serial going on (bumped).
+machine machine_start(const machine &m);
 
 // The registers at graphics start: the machine's 16 default colours.
 void screen_default_registers(gfx_block *g);

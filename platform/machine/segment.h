@@ -5,10 +5,6 @@
 
 struct gfx_block;
 
-// The graphics block in our own memory: the running screen's before a
-// shared segment is mapped and when none can be (screen.cpp).
-extern gfx_block screen_private;
-
 // Removes the shared-memory name only; async-signal-safe.
 void screen_unlink_name(void);
 // After another process had our segment (the displayer's run): when it no

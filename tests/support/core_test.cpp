@@ -6,7 +6,6 @@
 
 #include "console/menu_bar.h"
 #include "palette/palette_store.h"
-#include "platform/display/bgi.h"
 #include "platform/machine/key_queue.h"
 #include "platform/machine/screen.h"
 #include "settings/settings.h"
@@ -19,10 +18,7 @@ void reset_core_state(void) {
     menu_row = MENU_ROW_BOTTOM;
     text_attr = ATTR_NORMAL;
     memset(strip_image, 0, sizeof strip_image);
-    key_queue_clear();
-    text_reset(&pc98.text);
-    setcolor(15);
-    setfillstyle(SOLID_FILL, 15);
+    pc98 = machine_start(pc98);  // the key queue, the text plane, the pointer, the drawing state, the phase
 }
 
 void push_keys(const std::string &keys) {
