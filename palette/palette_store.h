@@ -3,7 +3,10 @@
 // palette numbers and drawing colours, the level digits, and the display
 // slot the editor has selected.
 #pragma once
+#include <array>
 #include <cstdint>
+
+#include "platform/display/bgi.h"
 
 constexpr int PALETTE_SIZE = 16;
 constexpr int LEVEL_MAX = 15;
@@ -22,7 +25,13 @@ struct Palette {
 
 extern Palette cur_palette;  // the palette being edited, shown and written
 extern Palette org_palette;  // the palette stored with O, start of the palette change
-extern const int16_t slot_map[PALETTE_SIZE];  // n with bits 1 and 2 exchanged; its own inverse
+// Palette number n goes out as drawing colour slot_map[n]: the display's
+// exchange of bits 1 and 2 (display_register), its own inverse.
+inline constexpr std::array<int16_t, PALETTE_SIZE> slot_map = [] {
+    std::array<int16_t, PALETTE_SIZE> m{};
+    for (int n = 0; n < PALETTE_SIZE; n++) m[n] = static_cast<int16_t>(display_register(n));
+    return m;
+}();
 extern const char hex_digit[PALETTE_SIZE][2];  // "0" .. "F"
 extern int16_t sel_slot;  // selected display slot 0..15: moved by the editor, shown by the readout
 

@@ -55,10 +55,10 @@ struct echo_receiver {
         else if (b == '\b') *sjis += '\b';
     }
     void esc(uint8_t, bool) { cr_goes(); }
-    void csi(const con_parser &, uint8_t, bool) { cr_goes(); }
+    void csi(const parser_state &, uint8_t, bool) { cr_goes(); }
 };
 
-con_parser parser;  // the echo's own parser state, across writes
+parser_state parser;  // the echo's own parser state, across writes
 bool pending_cr;    // a CR held back: CR LF goes to the host as LF
 bool echoed;        // anything reached standard output
 
@@ -81,9 +81,9 @@ void terminal_echo(const uint8_t *bytes, size_t n) {
     std::string sjis;
     sjis.reserve(n + 1);
     echo_receiver rx{&sjis, &pending_cr};
-    con_parse(parser, bytes, n, rx);
+    parser_feed(parser, bytes, n, rx);
     // A pair or a sequence begun after a held-back CR: no LF follows that CR.
-    if (pending_cr && parser.state != CON_GROUND) rx.cr_goes();
+    if (pending_cr && parser.state != PARSER_GROUND) rx.cr_goes();
     if (sjis.empty()) return;
     std::string utf8 = sjis_to_utf8(sjis.data(), sjis.size());
     fwrite(utf8.data(), 1, utf8.size(), stdout);

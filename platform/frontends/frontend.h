@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The narrow seam between the emulated machine and whatever shows it, the
 // frontend's side: the table a frontend fills, and all that a frontend may
-// read of the machine or ask of it. The only platform header a frontend
-// includes; the programs' side, choosing and loading a frontend, is
-// frontend_choice.h.
+// read of the machine or ask of it, as calls and as the table a module gets.
+// The only platform header a frontend includes, beside the byte primitives
+// of platform/text/sjis_bytes.h; the programs' side, choosing and loading a
+// frontend, is frontend_choice.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -66,7 +67,7 @@ const char *frontend_drop_file(const char *path_utf8, bool key_loop_waits);
 // load; "" when none.
 const char *frontend_title(void);
 // The pointer: what a click or the wheel may act on. Active only while the
-// editor's key loop waits for a command key (con_key_loop); a prompt, the
+// editor's key loop waits for a command key (conio_key_loop); a prompt, the
 // help screen and every other key wait leave it inactive.
 struct frontend_pointer_view {
     bool active;        // the editor's key loop waits for a command key

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/machine/console_parser.h"
+#include "platform/machine/wiring.h"
 
 constexpr int SCREEN_W = 640;   // graphics plane width in pixels
 constexpr int SCREEN_H = 400;   // graphics plane height in pixels
@@ -54,16 +55,10 @@ struct text_plane {
     text_cell cell[TEXT_ROWS][TEXT_COLS];
     int row = 0, col = 0;        // cursor, 0-based
     uint8_t attr = ATTR_WHITE;   // attribute for the next characters (37 white at start)
-    con_parser parser{};         // interpreter state between writes
+    parser_state parser{};         // interpreter state between writes
     uint32_t serial = 0;         // bumped (touch) by every change of the plane
 };
 
-// Drawing colour d paints and sets register d with bits 1 and 2 swapped;
-// the relation is its own inverse, so it also gives the colour that shows a
-// register.
-inline uint8_t colour_register(int d) {
-    return static_cast<uint8_t>((d & 9) | ((d & 2) << 1) | ((d & 4) >> 1));
-}
 
 // One emulated screen: what the console writes and the composition reads.
 struct screen {
@@ -146,4 +141,4 @@ screen screen_own(gfx_block *block);
 void text_reset(text_plane *tp);
 // Interprets console bytes: text (Shift-JIS), ESC *, ESC [ r ; c H, ESC [ n m,
 // ESC [ 0 K, ESC [ n D, BS, CR, LF. Anything else is consumed harmlessly.
-void con_feed(text_plane *tp, const uint8_t *bytes, size_t n);
+void text_feed(text_plane *tp, const uint8_t *bytes, size_t n);

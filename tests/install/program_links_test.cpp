@@ -38,8 +38,8 @@ TEST(ProgramLinks, ZqconvAndFadeviewCarryNoEditorCode) {
     const char *const editor[] = {
         "run_editor", "draw_menu_bar", "show_readout", "input_line", "input_number", "clear_readout_row",
         "write_snapshot", "write_transition", "open_script_for_append", "palette_field", "apply_palette",
-        "cur_palette", "org_palette", "parse_options", "morventa_main", "getch", "test_key_push", "con_write",
-        "con_printf", "spawnlp", "initgraph", "closegraph", "setrgbpalette", "getimage", "putimage",
+        "cur_palette", "org_palette", "parse_options", "morventa_main", "getch", "test_key_push", "conio_write",
+        "conio_printf", "spawnlp", "initgraph", "closegraph", "setrgbpalette", "getimage", "putimage",
     };
     for (const std::string &program : {std::string(MV_ZQCONV_BIN), std::string(MV_BINARY_DIR) + "/fadeview"}) {
         SCOPED_TRACE(program);

@@ -104,7 +104,7 @@ TEST_F(WindowPointer, ClicksAndTheWheelAreSelectionAndLevelKeys) {
 
 TEST_F(WindowPointer, TheKeyLoopIsToldOnlyUntilItsKeyAndSlotsFollowTheRegisters) {
     EXPECT_FALSE(frontend_pointer().active);
-    con_key_loop(23, 4);
+    conio_key_loop(23, 4);
     frontend_pointer_view v = frontend_pointer();
     EXPECT_TRUE(v.active);
     EXPECT_EQ(v.bar_row, 22);
@@ -157,7 +157,7 @@ TEST_F(WindowPointer, ADroppedFileIsTheKeysOfMOrROfThatName) {
     };
     for (const drop &c : cases) {
         SCOPED_TRACE(c.path);
-        con_key_loop(23, 0);
+        conio_key_loop(23, 0);
         const char *why = frontend_drop_file(c.path.c_str(), frontend_pointer().active);
         std::string queued;
         while (frontend_keys_waiting()) queued += static_cast<char>(getch());
