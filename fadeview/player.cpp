@@ -673,7 +673,20 @@ int fv_play_window(const fv_player_options &o, fv_script *s, fv_pictures *p) {
     return 0;
 }
 
-extern "C" __attribute__((visibility("default"))) int fadeview_play_window_v1(const fv_player_options *o,
+#ifndef _WIN32
+// The program's calls, from the entry (player_host_calls.cpp).
+extern const fv_player_host *fv_host;
+#endif
+
+extern "C" __attribute__((visibility("default"))) int fadeview_play_window_v2(const fv_player_host *host,
+                                                                               const fv_player_options *o,
                                                                                fv_script *s, fv_pictures *p) {
+    if (!host || host->version != FV_PLAYER_HOST_VERSION || host->size < sizeof(fv_player_host)) {
+        std::fprintf(stderr, "fadeview: the window module cannot be loaded: it does not take this program's calls\n");
+        return 1;
+    }
+#ifndef _WIN32
+    fv_host = host;
+#endif
     return fv_play_window(*o, s, p);
 }

@@ -5,6 +5,6 @@
 
 struct linked_entries {
     void *window_frontend;  // morventa_window_frontend_v2, in morventa and zq.exe
-    void *fadeview_player;  // fadeview_play_window_v1, in fadeview
+    void *fadeview_player;  // fadeview_play_window_v2, in fadeview
 };
 extern linked_entries win32_linked;

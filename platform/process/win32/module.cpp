@@ -18,7 +18,7 @@ linked_entries win32_linked;
 void *module_entry(const char *file, const char *entry, std::string *why) {
     void *fn = nullptr;
     if (std::strcmp(entry, "morventa_window_frontend_v2") == 0) fn = win32_linked.window_frontend;
-    else if (std::strcmp(entry, "fadeview_play_window_v1") == 0) fn = win32_linked.fadeview_player;
+    else if (std::strcmp(entry, "fadeview_play_window_v2") == 0) fn = win32_linked.fadeview_player;
     if (!fn && why) *why = std::string(file) + " is not part of this program";
     else if (!fn)
         std::fprintf(stderr, "%s: the window module cannot be loaded: %s is not part of this program\n",
