@@ -109,7 +109,7 @@ TEST(WindowModule, EntryRefusesAHostTableOfAnotherVersion) {
     const frontend *fe = entry(&host);
     ASSERT_NE(fe, nullptr);
     EXPECT_STREQ(fe->name, "window");
-    dlclose(h);
+    // Left loaded, as the programs leave it: what its start-up allocated stays reachable.
 }
 
 }  // namespace
