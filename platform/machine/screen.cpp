@@ -21,8 +21,7 @@ constexpr gfx_block blank_gfx() {
 }  // namespace
 
 gfx_block screen_private = blank_gfx();
-// Constant-initialised: ready before any other file's start-up code runs.
-constinit machine pc98 = {{&screen_private, {}}};
+machine pc98 = {{&screen_private, {}}};
 
 void screen_default_registers(gfx_block *g) {
     // Register bits: 0 blue, 1 red, 2 green, 3 bright. Dark colours at level
