@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing the frontend from MORVENTA_VIDEO: the window ("window" or unset),
 // headless, or none (any other value: the graphics start fails as on a
-// machine without the display), with the window module loaded by the host's
-// side (posix/window_load.cpp); and what the machine offers its frontends,
+// machine without the display), with the window module loaded when first
+// chosen (window_load.cpp); and what the machine offers its frontends,
 // the pointer's view of the editor's key loop among it.
 #include "platform/frontends/frontend_choice.h"
 

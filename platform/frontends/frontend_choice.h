@@ -20,8 +20,7 @@ void frontend_choose(void);
 // them; without them the module is not loaded).
 void frontend_set_host(const frontend_host *host);
 // The window frontend's table from the module given host, null (said on
-// standard error) when it cannot be loaded; the host's side
-// (posix/window_load.cpp, win32/window_load.cpp), called once.
+// standard error) when it cannot be loaded (window_load.cpp), called once.
 const frontend *window_module_load(const frontend_host *host);
 
 // The pointer's view (frontend_pointer): the editor's key loop waits for a
