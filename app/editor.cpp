@@ -73,13 +73,13 @@ void snapshot_command(int) { write_snapshot(editor.out_name); }
 void store_command(int) {
     store_original();
     con_clear_readout();
-    con_printf("%s", tr(MSG_STORED));
+    conio_printf("%s", tr(MSG_STORED));
     input_number(1);
 }
 
 void load_picture_command(int) {
     con_clear_readout();
-    con_printf("%s", tr(PROMPT_ZQ));
+    conio_printf("%s", tr(PROMPT_ZQ));
     int len = input_line(editor.zq_name, NAME_SIZE - 1);
     bool shown = false;
     if (len >= 4) {
@@ -94,7 +94,7 @@ void load_picture_command(int) {
 
 void load_rgb_command(int) {
     con_clear_readout();
-    con_printf("%s", tr(PROMPT_RGB));
+    conio_printf("%s", tr(PROMPT_RGB));
     char rgb_name[RGB_NAME_SIZE];  // filled by input_line before a load reads it
     int len = input_line(rgb_name, RGB_NAME_SIZE - 1);
     if (len >= 4) load_rgb_palette(rgb_name);
@@ -244,8 +244,8 @@ void show_help(void) {
     con_clear();
     for (const editor_command &c : EDITOR_COMMANDS)
         for (const char *line : c.help)
-            if (line) con_printf("%s", tr(line));
-    con_printf("%s", tr(HELP_END));
+            if (line) conio_printf("%s", tr(line));
+    conio_printf("%s", tr(HELP_END));
     input_number(1);
     con_clear();
     con_restore_bar_strip();
@@ -262,7 +262,7 @@ void run_editor(void) {
     editor.sel_slot = 0;
     show_readout();
     while (!editor.quit_asked) {
-        con_key_loop(editor.menu_row, editor.sel_slot);
+        conio_key_loop(editor.menu_row, editor.sel_slot);
         int key = getch();
         const key_binding &b = BINDINGS.of[static_cast<unsigned char>(key)];
         if (b.command) b.command->run(b.which);  // an unbound key: only the refresh

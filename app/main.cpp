@@ -8,6 +8,7 @@
 #include "app/morventa.h"
 #include "platform/frontends/frontend_choice.h"
 #include "platform/process/help_version.h"
+#include "platform/dos/start.h"
 #include "platform/process/platform.h"
 
 static const char HOST_HELP_TEXT[] =

@@ -17,7 +17,7 @@
 #include "platform/dos/conio.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/messages.h"
-#include "platform/frontends/title.h"
+#include "platform/dos/title.h"
 
 // "PC98.BGI の登録に失敗しました。"
 static const char REGISTER_FAILED[] =
@@ -25,7 +25,7 @@ static const char REGISTER_FAILED[] =
 
 void init_graphics(void) {
     if (registerbgidriver(&PC98_DRIVER) < 0) {
-        con_printf("%s", tr(REGISTER_FAILED));
+        conio_printf("%s", tr(REGISTER_FAILED));
         exit(0);
     }
     int driver = DETECT;
@@ -33,8 +33,8 @@ void init_graphics(void) {
     initgraph(&driver, &mode, "");
     int code = graphresult();
     if (code != grOk) {
-        con_printf("Graphics error: %s\n", grapherrormsg(code));
-        con_printf("Press any key to halt:");
+        conio_printf("Graphics error: %s\n", grapherrormsg(code));
+        conio_printf("Press any key to halt:");
         getch();
         exit(1);
     }
@@ -43,33 +43,33 @@ void init_graphics(void) {
 void show_usage(void) {
     con_clear();
     // "\nVek用Palette生成tool %s" + 27 blanks + "Present By.Zorvik"
-    con_printf(tr("\nVek\x97\x70Palette\x90\xb6\x90\xactool %s                           Present By.Zorvik"),
+    conio_printf(tr("\nVek\x97\x70Palette\x90\xb6\x90\xactool %s                           Present By.Zorvik"),
                VERSION_TEXT);
     // "\n\nMORVENTA.exe -m<*.ZQファイル> -o<生成データファイル> {-c<CH数>} {-G}<CR>"
-    con_printf("%s", tr("\n\nMORVENTA.exe -m<*.ZQ\x83\x74\x83\x40\x83\x43\x83\x8b> "
+    conio_printf("%s", tr("\n\nMORVENTA.exe -m<*.ZQ\x83\x74\x83\x40\x83\x43\x83\x8b> "
                "-o<\x90\xb6\x90\xac\x83\x66\x81\x5b\x83\x5e\x83\x74\x83\x40\x83\x43\x83\x8b> "
                "{-c<CH\x90\x94>} {-G}<CR>"));
-    con_printf("\n\n");
+    conio_printf("\n\n");
     // "例：morventa -mtest.zq -otest.gfl -c6 test.zqを読み込み、パレットファ"
-    con_printf("%s", tr("\x97\xe1\x81\x46morventa -mtest.zq -otest.gfl -c6 test.zq"
+    conio_printf("%s", tr("\x97\xe1\x81\x46morventa -mtest.zq -otest.gfl -c6 test.zq"
                "\x82\xf0\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x81\x41\x83\x70\x83\x8c\x83\x62\x83\x67\x83\x74\x83\x40\n"));
     // 35 blanks, "　イルはtest.gflに出力する"
-    con_printf("%s", tr("                                   "
+    conio_printf("%s", tr("                                   "
                "\x81\x40\x83\x43\x83\x8b\x82\xcdtest.gfl\x82\xc9\x8f\x6f\x97\xcd\x82\xb7\x82\xe9\n"));
     // 19 full-width blanks, "ＣＨ数は６ＣＨで生成する"
-    con_printf("%s", tr("\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40"
+    conio_printf("%s", tr("\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40"
                "\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40"
                "\x82\x62\x82\x67\x90\x94\x82\xcd\x82\x55\x82\x62\x82\x67\x82\xc5\x90\xb6\x90\xac\x82\xb7\x82\xe9\n"));
     // "　（chのデフォルトは6chです）"
-    con_printf("%s", tr("\x81\x40\x81\x69"
+    conio_printf("%s", tr("\x81\x40\x81\x69"
                "ch\x82\xcc\x83\x66\x83\x74\x83\x48\x83\x8b\x83\x67\x82\xcd"
                "6ch\x82\xc5\x82\xb7\x81\x6a\n"));
     // "  -G をつけると、グラフィックシンクロ用データを生成する。"
-    con_printf("%s", tr("  -G \x82\xf0\x82\xc2\x82\xaf\x82\xe9\x82\xc6\x81\x41\x83\x4f\x83\x89\x83\x74\x83\x42"
+    conio_printf("%s", tr("  -G \x82\xf0\x82\xc2\x82\xaf\x82\xe9\x82\xc6\x81\x41\x83\x4f\x83\x89\x83\x74\x83\x42"
                "\x83\x62\x83\x4e\x83\x56\x83\x93\x83\x4e\x83\x8d\x97\x70\x83\x66\x81\x5b\x83\x5e"
                "\x82\xf0\x90\xb6\x90\xac\x82\xb7\x82\xe9\x81\x42\n"));
     // "  　その場合、ＣＨ数の数はシンクロチャンネルとなる"
-    con_printf("%s", tr("  \x81\x40\x82\xbb\x82\xcc\x8f\xea\x8d\x87\x81\x41\x82\x62\x82\x67\x90\x94\x82\xcc"
+    conio_printf("%s", tr("  \x81\x40\x82\xbb\x82\xcc\x8f\xea\x8d\x87\x81\x41\x82\x62\x82\x67\x90\x94\x82\xcc"
                "\x90\x94\x82\xcd\x83\x56\x83\x93\x83\x4e\x83\x8d\x83\x60\x83\x83\x83\x93\x83\x6c"
                "\x83\x8b\x82\xc6\x82\xc8\x82\xe9\n"));
 }
@@ -77,10 +77,10 @@ void show_usage(void) {
 static void show_hidden(void) {
     con_clear();
     // "隠しおぷしょんなんてないって(^-^;;"
-    con_printf("%s", tr("\x89\x42\x82\xb5\x82\xa8\x82\xd5\x82\xb5\x82\xe5\x82\xf1\x82\xc8\x82\xf1\x82\xc4"
+    conio_printf("%s", tr("\x89\x42\x82\xb5\x82\xa8\x82\xd5\x82\xb5\x82\xe5\x82\xf1\x82\xc8\x82\xf1\x82\xc4"
                "\x82\xc8\x82\xa2\x82\xc1\x82\xc4(^-^;;\n"));
     // "あ、これが隠しおぷしょんか(^-^;;"
-    con_printf("%s", tr("\x82\xa0\x81\x41\x82\xb1\x82\xea\x82\xaa\x89\x42\x82\xb5\x82\xa8\x82\xd5\x82\xb5"
+    conio_printf("%s", tr("\x82\xa0\x81\x41\x82\xb1\x82\xea\x82\xaa\x89\x42\x82\xb5\x82\xa8\x82\xd5\x82\xb5"
                "\x82\xe5\x82\xf1\x82\xa9(^-^;;\n"));
 }
 

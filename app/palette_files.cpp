@@ -15,7 +15,7 @@
 #include "platform/dos/conio.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/messages.h"
-#include "platform/frontends/title.h"
+#include "platform/dos/title.h"
 #include "settings/settings.h"
 
 // "zqファイルがopenできません(;_;)"
@@ -86,7 +86,7 @@ void save_zq_palette(void) {
     con_erase_eol();
     dos_file *f = dos_fopen(editor.zq_name, "rb+");
     if (!f) {
-        con_printf("%s", tr(MSG_OPEN_FAILED));
+        conio_printf("%s", tr(MSG_OPEN_FAILED));
     } else {
         uint8_t block[ZQ_COLOURS][3];
         for (int k = 0; k < PALETTE_SIZE; k++) {
@@ -98,7 +98,7 @@ void save_zq_palette(void) {
                   dos_fwrite(block, 1, sizeof block, f) == sizeof block;
         // The close also reports a write that failed while it was buffered.
         ok = dos_fclose(f) == 0 && ok;
-        con_printf("%s", tr(ok ? MSG_SAVED : MSG_WRITE_FAILED));
+        conio_printf("%s", tr(ok ? MSG_SAVED : MSG_WRITE_FAILED));
     }
     input_number(1);
     show_readout();

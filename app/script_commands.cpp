@@ -44,13 +44,13 @@ const char PROMPT_WHITE[] =
 // A prompt alone on the readout row, the cursor after it.
 void ask(const char *prompt) {
     con_clear_readout();
-    con_printf("%s", tr(prompt));
+    conio_printf("%s", tr(prompt));
 }
 
 // A message on the readout row until a key, then the readout again.
 void tell(const char *msg) {
     con_clear_readout();
-    con_printf("%s", tr(msg));
+    conio_printf("%s", tr(msg));
     input_number(1);
     show_readout();
 }

@@ -2,7 +2,7 @@
 // The console interpreter on a long byte stream (1 MiB of what the program
 // writes: readouts full of escape sequences, help lines of double-byte text
 // that scroll, field echo with backspaces, lines that wrap at column 80),
-// fed whole, and again through con_write in the program's write sizes.
+// fed whole, and again through conio_write in the program's write sizes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -61,18 +61,18 @@ void BM_con_feed_long_stream(benchmark::State &state) {
     text_plane tp{};
     text_reset(&tp);
     for (auto _ : state) {
-        con_feed(&tp, reinterpret_cast<const uint8_t *>(s.data()), s.size());
+        text_feed(&tp, reinterpret_cast<const uint8_t *>(s.data()), s.size());
         benchmark::DoNotOptimize(tp.cell[0][0]);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(s.size()));
 }
 BENCHMARK(BM_con_feed_long_stream)->Unit(benchmark::kMicrosecond);
 
-// Through con_write: the LF translation, the log check, the change notice.
+// Through conio_write: the LF translation, the log check, the change notice.
 void BM_con_write_long_stream(benchmark::State &state) {
     const std::vector<std::string> &pieces = stream_pieces();
     for (auto _ : state)
-        for (const std::string &p : pieces) con_write(p.data(), p.size());
+        for (const std::string &p : pieces) conio_write(p.data(), p.size());
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(stream_bytes().size()));
 }
 BENCHMARK(BM_con_write_long_stream)->Unit(benchmark::kMicrosecond);

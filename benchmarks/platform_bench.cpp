@@ -32,7 +32,7 @@ void BM_level_key_platform_work(benchmark::State &state) {
     int k = 0;
     for (auto _ : state) {
         for (int i = 0; i < 16; i++) setrgbpalette(i, (k + i) & 15, i, 15 - i);
-        con_write(bytes[k & 15].data(), bytes[k & 15].size());
+        conio_write(bytes[k & 15].data(), bytes[k & 15].size());
         k++;
     }
     state.SetItemsProcessed(state.iterations());
@@ -45,7 +45,7 @@ void BM_con_feed_text(benchmark::State &state) {
     for (int i = 0; i < 40; i++) s += "Palette \x90\xb6\x90\xac tool \x81\xa0 line\r\n";
     text_plane tp{};
     text_reset(&tp);
-    for (auto _ : state) con_feed(&tp, reinterpret_cast<const uint8_t *>(s.data()), s.size());
+    for (auto _ : state) text_feed(&tp, reinterpret_cast<const uint8_t *>(s.data()), s.size());
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(s.size()));
 }
 BENCHMARK(BM_con_feed_text);

@@ -54,7 +54,7 @@ function(mv_windows_link_window)
       ${CMAKE_SOURCE_DIR}/platform/frontends/win32/linked_window.cpp)
     target_link_libraries(${program} PRIVATE mv_window)
   endforeach()
-  target_sources(fadeview PRIVATE ${CMAKE_SOURCE_DIR}/fadeview/player.cpp
+  target_sources(fadeview PRIVATE ${CMAKE_SOURCE_DIR}/fadeview/player.cpp ${CMAKE_SOURCE_DIR}/fadeview/win32/watch.cpp
     ${CMAKE_SOURCE_DIR}/platform/frontends/win32/linked_player.cpp)
   target_link_libraries(fadeview PRIVATE mv_window_parts)
   # The manifest comes in through a link option, which names no dependency:

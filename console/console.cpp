@@ -8,18 +8,18 @@
 #include <cstring>
 
 #include "platform/dos/conio.h"
-#include "platform/dos/sjis_bytes.h"
+#include "platform/text/sjis_bytes.h"
 
-void con_clear(void) { con_printf("%c*", 27); }
-void con_goto(int row, int col) { con_printf("%c[%d;%dH", 27, row, col); }
-void con_set_attr(int attr) { con_printf("%c[%dm", 27, attr); }
-void con_erase_eol(void) { con_printf("%c[0K", 27); }
-void con_left(int n) { con_printf("%c[%dD", 27, n); }
+void con_clear(void) { conio_printf("%c*", 27); }
+void con_goto(int row, int col) { conio_printf("%c[%d;%dH", 27, row, col); }
+void con_set_attr(int attr) { conio_printf("%c[%dm", 27, attr); }
+void con_erase_eol(void) { conio_printf("%c[0K", 27); }
+void con_left(int n) { conio_printf("%c[%dD", 27, n); }
 
 // A typed byte goes out as it is (a second byte may be any value).
 static void echo(int key) {
     char c = (char)key;
-    con_write(&c, 1);
+    conio_write(&c, 1);
 }
 
 // The value of a typed number: an optional minus sign, then digits up to the
@@ -55,7 +55,7 @@ int input_number(int maxlen) {
             text[--count] = 0;
             // Blank the removed character's cell and leave the cursor on it.
             con_left(1);
-            con_printf(" ");
+            conio_printf(" ");
             if (count > 0) {
                 con_left(2);
                 echo(text[count - 1]);
@@ -77,7 +77,7 @@ int input_line(char *dest, int maxlen) {
     int count = 0;             // bytes in line
     int chars = 0;             // characters in is_double
     if (maxlen < 0) maxlen = 0;
-    con_text_input(true);
+    conio_text_input(true);
     for (;;) {
         int key = getch();
         if (key == KEY_ENTER) break;
@@ -87,15 +87,15 @@ int input_line(char *dest, int maxlen) {
         }
         if (key == KEY_BACKSPACE) {
             if (chars == 0) {
-                con_text_input(false);
+                conio_text_input(false);
                 return INPUT_EMPTY_BACKSPACE;
             }
             if (is_double[--chars]) {
                 count -= 2;
-                con_printf("\b\b  \b\b");
+                conio_printf("\b\b  \b\b");
             } else {
                 count -= 1;
-                con_printf("\b \b");
+                conio_printf("\b \b");
             }
             continue;
         }
@@ -125,6 +125,6 @@ int input_line(char *dest, int maxlen) {
     if (count > maxlen) count = maxlen;
     memcpy(dest, line, (size_t)count);
     memset(dest + count, 0, (size_t)(maxlen + 1 - count));
-    con_text_input(false);
+    conio_text_input(false);
     return count;
 }

@@ -100,11 +100,11 @@ void draw_menu_bar(int row) {
     save_strip(0, top, BAR_RIGHT, bottom, STRIP_FILE, editor.strip_image);
     fill_box(0, top, BAR_RIGHT, bottom, slot_map[darkest_entry()], 0);
     con_goto(row, 1);
-    con_printf("%s", HEADER_LINE);
+    conio_printf("%s", HEADER_LINE);
     for (int j = 0; j < PALETTE_SIZE; j++) {
         char digits[3];
         put_digits(digits, slot_map[j]);
-        con_write(digits, sizeof digits);
+        conio_write(digits, sizeof digits);
         fill_box(SLOT_W * j + 2, top + 1, SLOT_W * j + 13, top + CELL_H - 2, j, 0);
     }
     apply_palette();
@@ -129,7 +129,7 @@ void show_readout(void) {
     }
     std::memcpy(p, "\x1b[0K", 4);
     p += 4;
-    con_write(buf, static_cast<size_t>(p - buf));
+    conio_write(buf, static_cast<size_t>(p - buf));
 }
 
 bar_spot con_bar_spot(int bar_row, int row, int col) {

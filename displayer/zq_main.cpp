@@ -20,9 +20,10 @@
 #include "platform/dos/dos.h"
 #include "platform/frontends/frontend_choice.h"
 #include "platform/process/help_version.h"
+#include "platform/dos/start.h"
 #include "platform/process/platform.h"
 #include "platform/machine/screen.h"
-#include "platform/frontends/title.h"
+#include "platform/dos/title.h"
 
 static zq_picture picture;
 static uint8_t file_bytes[ZQ_MAX_FILE_SIZE + 1];

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/dos/sjis.h"
+#include "platform/text/sjis.h"
 
 const char *fv_form_name(uint8_t forms) {
     uint8_t steps = forms & (FORM_PLAIN | FORM_SYNC);

@@ -20,8 +20,9 @@
 #include "fadeview/player.h"
 #include "fadeview/sheet.h"
 #include "picture/picture_name.h"
+#include "platform/machine/compose.h"
 #include "platform/process/file_stamp.h"
-#include "platform/frontends/frontend_choice.h"
+#include "platform/process/module.h"
 #include "platform/process/platform.h"
 
 namespace {
@@ -103,6 +104,18 @@ void print_warnings(const std::string &script, const fv_script &s) {
 }
 
 }  // namespace
+
+namespace {
+
+fv_frame frame_at(const fv_frame_list &frames, size_t i) { return frames[i]; }
+
+}  // namespace
+
+const fv_player_host FV_PLAYER_HOST = {
+    FV_PLAYER_HOST_VERSION, sizeof(fv_player_host), fv_load_script, fv_load_script_pictures, fv_frame_picture,
+    fv_frame_image,         fv_frame_levels,        fv_draw_image,  fv_set_registers,        fv_screen,
+    fv_dir_of,              fv_comment_utf8,        frame_at,       compose_xrgb32,
+};
 
 int main(int argc, char **argv) {
     keep_std_fds_open();
@@ -224,8 +237,8 @@ int main(int argc, char **argv) {
     if (window) {
         fv_player_options o{script, picture, step_ms, loop, watch, transition - 1, scale_halves};
         // The window's part, with SDL, is loaded only now: the other outputs never map it.
-        auto play = reinterpret_cast<fv_window_entry>(frontend_module_entry(FV_WINDOW_MODULE_NAME, FV_WINDOW_ENTRY));
-        return play ? play(&o, &s, &p) : 1;
+        auto play = reinterpret_cast<fv_window_entry>(module_entry(FV_WINDOW_MODULE_NAME, FV_WINDOW_ENTRY));
+        return play ? play(&FV_PLAYER_HOST, &o, &s, &p) : 1;
     }
 
     int status = 0;

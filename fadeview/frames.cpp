@@ -15,7 +15,8 @@
 
 #include "picture/file_io.h"
 #include "platform/machine/screen.h"
-#include "platform/dos/sjis.h"
+#include "platform/dos/host_path.h"
+#include "platform/text/sjis.h"
 
 namespace {
 

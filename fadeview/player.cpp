@@ -11,7 +11,6 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +27,7 @@
 #include <vector>
 
 #include "fadeview/describe.h"
+#include "fadeview/watch.h"
 #include "platform/machine/compose.h"
 #include "platform/machine/screen.h"
 #include "platform/process/file_stamp.h"
@@ -62,14 +62,11 @@ struct player {
     int prepared;              // frame drawn ahead into the back buffer for the next step, -1 none
     std::string title;
     // --watch
-    int inotify_fd;
     std::string script_dir, script_name;
     // The folders watched and the name looked for in each: the script's own,
     // and where the script is a link, the real file's folder, where its
     // writes happen.
-    int watch_wd[2];
-    std::string watch_name[2];
-    int watch_count;
+    fv_folder_watch watch;
     bool reread_due;
     clock_type::time_point reread_at, next_poll;
     file_stamp last_stamp;
@@ -428,26 +425,9 @@ bool link_target(const std::string &path, std::string *dir, std::string *name) {
 }
 
 void watch_start(player &pl) {
-    constexpr uint32_t EVENTS = IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_TO | IN_CREATE | IN_DELETE;
-    pl.inotify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    pl.watch_count = 0;
-    if (pl.inotify_fd >= 0) {
-        int wd = inotify_add_watch(pl.inotify_fd, pl.script_dir.c_str(), EVENTS);
-        if (wd < 0) {
-            close(pl.inotify_fd);
-            pl.inotify_fd = -1;
-        } else {
-            pl.watch_wd[0] = wd;
-            pl.watch_name[0] = pl.script_name;
-            pl.watch_count = 1;
-            std::string dir, name;
-            if (link_target(pl.opt->script_path, &dir, &name) &&
-                (wd = inotify_add_watch(pl.inotify_fd, dir.c_str(), EVENTS)) >= 0) {
-                pl.watch_wd[1] = wd;
-                pl.watch_name[1] = name;
-                pl.watch_count = 2;
-            }
-        }
+    if (fv_watch_add(&pl.watch, pl.script_dir, pl.script_name)) {
+        std::string dir, name;
+        if (link_target(pl.opt->script_path, &dir, &name)) fv_watch_add(&pl.watch, dir, name);
     }
     file_stamp_of(pl.opt->script_path.c_str(), &pl.last_stamp);
     pl.next_poll = clock_type::now() + std::chrono::milliseconds(POLL_EVERY_MS);
@@ -455,24 +435,12 @@ void watch_start(player &pl) {
 
 void watch_check(player &pl) {
     auto now = clock_type::now();
-    if (pl.inotify_fd >= 0) {
-        alignas(inotify_event) char buf[4096];
-        for (;;) {
-            ssize_t n = read(pl.inotify_fd, buf, sizeof buf);
-            if (n <= 0) break;
-            for (char *q = buf; q < buf + n;) {
-                auto *e = reinterpret_cast<inotify_event *>(q);
-                q += sizeof(inotify_event) + e->len;
-                bool ours = false;
-                for (int w = 0; w < pl.watch_count; w++)
-                    ours = ours || (e->len > 0 && e->wd == pl.watch_wd[w] && pl.watch_name[w] == e->name);
-                if (!ours) continue;
-                // A closed write or a rename is complete now; a write still open settles first.
-                bool complete = e->mask & (IN_CLOSE_WRITE | IN_MOVED_TO);
-                auto at = complete ? now : now + std::chrono::milliseconds(SETTLE_MS);
-                if (!pl.reread_due || complete || at > pl.reread_at) pl.reread_at = at;
-                pl.reread_due = true;
-            }
+    if (pl.watch.fd >= 0) {
+        for (bool complete : fv_watch_changes(&pl.watch)) {
+            // A closed write or a rename is complete now; a write still open settles first.
+            auto at = complete ? now : now + std::chrono::milliseconds(SETTLE_MS);
+            if (!pl.reread_due || complete || at > pl.reread_at) pl.reread_at = at;
+            pl.reread_due = true;
         }
     } else if (now >= pl.next_poll) {
         pl.next_poll = now + std::chrono::milliseconds(POLL_EVERY_MS);
@@ -592,7 +560,6 @@ int fv_play_window(const fv_player_options &o, fv_script *s, fv_pictures *p) {
     pl.prepared = -1;
     pl.looping = o.loop;
     pl.playing = true;
-    pl.inotify_fd = -1;
     pl.script_dir = fv_dir_of(o.script_path);
     size_t slash = o.script_path.rfind('/');
     pl.script_name = slash == std::string::npos ? o.script_path : o.script_path.substr(slash + 1);
@@ -665,7 +632,7 @@ int fv_play_window(const fv_player_options &o, fv_script *s, fv_pictures *p) {
         if (o.watch) watch_check(pl);
     }
     write_step_log(pl);
-    if (pl.inotify_fd >= 0) close(pl.inotify_fd);
+    fv_watch_close(&pl.watch);
     SDL_DestroyTexture(pl.tex);
     SDL_DestroyRenderer(pl.ren);
     SDL_DestroyWindow(pl.win);
@@ -673,7 +640,20 @@ int fv_play_window(const fv_player_options &o, fv_script *s, fv_pictures *p) {
     return 0;
 }
 
-extern "C" __attribute__((visibility("default"))) int fadeview_play_window_v1(const fv_player_options *o,
+#ifndef _WIN32
+// The program's calls, from the entry (player_host_calls.cpp).
+extern const fv_player_host *fv_host;
+#endif
+
+extern "C" __attribute__((visibility("default"))) int fadeview_play_window_v2(const fv_player_host *host,
+                                                                               const fv_player_options *o,
                                                                                fv_script *s, fv_pictures *p) {
+    if (!host || host->version != FV_PLAYER_HOST_VERSION || host->size < sizeof(fv_player_host)) {
+        std::fprintf(stderr, "fadeview: the window module cannot be loaded: it does not take this program's calls\n");
+        return 1;
+    }
+#ifndef _WIN32
+    fv_host = host;
+#endif
     return fv_play_window(*o, s, p);
 }

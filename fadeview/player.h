@@ -34,7 +34,32 @@ constexpr const char FV_STEP_LOG_ENV[] = "FADEVIEW_STEP_LOG";
 int fv_play_window(const fv_player_options &o, fv_script *s, fv_pictures *p);
 
 // The player lives in the module fadeview-window.so (with SDL), which
-// fadeview loads only when a window opens; the module takes the reader's and
-// the machine's functions from the program. Its entry, by this name:
-constexpr const char FV_WINDOW_ENTRY[] = "fadeview_play_window_v1";
-using fv_window_entry = int (*)(const fv_player_options *o, fv_script *s, fv_pictures *p);
+// fadeview loads only when a window opens. The module takes nothing from the
+// program by name: the program hands its entry the reader's and the
+// machine's calls as this table (version-checked, as frontend_host is). A
+// new call goes at the end with the version raised.
+constexpr uint32_t FV_PLAYER_HOST_VERSION = 1;
+struct fv_player_host {
+    uint32_t version;  // FV_PLAYER_HOST_VERSION
+    uint32_t size;     // sizeof(fv_player_host) as the program knows it
+    bool (*load_script)(const std::string &path, fv_script *s, std::string *why, int keep);
+    void (*load_script_pictures)(const fv_script &s, const std::string &dir, fv_pictures *p,
+                                 std::vector<std::string> *warnings);
+    const zq_picture *(*frame_picture)(const fv_pictures &p, const fv_frame &f);
+    int (*frame_image)(const fv_pictures &p, const fv_frame &f);
+    void (*frame_levels)(const fv_frame &f, const zq_picture *pic, uint8_t out[FV_ENTRIES][3]);
+    void (*draw_image)(const zq_picture *pic, gfx_block *g);
+    void (*set_registers)(gfx_block *g, const uint8_t levels[FV_ENTRIES][3]);
+    screen *(*screen_of)(void);
+    std::string (*dir_of)(const std::string &path);
+    std::string (*comment_utf8)(const fv_transition &t);
+    fv_frame (*frame_at)(const fv_frame_list &frames, size_t i);
+    void (*compose_xrgb32)(const screen &s, uint32_t *out, int pitch);
+};
+// The table fadeview hands the module (fadeview_main.cpp).
+extern const fv_player_host FV_PLAYER_HOST;
+// The entry, by this name: the exit status, 1 (said on standard error) for
+// a table it does not take.
+constexpr const char FV_WINDOW_ENTRY[] = "fadeview_play_window_v2";
+using fv_window_entry = int (*)(const fv_player_host *host, const fv_player_options *o, fv_script *s,
+                                fv_pictures *p);

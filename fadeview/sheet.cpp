@@ -14,7 +14,7 @@
 #include "platform/machine/font.h"
 #include "platform/machine/png_out.h"
 #include "platform/machine/screen.h"
-#include "platform/dos/sjis.h"
+#include "platform/text/sjis.h"
 
 namespace {
 

@@ -25,16 +25,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     text_reset(&bytewise);
     text_reset(&cut);
 
-    con_feed(&whole, data, size);
+    text_feed(&whole, data, size);
     fuzz_check_text_plane(whole);
 
-    for (size_t i = 0; i < size; i++) con_feed(&bytewise, data + i, 1);
+    for (size_t i = 0; i < size; i++) text_feed(&bytewise, data + i, 1);
     FUZZ_CHECK(same_plane(whole, bytewise));
 
     // A cut chosen by the input itself, so that the fuzzer can steer it.
     size_t at = size ? data[0] * size / 256 : 0;
-    con_feed(&cut, data, at);
-    con_feed(&cut, data + at, size - at);
+    text_feed(&cut, data, at);
+    text_feed(&cut, data + at, size - at);
     FUZZ_CHECK(same_plane(whole, cut));
     return 0;
 }

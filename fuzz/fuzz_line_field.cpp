@@ -90,7 +90,7 @@ void feed_text_mode(text_plane *tp, const std::string &s) {
         if (c == '\n') out += '\r';
         out += c;
     }
-    con_feed(tp, reinterpret_cast<const uint8_t *>(out.data()), out.size());
+    text_feed(tp, reinterpret_cast<const uint8_t *>(out.data()), out.size());
 }
 
 }  // namespace fuzz_line_field

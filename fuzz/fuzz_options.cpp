@@ -15,7 +15,7 @@
 #include "app/morventa.h"
 #include "palette/editor_state.h"
 #include "fuzz/fuzz_check.h"
-#include "platform/dos/sjis.h"
+#include "platform/text/sjis.h"
 
 namespace fuzz_options {
 

@@ -27,9 +27,10 @@
 #include "picture/picture_name.h"
 #include "picture/zq_format.h"
 #include "platform/dos/messages.h"
-#include "platform/dos/sjis.h"
+#include "platform/dos/host_path.h"
+#include "platform/text/sjis.h"
 #include "platform/process/platform.h"
-#include "platform/process/platform_internal.h"
+#include "platform/process/host.h"
 
 namespace {
 

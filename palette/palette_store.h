@@ -4,7 +4,10 @@
 // palette to the display. The palettes themselves and the selection are
 // fields of the editor's state (palette/editor_state.h).
 #pragma once
+#include <array>
 #include <cstdint>
+
+#include "platform/display/bgi.h"
 
 constexpr int PALETTE_SIZE = 16;
 constexpr int LEVEL_MAX = 15;
@@ -21,7 +24,13 @@ struct Palette {
     const PaletteEntry &operator[](int i) const { return entry[i]; }
 };
 
-extern const int16_t slot_map[PALETTE_SIZE];  // n with bits 1 and 2 exchanged; its own inverse
+// Palette number n goes out as drawing colour slot_map[n]: the display's
+// exchange of bits 1 and 2 (display_register), its own inverse.
+inline constexpr std::array<int16_t, PALETTE_SIZE> slot_map = [] {
+    std::array<int16_t, PALETTE_SIZE> m{};
+    for (int n = 0; n < PALETTE_SIZE; n++) m[n] = static_cast<int16_t>(display_register(n));
+    return m;
+}();
 extern const char hex_digit[PALETTE_SIZE][2];  // "0" .. "F"
 
 void apply_palette(void);   // sends editor.cur_palette to the display

@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "platform/dos/dos.h"
-#include "platform/dos/sjis.h"
-#include "platform/dos/sjis_bytes.h"
+#include "platform/dos/host_path.h"
+#include "platform/text/sjis.h"
+#include "platform/text/sjis_bytes.h"
 
 constexpr size_t OPTION_NAME_MAX = 79;  // an -m value is kept to 79 bytes, whole characters
 

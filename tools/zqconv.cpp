@@ -30,7 +30,7 @@
 #include "picture/picture_formats.h"
 #include "picture/picture_name.h"
 #include "picture/png_import.h"
-#include "platform/frontends/frontend_choice.h"
+#include "platform/process/module.h"
 #include "platform/process/platform.h"
 
 static const char VERSION[] = "zqconv (morventa) " MORVENTA_VERSION "\n";
@@ -309,7 +309,7 @@ static picture_decoder decoder_of(const picture_format &f, std::string *why) {
     *why = std::string(f.module) + " is not part of this program";
     return nullptr;
 #else
-    return reinterpret_cast<picture_decoder>(frontend_module_entry(f.module, f.entry, why));
+    return reinterpret_cast<picture_decoder>(module_entry(f.module, f.entry, why));
 #endif
 }
 

@@ -18,7 +18,7 @@
 #include <cstring>
 
 #include "platform/dos/messages.h"
-#include "platform/dos/sjis_bytes.h"
+#include "platform/text/sjis_bytes.h"
 
 extern char **environ;
 

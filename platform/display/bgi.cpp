@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/frontends/frontend_choice.h"
-#include "platform/process/platform_internal.h"
 #include "platform/machine/screen.h"
 
 static_assert(FRONTEND_OK == grOk && FRONTEND_NO_DISPLAY == grNotDetected);
@@ -30,10 +29,8 @@ constexpr int IMAGE_HEAD = 6;   // three 16-bit words
 constexpr int PLANES = 4;       // bits per pixel
 constexpr int64_t HEAD_DIM_MAX = 65536;  // width and height as 16-bit "size - 1"
 
-int last_result = grOk;
-int draw_colour = DEFAULT_COLOUR;
-int fill_pattern = SOLID_FILL;
-int fill_colour = DEFAULT_COLOUR;
+static_assert(machine_draw{}.colour == DEFAULT_COLOUR && machine_draw{}.fill_colour == DEFAULT_COLOUR &&
+              machine_draw{}.fill_pattern == SOLID_FILL && machine_draw{}.last_result == grOk);
 
 // Drawing colour to register number: bits 1 and 2 exchanged.
 inline uint8_t reg_of(int d) { return colour_register(d); }
@@ -133,7 +130,7 @@ inline void put16(uint8_t *p, unsigned v) {
 
 int registerbgidriver(const bgi_driver *driver) {
     if (!driver || !driver->name) {
-        last_result = grInvalidDriver;
+        pc98.draw.last_result = grInvalidDriver;
         return grInvalidDriver;
     }
     return PC98_DRIVER_NUMBER;
@@ -141,20 +138,20 @@ int registerbgidriver(const bgi_driver *driver) {
 
 void initgraph(int *driver, int *mode, const char *) {
     if (graphics_state() == GRAPHICS_OPEN) {
-        last_result = grOk;
+        pc98.draw.last_result = grOk;
         return;
     }
     screen_init();
     // A graphics start clears the plane and sets the default colours.
     memset(pc98.gfx->pixels, 0, sizeof pc98.gfx->pixels);
     screen_default_registers(pc98.gfx);
-    draw_colour = DEFAULT_COLOUR;
-    fill_pattern = SOLID_FILL;
-    fill_colour = DEFAULT_COLOUR;
+    pc98.draw.colour = DEFAULT_COLOUR;
+    pc98.draw.fill_pattern = SOLID_FILL;
+    pc98.draw.fill_colour = DEFAULT_COLOUR;
     const frontend *fe = active_frontend();
     int code = fe->open ? fe->open() : grNotDetected;
     if (code > 0) code = grError;
-    last_result = code;
+    pc98.draw.last_result = code;
     if (code == grOk) {
         graphics_state_set(GRAPHICS_OPEN);
         if (driver) *driver = PC98_DRIVER_NUMBER;
@@ -167,8 +164,8 @@ void initgraph(int *driver, int *mode, const char *) {
 }
 
 int graphresult(void) {
-    int r = last_result;
-    last_result = grOk;
+    int r = pc98.draw.last_result;
+    pc98.draw.last_result = grOk;
     return r;
 }
 
@@ -205,25 +202,25 @@ void setrgbpalette(int colour, int red, int green, int blue) {
     touch(pc98.gfx);
 }
 
-int getcolor(void) { return draw_colour; }
-void setcolor(int colour) { draw_colour = colour & COLOUR_MASK; }
+int getcolor(void) { return pc98.draw.colour; }
+void setcolor(int colour) { pc98.draw.colour = colour & COLOUR_MASK; }
 
 void setfillstyle(int pattern, int colour) {
-    fill_pattern = pattern;
-    fill_colour = colour & COLOUR_MASK;
+    pc98.draw.fill_pattern = pattern;
+    pc98.draw.fill_colour = colour & COLOUR_MASK;
 }
 
 void fillpoly(int numpoints, const int *points) {
     if (numpoints <= 0 || !points) return;
-    uint8_t fill = reg_of(fill_pattern == EMPTY_FILL ? 0 : fill_colour);
+    uint8_t fill = reg_of(pc98.draw.fill_pattern == EMPTY_FILL ? 0 : pc98.draw.fill_colour);
     bool any = numpoints >= 3 && fill_polygon(numpoints, points, fill);
-    any |= draw_lines(numpoints, points, true, reg_of(draw_colour));
+    any |= draw_lines(numpoints, points, true, reg_of(pc98.draw.colour));
     if (any) touch(pc98.gfx);
 }
 
 void drawpoly(int numpoints, const int *points) {
     if (numpoints <= 0 || !points) return;
-    if (draw_lines(numpoints, points, false, reg_of(draw_colour))) touch(pc98.gfx);
+    if (draw_lines(numpoints, points, false, reg_of(pc98.draw.colour))) touch(pc98.gfx);
 }
 
 unsigned imagesize(int x1, int y1, int x2, int y2) {

@@ -2,6 +2,7 @@
 // The display calls of the program: graphics start and end, the palette
 // registers, boxes and rectangle images, over the emulated screen.
 #pragma once
+#include "platform/machine/wiring.h"
 
 constexpr int DETECT = 0;       // initgraph: detect the display
 constexpr int EMPTY_FILL = 0;   // setfillstyle pattern: the background colour (0)
@@ -40,7 +41,8 @@ void closegraph(void);
 constexpr int DISPLAY_COLOURS = 16;    // drawing colours 0..15, one palette register each
 constexpr int DISPLAY_LEVEL_MAX = 15;  // setrgbpalette's levels: 0..15, others limited to them
 
-// Drawing colour d is shown through palette register slot_map[d].
+// Drawing colour d paints and sets palette register display_register(d).
+constexpr int display_register(int d) { return colour_register(d); }
 void setrgbpalette(int colour, int red, int green, int blue);
 int getcolor(void);
 void setcolor(int colour);

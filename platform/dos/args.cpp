@@ -2,13 +2,13 @@
 // The host arguments as the program sees them: UTF-8 from the host turned
 // into Shift-JIS, kept for the whole run. Each conversion is recorded (see
 // argument_to_sjis), so that a name given here reaches the disk as typed.
-#include "platform/process/platform.h"
+#include "platform/dos/start.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/dos/sjis.h"
+#include "platform/text/sjis.h"
 
 namespace {
 

@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/dos/terminal.h"
 #include "platform/frontends/frontend_choice.h"
-#include "platform/process/platform_internal.h"
 #include "platform/machine/key_queue.h"
 #include "platform/machine/screen.h"
+#include "platform/process/console_log.h"
+#include "platform/process/exit_work.h"
 
 namespace {
 
@@ -22,13 +24,13 @@ constexpr size_t PRINTF_LOCAL = 1024;
 
 void emit(const uint8_t *bytes, size_t n) {
     console_log_append(reinterpret_cast<const char *>(bytes), n);
-    con_feed(&pc98.text, bytes, n);
+    text_feed(&pc98.text, bytes, n);
     if (graphics_state() == GRAPHICS_FAILED) terminal_echo(bytes, n);
 }
 
 }  // namespace
 
-void con_write(const char *bytes, size_t n) {
+void conio_write(const char *bytes, size_t n) {
     if (!bytes || n == 0) return;
     uint8_t out[OUT_CHUNK + 1];
     size_t k = 0;
@@ -44,7 +46,7 @@ void con_write(const char *bytes, size_t n) {
     if (k) emit(out, k);
 }
 
-int con_printf(const char *fmt, ...) {
+int conio_printf(const char *fmt, ...) {
     char local[PRINTF_LOCAL];
     va_list ap;
     va_start(ap, fmt);
@@ -52,24 +54,18 @@ int con_printf(const char *fmt, ...) {
     va_end(ap);
     if (n < 0) return n;
     if (static_cast<size_t>(n) < sizeof local) {
-        con_write(local, static_cast<size_t>(n));
+        conio_write(local, static_cast<size_t>(n));
         return n;
     }
     std::vector<char> big(static_cast<size_t>(n) + 1);
     va_start(ap, fmt);
     vsnprintf(big.data(), big.size(), fmt, ap);
     va_end(ap);
-    con_write(big.data(), static_cast<size_t>(n));
+    conio_write(big.data(), static_cast<size_t>(n));
     return n;
 }
 
-namespace {
-frontend_pointer_view key_loop;  // what the pointer may act on (con_key_loop)
-}
-
-void con_key_loop(int bar_row, int selected_slot) { key_loop = {true, bar_row - 1, selected_slot}; }
-
-frontend_pointer_view frontend_pointer(void) { return key_loop; }
+void conio_key_loop(int bar_row, int selected_slot) { frontend_pointer_key_loop(bar_row, selected_slot); }
 
 static int take_key(void) {
     int k = key_queue_take();
@@ -89,11 +85,11 @@ static int take_key(void) {
 
 int getch(void) {
     int k = take_key();
-    key_loop.active = false;
+    frontend_pointer_leave();
     return k;
 }
 
-void con_text_input(bool on) {
+void conio_text_input(bool on) {
     const frontend *fe = active_frontend();
     if (fe->text_input) fe->text_input(on);
 }

@@ -5,8 +5,8 @@
 
 // Writes console bytes in DOS text mode (each LF goes out as CR LF): they are
 // logged, interpreted onto the text plane, and shown.
-void con_write(const char *bytes, size_t n);
-int con_printf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void conio_write(const char *bytes, size_t n);
+int conio_printf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // One key byte from the key queue (platform/machine/key_queue.h), without
 // echo; blocks in the frontend until a key exists. Ctrl-C arrives as 3.
@@ -15,10 +15,10 @@ int getch(void);
 
 // A line field starts (true) or stops (false) reading: while it reads, the
 // window frontend takes text input through the input method.
-void con_text_input(bool on);
+void conio_text_input(bool on);
 
 // The editor's key loop is about to read a command key, with the menu bar
 // from text row bar_row (1-based) and display slot selected_slot selected:
 // a frontend with a pointer may turn clicks and the wheel into the loop's
 // own keys. getch forgets it when it hands out the next key.
-void con_key_loop(int bar_row, int selected_slot);
+void conio_key_loop(int bar_row, int selected_slot);

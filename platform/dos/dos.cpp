@@ -16,10 +16,11 @@
 #include <vector>
 
 #include "platform/dos/dos_internal.h"
-#include "platform/dos/sjis.h"
-#include "platform/dos/sjis_bytes.h"
+#include "platform/dos/host_path.h"
+#include "platform/text/sjis.h"
+#include "platform/text/sjis_bytes.h"
 #include "platform/process/file_stamp.h"
-#include "platform/process/platform_internal.h"
+#include "platform/process/host.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void tell_refusal(const char *name, const std::string &path) {
     if (!why.empty()) {
         told.push_back(name);
         std::string shown = sjis_to_utf8(name, strlen(name));
-        fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, shown.c_str(), why.c_str());
+        fprintf(stderr, "%s: %s: %s\n", host_program_name(), shown.c_str(), why.c_str());
     }
     errno = e;
 }

@@ -18,8 +18,8 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "platform/dos/sjis.h"
-#include "platform/process/platform_internal.h"
+#include "platform/text/sjis.h"
+#include "platform/process/host.h"
 
 namespace {
 

@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/sjis.h"
-#include "platform/process/platform_internal.h"
+#include "platform/dos/host_path.h"
+#include "platform/text/sjis.h"
+#include "platform/machine/segment.h"
+#include "platform/process/host.h"
 
 namespace {
 constexpr long CHILD_TIMEOUT_DEFAULT = 30;     // seconds

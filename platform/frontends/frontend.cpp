@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing the frontend from MORVENTA_VIDEO: the window ("window" or unset),
 // headless, or none (any other value: the graphics start fails as on a
-// machine without the display), with the window module loaded by the host's
-// side (posix/window_load.cpp); and what the machine offers its frontends.
+// machine without the display), with the window module loaded when first
+// chosen (window_load.cpp); and what the machine offers its frontends,
+// the pointer's view of the editor's key loop among it.
 #include "platform/frontends/frontend_choice.h"
-
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,14 +14,10 @@
 #include "platform/machine/compose.h"
 #include "platform/machine/font.h"
 #include "platform/machine/key_queue.h"
-#include "platform/process/platform_internal.h"
 #include "platform/machine/screen.h"
-#include "platform/dos/sjis.h"
-#include "platform/dos/sjis_bytes.h"
-#include "platform/dos/dos.h"
-#include "platform/dos/messages.h"
-#include "platform/frontends/title.h"
-#include "platform/process/file_stamp.h"
+#include "platform/process/exit_work.h"
+#include "platform/text/sjis.h"
+#include "platform/text/sjis_bytes.h"
 
 static_assert(FRONTEND_SCREEN_W == SCREEN_W && FRONTEND_SCREEN_H == SCREEN_H);
 static_assert(FRONTEND_TEXT_COLS == TEXT_COLS && FRONTEND_TEXT_ROWS == TEXT_ROWS);
@@ -45,6 +40,7 @@ bool module_wanted;         // the program shows windows through the module
 bool module_tried;          // the load was attempted (once per process)
 const frontend *module_fe;  // the module's frontend, null when it did not load
 const frontend *chosen;     // null: choose at the next active_frontend()
+const frontend_host *module_host;  // the calls the module gets
 
 const frontend *choose(void) {
     const char *v = getenv("MORVENTA_VIDEO");
@@ -54,7 +50,7 @@ const frontend *choose(void) {
         // Without the module the window is a display that is not there.
         if (!module_tried) {
             module_tried = true;
-            module_fe = window_module_load();
+            module_fe = window_module_load(module_host);
         }
         const frontend *fe = module_fe;
         return fe ? fe : &no_display_frontend;
@@ -77,12 +73,31 @@ void frontend_register_window(const frontend *fe) {
 
 void frontend_choose(void) { chosen = nullptr; }
 
-const frontend *frontend_chosen(void) { return chosen; }
+void frontend_set_host(const frontend_host *host) { module_host = host; }
+
+namespace {
+
+// The exit work's step: only a frontend already chosen, for choosing one
+// now could load the window.
+void chosen_at_exit(void) {
+    if (chosen && chosen->at_exit) chosen->at_exit(graphics_state() == GRAPHICS_OPEN);
+}
+
+}  // namespace
 
 const frontend *active_frontend(void) {
-    if (!chosen) chosen = choose();
+    if (!chosen) {
+        chosen = choose();
+        exit_work_steps.frontend_end = chosen_at_exit;
+    }
     return chosen;
 }
+
+void frontend_pointer_key_loop(int bar_row, int selected_slot) { pc98.pointer = {true, bar_row - 1, selected_slot}; }
+
+void frontend_pointer_leave(void) { pc98.pointer.active = false; }
+
+frontend_pointer_view frontend_pointer(void) { return {pc98.pointer.active, pc98.pointer.bar_row, pc98.pointer.selected_slot}; }
 
 frontend_serials frontend_screen_serials(void) {
     // The displayer bumps the block's serial from its own process.
@@ -118,64 +133,6 @@ size_t frontend_push_text(const char *utf8) {
         pushed += static_cast<size_t>(k);
     }
     return pushed;
-}
-
-namespace {
-
-constexpr size_t RGB_FILE_SIZE = 48;  // 16 entries of red, green, blue
-
-// The keys of a command key, a name for its field and Enter.
-void queue_command(char key, const std::string &sjis_name) {
-    std::string keys = std::string(1, key) + sjis_name + "\r";
-    key_queue_push(reinterpret_cast<const uint8_t *>(keys.data()), keys.size());
-}
-
-}  // namespace
-
-const char *frontend_drop_file(const char *path_utf8, bool key_loop_waits) {
-    static std::string why;
-    char line[1024];
-    const std::string path = path_utf8 ? path_utf8 : "";
-    // The folder and the name as the host splits them.
-    const size_t slash = path.find_last_of(host_has_drives() ? "/\\" : "/");
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    struct stat st;
-    if (!key_loop_waits) {
-        why = tr_utf8("いまはファイルを受け取れません(コマンドキーを待つときに落としてください)");
-    } else if (name.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::snprintf(line, sizeof line, tr_utf8("%s はファイルではありません"), name.empty() ? path.c_str() : name.c_str());
-        why = line;
-    } else if (!same_file(folder.c_str(), ".")) {
-        std::snprintf(line, sizeof line, tr_utf8("%s はこのフォルダーのファイルではありません"), name.c_str());
-        why = line;
-    } else {
-        const std::string sjis = utf8_to_sjis(name.data(), name.size());
-        const bool picture = name.size() > 3 && ascii_case_equal(name.data() + name.size() - 3, ".zq", 3);
-        // M takes a picture by its name part, cut to 8 bytes: only one it
-        // will look for under this very name.
-        char part[MAXFILE];
-        fnsplit(sjis.c_str(), nullptr, nullptr, part, nullptr);
-        const std::string looked_for = host_spelling((std::string(part) + ".zq").c_str());
-        if (sjis_to_utf8(sjis.data(), sjis.size()) != name) {
-            std::snprintf(line, sizeof line, tr_utf8("%s の名前には Shift-JIS にない文字があります"), name.c_str());
-            why = line;
-        } else if (picture && !(looked_for.size() == name.size() && ascii_case_equal(looked_for.data(), name.data(), name.size()))) {
-            std::snprintf(line, sizeof line, tr_utf8("%s は %s という名前で探されます"), name.c_str(), looked_for.c_str());
-            why = line;
-        } else if (picture) {
-            queue_command('M', sjis);
-            return nullptr;
-        } else if (static_cast<size_t>(st.st_size) == RGB_FILE_SIZE) {
-            queue_command('R', sjis);
-            return nullptr;
-        } else {
-            std::snprintf(line, sizeof line, tr_utf8("%s は .zq の画像でも 48 バイトの RGB パレットでもありません"), name.c_str());
-            why = line;
-        }
-    }
-    frontend_title_note(why.c_str());
-    return why.c_str();
 }
 
 bool frontend_keys_waiting(void) { return !key_queue_empty(); }

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The narrow seam between the emulated machine and whatever shows it, the
 // frontend's side: the table a frontend fills, and all that a frontend may
-// read of the machine or ask of it. The only platform header a frontend
-// includes; the programs' side, choosing and loading a frontend, is
-// frontend_choice.h.
+// read of the machine or ask of it, as calls and as the table a module gets.
+// The only platform header a frontend includes, beside the byte primitives
+// of platform/text/sjis_bytes.h; the programs' side, choosing and loading a
+// frontend, is frontend_choice.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -66,7 +67,7 @@ const char *frontend_drop_file(const char *path_utf8, bool key_loop_waits);
 // load; "" when none.
 const char *frontend_title(void);
 // The pointer: what a click or the wheel may act on. Active only while the
-// editor's key loop waits for a command key (con_key_loop); a prompt, the
+// editor's key loop waits for a command key (conio_key_loop); a prompt, the
 // help screen and every other key wait leave it inactive.
 struct frontend_pointer_view {
     bool active;        // the editor's key loop waits for a command key
@@ -102,3 +103,34 @@ int frontend_slot_at(int x, int y);
 // runs. Null takes it away.
 void frontend_set_signal_wake(void (*wake)(void));
 void frontend_end_if_signalled(void);
+
+// ---- the same calls as one table, for a frontend module ----
+// A module does not take the machine's functions from the program by name:
+// the program hands its entry this table at load, as a host hands an
+// emulator core its callbacks. The entry refuses (null) a table of another
+// version or one shorter than it knows. A new call goes at the end with the
+// version raised.
+constexpr uint32_t FRONTEND_HOST_VERSION = 1;
+struct frontend_host {
+    uint32_t version;  // FRONTEND_HOST_VERSION
+    uint32_t size;     // sizeof(frontend_host) as the program knows it
+    frontend_serials (*screen_serials)(void);
+    void (*compose)(uint32_t *out, int pitch);
+    void (*cursor)(int *row, int *col);
+    int (*glyph)(uint32_t code_point, uint16_t rows[FRONTEND_CELL_H]);
+    void (*push_keys)(const uint8_t *bytes, size_t n);
+    bool (*keys_waiting)(void);
+    void (*drop_keys)(void);
+    size_t (*push_text)(const char *utf8);
+    const char *(*drop_file)(const char *path_utf8, bool key_loop_waits);
+    const char *(*title)(void);
+    frontend_pointer_view (*pointer)(void);
+    const frontend_pointer_map *(*get_pointer_map)(void);
+    int (*slot_at)(int x, int y);
+    void (*set_signal_wake)(void (*wake)(void));
+    void (*end_if_signalled)(void);
+};
+// The window module's entry, by this name: its frontend table, null for a
+// host table it does not take.
+constexpr const char FRONTEND_WINDOW_ENTRY[] = "morventa_window_frontend_v2";
+using frontend_window_entry = const frontend *(*)(const frontend_host *host);

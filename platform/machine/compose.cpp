@@ -7,7 +7,7 @@
 
 #include "platform/machine/font.h"
 #include "platform/machine/screen.h"
-#include "platform/dos/sjis.h"
+#include "platform/text/sjis.h"
 
 #include <bit>
 #include <cstring>

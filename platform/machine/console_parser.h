@@ -1,33 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The console byte-stream parser: splits what the program writes to the
 // console into text, control bytes and escape sequences, and hands each to
-// a receiver. Resumable: its state lives in con_parser, so input may stop at
+// a receiver. Resumable: its state lives in parser_state, so input may stop at
 // any byte and go on in the next call. The text plane and the terminal echo
 // are its two receivers.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/dos/sjis_bytes.h"
+#include "platform/text/sjis_bytes.h"
 
-constexpr int CON_PARAM_SLOTS = 4;   // ESC [ parameters kept; more are read and dropped
-constexpr int CON_PARAM_CAP = 9999;  // a parameter saturates here
+constexpr int PARSER_PARAM_SLOTS = 4;   // ESC [ parameters kept; more are read and dropped
+constexpr int PARSER_PARAM_CAP = 9999;  // a parameter saturates here
 
 // Resumable state of the parser between writes.
-struct con_parser {
-    uint8_t state;   // con_parse_state: ground, after ESC, inside ESC [, after a lead byte
+struct parser_state {
+    uint8_t state;   // parser_phase: ground, after ESC, inside ESC [, after a lead byte
     uint8_t lead;    // the pending lead byte of a double-byte character
     uint8_t nparam;  // inside ESC [: index of the parameter being read (the ';' seen, up to 4)
-    int param[CON_PARAM_SLOTS];  // ESC [ parameters, saturated at CON_PARAM_CAP; missing ones are 0
+    int param[PARSER_PARAM_SLOTS];  // ESC [ parameters, saturated at PARSER_PARAM_CAP; missing ones are 0
 };
 
-enum con_parse_state : uint8_t {
-    CON_GROUND = 0,  // text
-    CON_ESC,         // after ESC
-    CON_CSI,         // inside ESC [, reading parameters
-    CON_CSI_SKIP,    // inside ESC [ after a private or intermediate byte: up to its final byte
-    CON_LEAD,        // after a lead byte: the next byte, whatever it is, is its trail
-    CON_ESC_INTER,   // ESC and intermediate bytes (0x20..0x2F): up to the final byte
+enum parser_phase : uint8_t {
+    PARSER_GROUND = 0,  // text
+    PARSER_ESC,         // after ESC
+    PARSER_CSI,         // inside ESC [, reading parameters
+    PARSER_CSI_SKIP,    // inside ESC [ after a private or intermediate byte: up to its final byte
+    PARSER_LEAD,        // after a lead byte: the next byte, whatever it is, is its trail
+    PARSER_ESC_INTER,   // ESC and intermediate bytes (0x20..0x2F): up to the final byte
 };
 
 // The events, one for each thing that begins in ground, called on a
@@ -45,75 +45,75 @@ enum con_parse_state : uint8_t {
 //                         in it (a control byte, 0x7F and above) ends there,
 //                         that byte consumed as its final byte, not plain.
 template <class R>
-inline void con_parse(con_parser &ps, const uint8_t *bytes, size_t n, R &rx) {
+inline void parser_feed(parser_state &ps, const uint8_t *bytes, size_t n, R &rx) {
     uint8_t st = ps.state;
     for (size_t i = 0; i < n; i++) {
         uint8_t b = bytes[i];
         switch (st) {
-        case CON_GROUND:
+        case PARSER_GROUND:
             if (b >= 0x20) {
                 if (sjis_lead(b)) {
                     ps.lead = b;
-                    st = CON_LEAD;
+                    st = PARSER_LEAD;
                 } else {
                     rx.text(b);
                 }
             } else if (b == 0x1b) {
-                st = CON_ESC;
+                st = PARSER_ESC;
             } else {
                 rx.control(b);
             }
             break;
-        case CON_LEAD:
-            st = CON_GROUND;
+        case PARSER_LEAD:
+            st = PARSER_GROUND;
             rx.pair(ps.lead, b);
             break;
-        case CON_ESC:
+        case PARSER_ESC:
             if (b == '[') {
                 ps.nparam = 0;
                 for (int &p : ps.param) p = 0;
-                st = CON_CSI;
+                st = PARSER_CSI;
             } else if (b == '*') {
                 // The PC-98's clear: complete here, though ANSI's framing
                 // takes '*' as an intermediate byte.
-                st = CON_GROUND;
+                st = PARSER_GROUND;
                 rx.esc(b, true);
             } else if (b >= 0x20 && b <= 0x2f) {
-                st = CON_ESC_INTER;
+                st = PARSER_ESC_INTER;
             } else {
-                st = CON_GROUND;
+                st = PARSER_GROUND;
                 rx.esc(b, true);
             }
             break;
-        case CON_ESC_INTER:
+        case PARSER_ESC_INTER:
             if (b < 0x20 || b > 0x2f) {  // the final byte (or a stray one), consumed
-                st = CON_GROUND;
+                st = PARSER_GROUND;
                 rx.esc(b, false);
             }
             break;
-        case CON_CSI:
+        case PARSER_CSI:
             if (b >= '0' && b <= '9') {
-                if (ps.nparam < CON_PARAM_SLOTS) {
+                if (ps.nparam < PARSER_PARAM_SLOTS) {
                     int v = ps.param[ps.nparam] * 10 + (b - '0');
-                    ps.param[ps.nparam] = v > CON_PARAM_CAP ? CON_PARAM_CAP : v;
+                    ps.param[ps.nparam] = v > PARSER_PARAM_CAP ? PARSER_PARAM_CAP : v;
                 }
             } else if (b == ';') {
-                if (ps.nparam < CON_PARAM_SLOTS) ps.nparam++;
+                if (ps.nparam < PARSER_PARAM_SLOTS) ps.nparam++;
             } else if (b >= 0x20 && b <= 0x3f) {
-                st = CON_CSI_SKIP;  // private or intermediate bytes
+                st = PARSER_CSI_SKIP;  // private or intermediate bytes
             } else {
-                st = CON_GROUND;
+                st = PARSER_GROUND;
                 rx.csi(ps, b, b >= 0x40 && b <= 0x7e);
             }
             break;
-        case CON_CSI_SKIP:
+        case PARSER_CSI_SKIP:
             if (b < 0x20 || b > 0x3f) {
-                st = CON_GROUND;
+                st = PARSER_GROUND;
                 rx.csi(ps, b, false);
             }
             break;
         default:
-            st = CON_GROUND;
+            st = PARSER_GROUND;
             break;
         }
     }
@@ -121,7 +121,7 @@ inline void con_parse(con_parser &ps, const uint8_t *bytes, size_t n, R &rx) {
 }
 
 // How many parameters an ESC [ sequence carried: one more than the ';' seen,
-// at most CON_PARAM_SLOTS.
-inline int con_param_count(const con_parser &ps) {
-    return ps.nparam < CON_PARAM_SLOTS ? ps.nparam + 1 : CON_PARAM_SLOTS;
+// at most PARSER_PARAM_SLOTS.
+inline int parser_param_count(const parser_state &ps) {
+    return ps.nparam < PARSER_PARAM_SLOTS ? ps.nparam + 1 : PARSER_PARAM_SLOTS;
 }

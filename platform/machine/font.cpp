@@ -8,7 +8,8 @@
 // code. Each glyph is turned into rows of bits at its first use and kept; a
 // code that no face has (or a face that cannot be read) gives a box.
 #include "platform/machine/font.h"
-#include "platform/dos/sjis_bytes.h"
+#include "platform/text/sjis_bytes.h"
+#include "platform/process/host.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -126,13 +127,13 @@ void open_fonts_locked() {
     fonts_warned = true;
     if (access(dir, R_OK | X_OK) != 0)
         fprintf(stderr, "%s: cannot read the font folder %s: %s; characters show as boxes (the fonts come with %s)\n",
-                program_invocation_short_name, dir, strerror(errno), SHINONOME_PACKAGE);
+                host_program_name(), dir, strerror(errno), SHINONOME_PACKAGE);
     else if (!face_single && !face_double)
         fprintf(stderr, "%s: cannot read fonts %s and %s; their characters show as boxes (the fonts come with %s)\n",
-                program_invocation_short_name, path_single.c_str(), path_double.c_str(), SHINONOME_PACKAGE);
+                host_program_name(), path_single.c_str(), path_double.c_str(), SHINONOME_PACKAGE);
     else
         fprintf(stderr, "%s: cannot read font %s; its characters show as boxes (the fonts come with %s)\n",
-                program_invocation_short_name, (face_single ? path_double : path_single).c_str(),
+                host_program_name(), (face_single ? path_double : path_single).c_str(),
                 SHINONOME_PACKAGE);
 }
 
@@ -149,13 +150,13 @@ void open_fallback_locked() {
         face_fallback = nullptr;
         if (!fonts_warned)
             fprintf(stderr, "%s: the host has no CP932 conversion; characters missing from the fonts show as boxes\n",
-                    program_invocation_short_name);
+                    host_program_name());
         fonts_warned = true;
     }
     if (!face_fallback && !fonts_warned)
         fprintf(stderr, "%s: cannot read font %s; characters missing from the other fonts show as boxes "
                         "(the font comes with %s)\n",
-                program_invocation_short_name, path.c_str(), FALLBACK_PACKAGE);
+                host_program_name(), path.c_str(), FALLBACK_PACKAGE);
     fonts_warned = true;
 }
 

@@ -6,7 +6,7 @@
 #include "platform/machine/font.h"
 #include "platform/machine/media_module.h"
 #include "platform/machine/png_out.h"
-#include "platform/frontends/frontend_choice.h"
+#include "platform/process/module.h"
 
 #ifndef MV_MEDIA_MODULE_NAME
 #define MV_MEDIA_MODULE_NAME "morventa-media.so"
@@ -16,7 +16,7 @@ namespace {
 
 const media_table *load(void) {
     using entry_fn = const media_table *(*)(void);
-    auto entry = reinterpret_cast<entry_fn>(frontend_module_entry(MV_MEDIA_MODULE_NAME, MEDIA_MODULE_ENTRY));
+    auto entry = reinterpret_cast<entry_fn>(module_entry(MV_MEDIA_MODULE_NAME, MEDIA_MODULE_ENTRY));
     return entry ? entry() : nullptr;
 }
 

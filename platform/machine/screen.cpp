@@ -4,7 +4,8 @@
 // posix/screen.cpp), the text plane, and the machine's start colours.
 #include "platform/machine/screen.h"
 
-#include "platform/process/platform_internal.h"
+#include "platform/machine/segment.h"
+#include "platform/process/exit_work.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ constexpr gfx_block blank_gfx() {
 }  // namespace
 
 gfx_block screen_private = blank_gfx();
-screen pc98 = {&screen_private, {}};
+machine pc98 = {{&screen_private, {}}};
 
 void screen_default_registers(gfx_block *g) {
     // Register bits: 0 blue, 1 red, 2 green, 3 bright. Dark colours at level
@@ -38,3 +39,21 @@ screen screen_own(gfx_block *block) {
     *block = blank_gfx();
     return {block, {}};
 }
+
+void screen_segment_exit_steps(void) {
+    exit_work_steps.segment_release = screen_release;
+    exit_work_steps.segment_unlink = screen_unlink_name;
+    exit_work_steps.segment_fault = screen_fix_fault;
+}
+
+machine machine_start(const machine &m) {
+    machine fresh{{m.gfx, {}}};
+    fresh.text.serial = m.text.serial;
+    touch(&fresh.text);
+    return fresh;
+}
+
+// Here, with the screen: the exit work and the console ask it without
+// bringing the display calls into every program that starts the platform.
+graphics_phase graphics_state(void) { return pc98.phase; }
+void graphics_state_set(graphics_phase ph) { pc98.phase = ph; }

@@ -3,8 +3,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/machine/console_parser.h"
+#include "platform/machine/wiring.h"
 
 constexpr int SCREEN_W = 640;   // graphics plane width in pixels
 constexpr int SCREEN_H = 400;   // graphics plane height in pixels
@@ -53,16 +55,10 @@ struct text_plane {
     text_cell cell[TEXT_ROWS][TEXT_COLS];
     int row = 0, col = 0;        // cursor, 0-based
     uint8_t attr = ATTR_WHITE;   // attribute for the next characters (37 white at start)
-    con_parser parser{};         // interpreter state between writes
+    parser_state parser{};         // interpreter state between writes
     uint32_t serial = 0;         // bumped (touch) by every change of the plane
 };
 
-// Drawing colour d paints and sets register d with bits 1 and 2 swapped;
-// the relation is its own inverse, so it also gives the colour that shows a
-// register.
-inline uint8_t colour_register(int d) {
-    return static_cast<uint8_t>((d & 9) | ((d & 2) << 1) | ((d & 4) >> 1));
-}
 
 // One emulated screen: what the console writes and the composition reads.
 struct screen {
@@ -70,10 +66,6 @@ struct screen {
     text_plane text;  // text plane, in our own memory
 };
 
-// The running program's screen: the display calls draw into it, the console
-// writes it, the frontends and the dumps compose it. Tools and tests that
-// compose pictures of their own make their own screen (screen_own).
-extern screen pc98;
 
 // A change of a block or a plane is told by bumping its serial, with
 // release order: a reader that loads the serial with acquire order sees the
@@ -92,6 +84,51 @@ const char *screen_shm_name(void);
 // screen): checks magic, version, width and height. 0 on success, -1 (and
 // pc98.gfx unchanged) otherwise. screen_release unmaps it without removing the name.
 int screen_attach_shm(const char *name);
+// The graphics screen's phase, set by initgraph and closegraph.
+enum graphics_phase : uint8_t {
+    GRAPHICS_NEVER = 0,  // initgraph not called yet
+    GRAPHICS_OPEN,       // started and not closed
+    GRAPHICS_CLOSED,     // closegraph done
+    GRAPHICS_FAILED,     // the last start failed: terminal mode
+};
+graphics_phase graphics_state(void);
+void graphics_state_set(graphics_phase ph);
+
+// The graphics block in our own memory: the running screen's before a
+// shared segment is mapped and when none can be (segment.h).
+extern gfx_block screen_private;
+
+// The running machine: its screen, and the rest of what the DOS-named calls
+// keep between two calls, so that one assignment puts a run's start back
+// (machine_start).
+struct machine_draw {  // the display calls' drawing state
+    int colour = 15;        // setcolor
+    int fill_pattern = 1;   // setfillstyle's pattern (SOLID_FILL)
+    int fill_colour = 15;   // setfillstyle's colour
+    int last_result = 0;    // what graphresult gives next (grOk)
+};
+struct machine_pointer {  // the key loop as the pointer may act on it (frontend_pointer)
+    bool active = false;    // the editor's key loop waits for a command key
+    int bar_row = 0;        // the menu bar's first text row, 0-based
+    int selected_slot = 0;  // the selected display slot
+};
+struct machine : screen {
+    std::string keys;       // the key queue: bytes pushed, not yet taken from key_head on
+    size_t key_head = 0;
+    machine_pointer pointer;
+    machine_draw draw;
+    graphics_phase phase = GRAPHICS_NEVER;  // initgraph and closegraph
+};
+
+// The running program's machine: the display calls draw into its screen,
+// the console writes it, the frontends and the dumps compose it, getch takes
+// its keys. Tools and tests that compose pictures of their own make their
+// own screen (screen_own).
+extern machine pc98;
+// A machine as a run starts it, on m's graphics block (a mapped segment
+// stays), the text plane blank with its serial going on (bumped).
+machine machine_start(const machine &m);
+
 // The registers at graphics start: the machine's 16 default colours.
 void screen_default_registers(gfx_block *g);
 // A screen of one's own over block: the block blank (header set, pixels
@@ -104,4 +141,4 @@ screen screen_own(gfx_block *block);
 void text_reset(text_plane *tp);
 // Interprets console bytes: text (Shift-JIS), ESC *, ESC [ r ; c H, ESC [ n m,
 // ESC [ 0 K, ESC [ n D, BS, CR, LF. Anything else is consumed harmlessly.
-void con_feed(text_plane *tp, const uint8_t *bytes, size_t n);
+void text_feed(text_plane *tp, const uint8_t *bytes, size_t n);

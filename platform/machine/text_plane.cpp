@@ -94,9 +94,9 @@ struct plane_receiver {
         if (plain && final == '*') clear_all(tp);  // clear, cursor home; the attribute stays
     }
 
-    void csi(const con_parser &ps, uint8_t final, bool plain) {
+    void csi(const parser_state &ps, uint8_t final, bool plain) {
         if (!plain) return;
-        int count = con_param_count(ps);
+        int count = parser_param_count(ps);
         switch (final) {
         case 'H': {  // cursor to row ; column, 1-based; missing or 0 mean 1
             int r = ps.param[0] ? ps.param[0] : 1;
@@ -136,11 +136,11 @@ void text_reset(text_plane *tp) {
     touch(tp);
 }
 
-void con_feed(text_plane *tp, const uint8_t *bytes, size_t n) {
+void text_feed(text_plane *tp, const uint8_t *bytes, size_t n) {
     if (!tp || !bytes || n == 0) return;
     tp->row = clamp(tp->row, 0, TEXT_ROWS - 1);
     tp->col = clamp(tp->col, 0, TEXT_COLS - 1);
     plane_receiver rx{tp};
-    con_parse(tp->parser, bytes, n, rx);
+    parser_feed(tp->parser, bytes, n, rx);
     touch(tp);
 }

@@ -47,7 +47,7 @@ std::string row_text(int row) {
 void start_field() {
     text_reset(&pc98.text);
     con_goto(PROMPT_ROW, 1);
-    con_printf("%s", PROMPT);
+    conio_printf("%s", PROMPT);
 }
 
 // The field took exactly the keys of its case: the next key is the sentinel.
@@ -244,7 +244,7 @@ TEST_F(ConsoleOperations, MoveColourEraseAndClear) {
     EXPECT_EQ(pc98.text.row, 4);
     EXPECT_EQ(pc98.text.col, 9);
     con_set_attr(33);
-    con_printf("abcd");
+    conio_printf("abcd");
     EXPECT_EQ(pc98.text.cell[4][9].attr, 33);
     con_left(3);
     EXPECT_EQ(pc98.text.col, 10);

@@ -11,8 +11,9 @@
 #include <string>
 
 #include "platform/dos/dos.h"
-#include "platform/process/platform.h"
-#include "platform/dos/sjis.h"
+#include "platform/dos/start.h"
+#include "platform/dos/host_path.h"
+#include "platform/text/sjis.h"
 #include "support/test_support.h"
 
 namespace {

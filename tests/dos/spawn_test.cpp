@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/dos/dos.h"
-#include "platform/process/platform.h"
+#include "platform/dos/start.h"
 #include "support/test_support.h"
 
 namespace {

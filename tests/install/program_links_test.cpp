@@ -38,8 +38,8 @@ TEST(ProgramLinks, ZqconvAndFadeviewCarryNoEditorCode) {
     const char *const editor[] = {
         "run_editor", "draw_menu_bar", "show_readout", "input_line", "input_number", "con_clear_readout",
         "write_snapshot", "write_transition", "open_script_for_append", "script_palette_field", "apply_palette",
-        "editor", "slot_map", "app_read_options", "app_main", "getch", "test_key_push", "con_write",
-        "con_printf", "spawnlp", "initgraph", "closegraph", "setrgbpalette", "getimage", "putimage",
+        "editor", "slot_map", "app_read_options", "app_main", "getch", "test_key_push", "conio_write",
+        "conio_printf", "spawnlp", "initgraph", "closegraph", "setrgbpalette", "getimage", "putimage",
     };
     for (const std::string &program : {std::string(MV_ZQCONV_BIN), std::string(MV_BINARY_DIR) + "/fadeview"}) {
         SCOPED_TRACE(program);

@@ -96,7 +96,7 @@ TEST_P(MenuBarAtRow, PaintsBandSwatchesHeaderAndDigitsAndSavesTheStrip) {
     distinct_palette();
     text_reset(&pc98.text);
     con_goto(10, 5);
-    con_printf("left over");
+    conio_printf("left over");
     std::vector<uint8_t> before(imagesize(0, top, 639, bottom));
     getimage(0, top, 639, bottom, before.data());
 
@@ -316,7 +316,7 @@ TEST_F(MenuBar, ReadoutHighlightsTheSelectedSlotAndErasesTheRest) {
         set_entry(6, 16, 255, 3);  // held above 15: shown as F
         draw_menu_bar(row);
         con_goto(row + 1, 1);
-        con_printf("%s", std::string(60, 'x').c_str());
+        conio_printf("%s", std::string(60, 'x').c_str());
         editor.sel_slot = 4;
         show_readout();
         EXPECT_EQ(row_codes(row + 1, 13, 15), "F0A");

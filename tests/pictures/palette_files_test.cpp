@@ -17,7 +17,7 @@
 #include "pictures/pictures_support.h"
 #include "platform/dos/conio.h"
 #include "platform/machine/screen.h"
-#include "platform/process/platform_internal.h"
+#include "platform/process/console_log.h"
 #include "settings/settings.h"
 #include "support/core_test.h"
 #include "zq/zq_png.h"

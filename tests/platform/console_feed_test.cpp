@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/machine/console_parser.h"
-#include "platform/process/platform_internal.h"
+#include "platform/dos/terminal.h"
 #include "platform/machine/screen.h"
 #include "support/child_process.h"
 #include "support/core_test.h"
@@ -43,11 +43,11 @@ bool guards_intact(const guarded_plane &g) {
 }
 
 void feed(text_plane &tp, const std::string &s) {
-    con_feed(&tp, reinterpret_cast<const uint8_t *>(s.data()), s.size());
+    text_feed(&tp, reinterpret_cast<const uint8_t *>(s.data()), s.size());
 }
 
 void feed_bytewise(text_plane &tp, const std::string &s) {
-    for (char c : s) con_feed(&tp, reinterpret_cast<const uint8_t *>(&c), 1);
+    for (char c : s) text_feed(&tp, reinterpret_cast<const uint8_t *>(&c), 1);
 }
 
 // Row r (1-based) as its codes, trailing blanks removed.
@@ -257,10 +257,10 @@ struct recorder {
     void pair(uint8_t lead, uint8_t trail) { add("P" + hex2(lead) + hex2(trail)); }
     void control(uint8_t b) { add("C" + hex2(b)); }
     void esc(uint8_t final, bool plain) { add((plain ? "E" : "E~") + shown(final)); }
-    void csi(const con_parser &ps, uint8_t final, bool plain) {
+    void csi(const parser_state &ps, uint8_t final, bool plain) {
         if (!plain) return add("CSI~" + shown(final));
         std::string w = "CSI";
-        for (int i = 0; i < con_param_count(ps); i++) w += (i ? ";" : "") + std::to_string(ps.param[i]);
+        for (int i = 0; i < parser_param_count(ps); i++) w += (i ? ";" : "") + std::to_string(ps.param[i]);
         add(w + shown(final));
     }
 };
@@ -293,10 +293,10 @@ TEST_F(ConsoleParser, EventsWholeAndBytewise) {
     for (const event_case &ec : cases) {
         SCOPED_TRACE(ec.title);
         const uint8_t *in = reinterpret_cast<const uint8_t *>(ec.input.data());
-        con_parser whole{}, bytes{};
+        parser_state whole{}, bytes{};
         recorder rw, rb;
-        con_parse(whole, in, ec.input.size(), rw);
-        for (size_t i = 0; i < ec.input.size(); i++) con_parse(bytes, in + i, 1, rb);
+        parser_feed(whole, in, ec.input.size(), rw);
+        for (size_t i = 0; i < ec.input.size(); i++) parser_feed(bytes, in + i, 1, rb);
         EXPECT_EQ(rw.log, ec.events);
         EXPECT_EQ(rb.log, ec.events) << "fed byte by byte";
         EXPECT_EQ(whole.state, bytes.state);

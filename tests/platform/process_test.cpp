@@ -23,8 +23,10 @@
 #include "support/child_process.h"
 #include "platform/display/bgi.h"
 #include "platform/dos/conio.h"
+#include "platform/dos/start.h"
 #include "platform/process/platform.h"
-#include "platform/process/platform_internal.h"
+#include "platform/machine/segment.h"
+#include "platform/process/exit_work.h"
 #include "platform/machine/screen.h"
 #include "support/test_support.h"
 #include "platform/machine/key_queue.h"
@@ -93,13 +95,13 @@ TEST(GraphicsStart, OtherVideoFailsIntoTerminalMode) {
             CHILD_CHECK(code == grNotDetected);
             CHILD_CHECK(graphresult() == grOk);
             CHILD_CHECK(strcmp(grapherrormsg(code), "Graphics hardware not detected") == 0);
-            con_printf("Graphics error: %s\n", grapherrormsg(code));
-            con_printf("%c[33m", 27);  // escape sequences are dropped
-            con_write("\x81", 1);       // a pair split across writes
-            con_write("\xa0", 1);
-            con_printf("Press any key to halt:");
+            conio_printf("Graphics error: %s\n", grapherrormsg(code));
+            conio_printf("%c[33m", 27);  // escape sequences are dropped
+            conio_write("\x81", 1);       // a pair split across writes
+            conio_write("\xa0", 1);
+            conio_printf("Press any key to halt:");
             CHILD_CHECK(getch() == 'q');
-            con_printf("ab\rc\r");  // a lone CR stays, and reaches the terminal before a key
+            conio_printf("ab\rc\r");  // a lone CR stays, and reaches the terminal before a key
             CHILD_CHECK(getch() == -1);
             CHILD_CHECK(getch() == -1);
             exit(1);
@@ -138,9 +140,9 @@ TEST(Keys, QueueFirstThenStandardInputThenEndOfInputStatus3) {
             setenv("MORVENTA_CONSOLE_LOG", (dir + "/console.log").c_str(), 1);
             start_headless();
             write_file(dir + "/shm", screen_shm_name());
-            con_printf("abc\n");
-            con_write("\x81\xa0", 2);
-            con_printf("%c[5;3H%c[33mz", 27, 27);
+            conio_printf("abc\n");
+            conio_write("\x81\xa0", 2);
+            conio_printf("%c[5;3H%c[33mz", 27, 27);
             const unsigned char pushed[] = {'a', 0xff};
             key_queue_push(pushed, 2);
             CHILD_CHECK(getch() == 'a');
@@ -166,14 +168,14 @@ TEST(Keys, QueueFirstThenStandardInputThenEndOfInputStatus3) {
 TEST(Exit, TextRowsGoToTheTerminalOnlyWhenGraphicsOpenOrNeverStarted) {
     child_result never = run_child([] {
         platform_start();
-        con_printf("hello\n\nworld");
+        conio_printf("hello\n\nworld");
     });
     EXPECT_EQ(never.status, 0);
     EXPECT_EQ(never.out, "hello\nworld\n");
 
     child_result open = run_child([] {
         start_headless();
-        con_printf("%c*left%c[25;1Hon screen", 27, 27);
+        conio_printf("%c*left%c[25;1Hon screen", 27, 27);
         exit(0);
     });
     EXPECT_EQ(open.status, 0);
@@ -181,7 +183,7 @@ TEST(Exit, TextRowsGoToTheTerminalOnlyWhenGraphicsOpenOrNeverStarted) {
 
     child_result closed = run_child([] {
         start_headless();
-        con_printf("bye");
+        conio_printf("bye");
         closegraph();
     });
     EXPECT_EQ(closed.status, 0);
@@ -197,9 +199,9 @@ TEST(Exit, DumpsAreWrittenEvenWhenEmptyAndCanBeWrittenEarly) {
         platform_write_dumps();
         CHILD_CHECK(read_file(dir + "/console.log").empty());
         CHILD_CHECK(read_file(dir + "/text.txt") == std::string(25, '\n'));
-        con_printf("one");
+        conio_printf("one");
         platform_write_dumps();
-        con_printf("two");
+        conio_printf("two");
         platform_write_dumps();
         CHILD_CHECK(read_file(dir + "/console.log") == "onetwo");
     });
@@ -215,7 +217,7 @@ TEST(Exit, ConsoleLogKeepsEveryByteOfALongRun) {
         platform_start();
         std::string chunk;
         for (int i = 0; i < 256; i++) chunk += static_cast<char>(i);
-        for (int i = 0; i < 40000; i++) con_write(chunk.data(), chunk.size());  // > 10 MB after LF -> CR LF
+        for (int i = 0; i < 40000; i++) conio_write(chunk.data(), chunk.size());  // > 10 MB after LF -> CR LF
     });
     EXPECT_EQ(r.status, 0) << r.err;
     std::string log = read_file(dir + "/console.log");
@@ -235,7 +237,7 @@ TEST(Exit, UnwritableDumpGivesOneLineAndTheOthersStillWork) {
         setenv("MORVENTA_TEXT_DUMP", (dir + "/no/such/dir/text.txt").c_str(), 1);
         setenv("MORVENTA_CONSOLE_LOG", (dir + "/console.log").c_str(), 1);
         platform_start();
-        con_printf("x");
+        conio_printf("x");
     });
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "morventa: cannot write " + dir + "/no/such/dir/text.txt\n");
@@ -259,7 +261,7 @@ TEST(Signals, TerminationDuringAKeyWaitWritesTheDumpsAndRemovesTheScreen) {
             while (!key_wait_active) sched_yield();   // sent once the main thread waits for a key
             kill(getpid(), SIGTERM);
         }).detach();
-        con_printf("waiting");
+        conio_printf("waiting");
         getch();
     });
     EXPECT_EQ(r.status, 128 + SIGTERM);
@@ -276,7 +278,7 @@ TEST(Signals, CrashRemovesTheScreenAndKeepsTheConsoleLog) {
         setenv("MORVENTA_CONSOLE_LOG", (dir + "/console.log").c_str(), 1);
         start_headless();
         write_file(dir + "/shm", screen_shm_name());
-        con_printf("before the fault");
+        conio_printf("before the fault");
         raise(SIGSEGV);
     });
     EXPECT_EQ(r.status, 128 + SIGSEGV);

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window module: loaded only when a window is chosen, only from the
 // program's own folder; without it the window is a display that is not there.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
 
+#include "platform/frontends/frontend.h"
 #include "support/test_support.h"
 
 namespace {
@@ -63,30 +65,51 @@ TEST(WindowModule, ZqByHandWithoutItFailsAsWithoutADisplay) {
     EXPECT_NE(r.err.find("zq.exe: the graphics screen cannot be started"), std::string::npos) << r.err;
 }
 
-// The module takes from the program only the frontend seam's calls: every
-// symbol it needs that no versioned system library gives (SDL's carry no
-// version) is SDL's or a frontend_ call.
-TEST(WindowModule, ImportsOnlySdlAndTheFrontendSeam) {
-    run_result r = run_program("/usr/bin/nm", {"-D", "-C", "--undefined-only", BUILD_DIR + "/morventa-window.so"}, "", "");
-    ASSERT_EQ(r.status, 0) << r.err;
-    if (r.out.find("__asan_init") != std::string::npos)
-        GTEST_SKIP() << "a sanitizer build: its runtime stands for libc's calls, unversioned";
-    std::string others;
-    size_t pos = 0, seam = 0;
-    while (pos < r.out.size()) {
-        size_t end = r.out.find('\n', pos);
-        if (end == std::string::npos) end = r.out.size();
-        std::string line = r.out.substr(pos, end - pos);
-        pos = end + 1;
-        size_t u = line.find(" U ");
-        if (u == std::string::npos) continue;  // weak references
-        std::string name = line.substr(u + 3);
-        if (name.find('@') != std::string::npos) continue;  // libc, the C++ runtime, libm
-        if (name.rfind("frontend_", 0) == 0) ++seam;
-        else if (name.rfind("SDL_", 0) != 0) others += name + "\n";
+// The windows' modules take nothing from the program by name: every symbol
+// they need that no versioned system library gives (SDL's carry no version)
+// is SDL's; the program's calls come as the table handed to the entry.
+TEST(WindowModule, ModulesImportOnlySdl) {
+    for (const char *module : {"morventa-window.so", "fadeview-window.so"}) {
+        run_result r = run_program("/usr/bin/nm", {"-D", "-C", "--undefined-only", BUILD_DIR + "/" + module}, "", "");
+        ASSERT_EQ(r.status, 0) << module << ": " << r.err;
+        if (r.out.find("__asan_init") != std::string::npos)
+            GTEST_SKIP() << "a sanitizer build: its runtime stands for libc's calls, unversioned";
+        std::string others;
+        size_t pos = 0, sdl = 0;
+        while (pos < r.out.size()) {
+            size_t end = r.out.find('\n', pos);
+            if (end == std::string::npos) end = r.out.size();
+            std::string line = r.out.substr(pos, end - pos);
+            pos = end + 1;
+            size_t u = line.find(" U ");
+            if (u == std::string::npos) continue;  // weak references
+            std::string name = line.substr(u + 3);
+            if (name.find('@') != std::string::npos) continue;  // libc, the C++ runtime, libm
+            if (name.rfind("SDL_", 0) == 0) ++sdl;
+            else others += name + "\n";
+        }
+        EXPECT_EQ(others, "") << module;
+        EXPECT_GT(sdl, 0u) << module;
     }
-    EXPECT_EQ(others, "");
-    EXPECT_GT(seam, 0u);
+}
+
+// The entry takes only a table of its own version and at least its length.
+TEST(WindowModule, EntryRefusesAHostTableOfAnotherVersion) {
+    void *h = dlopen((BUILD_DIR + "/morventa-window.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(h, nullptr) << dlerror();
+    auto entry = reinterpret_cast<frontend_window_entry>(dlsym(h, FRONTEND_WINDOW_ENTRY));
+    ASSERT_NE(entry, nullptr);
+    frontend_host host{};
+    EXPECT_EQ(entry(nullptr), nullptr);
+    host = {FRONTEND_HOST_VERSION + 1, sizeof host};
+    EXPECT_EQ(entry(&host), nullptr);
+    host = {FRONTEND_HOST_VERSION, sizeof host - 1};
+    EXPECT_EQ(entry(&host), nullptr);
+    host = {FRONTEND_HOST_VERSION, sizeof host};
+    const frontend *fe = entry(&host);
+    ASSERT_NE(fe, nullptr);
+    EXPECT_STREQ(fe->name, "window");
+    // Left loaded, as the programs leave it: what its start-up allocated stays reachable.
 }
 
 }  // namespace

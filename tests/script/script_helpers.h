@@ -16,7 +16,7 @@
 #include "console/menu_bar.h"
 #include "palette/palette_store.h"
 #include "platform/dos/conio.h"
-#include "platform/dos/sjis.h"
+#include "platform/text/sjis.h"
 #include "platform/machine/screen.h"
 #include "settings/settings.h"
 #include "support/core_test.h"

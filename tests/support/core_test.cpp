@@ -4,16 +4,12 @@
 #include "support/core_test.h"
 
 #include "palette/editor_state.h"
-#include "platform/display/bgi.h"
 #include "platform/machine/key_queue.h"
 #include "platform/machine/screen.h"
 
 void reset_core_state(void) {
     editor = editor_state{};
-    key_queue_clear();
-    text_reset(&pc98.text);
-    setcolor(15);
-    setfillstyle(SOLID_FILL, 15);
+    pc98 = machine_start(pc98);  // the key queue, the text plane, the pointer, the drawing state, the phase
 }
 
 void push_keys(const std::string &keys) {

@@ -9,8 +9,10 @@
 
 // The editor's state at its start values (palette/editor_state.h: the
 // settings at their defaults, both palettes at level 0, slot 0 selected,
-// the menu bar at the bottom in white with an empty strip image), no key queued, a blank text plane with the cursor home, and the drawing
-// colour and fill at white, solid.
+// the menu bar at the bottom in white with an empty strip image), and the
+// machine as a run starts it (machine_start: no key queued, a blank text
+// plane with the cursor home, the drawing colour and fill at white, solid,
+// the pointer at rest, no graphics start).
 void reset_core_state(void);
 
 class CoreTest : public ::testing::Test {

@@ -16,7 +16,7 @@
 #include "platform/dos/conio.h"
 #include "platform/frontends/frontend.h"
 #include "platform/machine/key_queue.h"
-#include "platform/frontends/title.h"
+#include "platform/dos/title.h"
 #include "platform/frontends/window/window.h"
 #include "window/x_support.h"
 #include "support/core_test.h"
@@ -124,7 +124,7 @@ TEST_F(WindowFrontend, ADroppedPictureIsTheKeysOfM) {
     ASSERT_NE(getcwd(was, sizeof was), nullptr);
     ASSERT_EQ(chdir(dir.c_str()), 0);
     write_file(dir + "/pic.zq", read_file(MV_SAMPLE_ZQ));
-    con_key_loop(23, 0);
+    conio_key_loop(23, 0);
     SDL_Event e{};
     e.type = SDL_DROPFILE;
     e.drop.file = SDL_strdup((dir + "/pic.zq").c_str());

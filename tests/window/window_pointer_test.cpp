@@ -11,7 +11,7 @@
 #include "app/editor.h"
 #include "platform/dos/conio.h"
 #include "platform/frontends/frontend.h"
-#include "platform/frontends/title.h"
+#include "platform/dos/title.h"
 #include "platform/frontends/window/window_pointer.h"
 #include "platform/machine/screen.h"
 #include "support/core_test.h"
@@ -104,7 +104,7 @@ TEST_F(WindowPointer, ClicksAndTheWheelAreSelectionAndLevelKeys) {
 
 TEST_F(WindowPointer, TheKeyLoopIsToldOnlyUntilItsKeyAndSlotsFollowTheRegisters) {
     EXPECT_FALSE(frontend_pointer().active);
-    con_key_loop(23, 4);
+    conio_key_loop(23, 4);
     frontend_pointer_view v = frontend_pointer();
     EXPECT_TRUE(v.active);
     EXPECT_EQ(v.bar_row, 22);
@@ -157,7 +157,7 @@ TEST_F(WindowPointer, ADroppedFileIsTheKeysOfMOrROfThatName) {
     };
     for (const drop &c : cases) {
         SCOPED_TRACE(c.path);
-        con_key_loop(23, 0);
+        conio_key_loop(23, 0);
         const char *why = frontend_drop_file(c.path.c_str(), frontend_pointer().active);
         std::string queued;
         while (frontend_keys_waiting()) queued += static_cast<char>(getch());

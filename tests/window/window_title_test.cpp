@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/frontends/frontend.h"
-#include "platform/frontends/title.h"
+#include "platform/dos/title.h"
 #include "support/test_support.h"
 #include "window/x_support.h"
 #include "support/core_test.h"

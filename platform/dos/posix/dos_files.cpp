@@ -9,7 +9,8 @@
 #include <string>
 
 #include "platform/dos/dos_internal.h"
-#include "platform/dos/sjis.h"
+#include "platform/dos/host_path.h"
+#include "platform/text/sjis.h"
 
 bool dos_mark(dos_file *f, dos_file_mark *m) {
     struct stat st;

@@ -24,8 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/process/platform_internal.h"
-#include "platform/dos/sjis.h"
+#include "platform/machine/segment.h"
+#include "platform/process/posix/child.h"
+#include "platform/text/sjis.h"
 
 const char SPAWN_LIST_SEPARATOR = ':';
 

@@ -10,7 +10,8 @@
 #include <string>
 
 #include "platform/dos/dos_internal.h"
-#include "platform/dos/sjis.h"
+#include "platform/dos/host_path.h"
+#include "platform/text/sjis.h"
 #include "platform/win32/wide.h"
 
 namespace {

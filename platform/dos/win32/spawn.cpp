@@ -17,16 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/sjis.h"
-#include "platform/process/platform_internal.h"
+#include "platform/text/sjis.h"
+#include "platform/process/exit_work.h"
+#include "platform/process/win32/child.h"
 #include "platform/win32/wide.h"
 
 namespace {
 
-constexpr int KILLED_STATUS = 128 + 9;         // what POSIX reports for a child killed at the bound
+constexpr int KILLED_STATUS = RUNNING_CHILD_KILLED_STATUS;  // what POSIX reports for a child killed at the bound
 
 HANDLE job;            // every child's job: closing it (our end) ends them
-HANDLE running;        // the child being waited for, null when none
 
 }  // namespace
 
@@ -83,12 +83,6 @@ HANDLE the_job(void) {
 }
 
 }  // namespace
-
-volatile sig_atomic_t running_child;
-
-void end_running_child(void) {
-    if (running_child && running) TerminateProcess(running, KILLED_STATUS);
-}
 
 int spawn_and_wait(const std::string &prog, std::vector<std::string> &args) {
     std::wstring cmd;
@@ -155,8 +149,7 @@ int spawn_and_wait(const std::string &prog, std::vector<std::string> &args) {
         return -1;
     }
     if (HANDLE j = the_job()) AssignProcessToJobObject(j, pi.hProcess);
-    running = pi.hProcess;
-    running_child = 1;
+    running_child_process = pi.hProcess;
     ResumeThread(pi.hThread);
     CloseHandle(pi.hThread);
     DWORD w = WaitForSingleObject(pi.hProcess, static_cast<DWORD>(spawn_timeout_ms()));
@@ -165,8 +158,7 @@ int spawn_and_wait(const std::string &prog, std::vector<std::string> &args) {
         TerminateProcess(pi.hProcess, KILLED_STATUS);
         WaitForSingleObject(pi.hProcess, INFINITE);
     }
-    running_child = 0;
-    running = nullptr;
+    running_child_process = nullptr;
     DWORD code = 0;
     bool have = GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hProcess);

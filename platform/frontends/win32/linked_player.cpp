@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Linked into fadeview on Windows: the window player's entry.
-#include "platform/frontends/win32/linked_entries.h"
+#include "platform/process/win32/linked_entries.h"
 
 struct fv_player_options;
 struct fv_script;
 struct fv_pictures;
-extern "C" int fadeview_play_window_v1(const fv_player_options *o, fv_script *s, fv_pictures *p);
+struct fv_player_host;
+extern "C" int fadeview_play_window_v2(const fv_player_host *host, const fv_player_options *o, fv_script *s,
+                                       fv_pictures *p);
 
-static const bool given = (win32_linked.fadeview_player = reinterpret_cast<void *>(fadeview_play_window_v1), true);
+static const bool given = (win32_linked.fadeview_player = reinterpret_cast<void *>(fadeview_play_window_v2), true);

@@ -12,7 +12,6 @@
 #include "platform/frontends/window/window.h"
 
 #include <SDL.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -116,14 +115,14 @@ void waker(void) {
 bool start_waker(void) {
     if (ws.waker_started) return true;
     ws.wake_event = SDL_RegisterEvents(1);
-    if (ws.wake_event == static_cast<Uint32>(-1) || pipe2(ws.wake_pipe, O_CLOEXEC) != 0) return false;
+    if (ws.wake_event == static_cast<Uint32>(-1) || !window_host_wake_pipe(ws.wake_pipe)) return false;
     std::thread(waker).detach();
     ws.waker_started = true;
     return true;
 }
 
 std::string wanted_title(void) {
-    std::string t = program_invocation_short_name;
+    std::string t = window_host_program_name();
     const char *name = frontend_title();
     if (name && *name) t += std::string(" - ") + name;
     return t;

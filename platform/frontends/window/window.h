@@ -10,3 +10,5 @@
 #include "platform/frontends/frontend.h"
 
 extern const frontend window_frontend;
+// In the module: the program's calls, from the entry (window_host_calls.cpp).
+extern const frontend_host *window_host;

@@ -18,6 +18,12 @@ void window_host_before_video(void);
 // the process from inside the clean-up.
 void window_host_quiet_teardown(void);
 
+// The program's name, which the window's title begins with.
+const char *window_host_program_name(void);
+// The pipe that carries a signal's byte to the waker thread, both ends
+// closed on exec; false when there is none.
+bool window_host_wake_pipe(int fds[2]);
+
 // The SDL video drivers that show a window a user can see, in the order
 // they are tried (SDL falls back by itself to drivers that show nothing).
 extern const char *const WINDOW_DISPLAY_DRIVERS[];

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "platform/machine/screen.h"
-#include "platform/dos/sjis_bytes.h"
+#include "platform/frontends/frontend.h"
+#include "platform/text/sjis_bytes.h"
 
 namespace {
 
@@ -92,16 +92,16 @@ long window_utf8_next(const char *s, int *len) {
 
 SDL_Rect window_fit(int w, int h) {
     SDL_Rect r;
-    if (w >= SCREEN_W && h >= SCREEN_H) {
-        int s = w / SCREEN_W < h / SCREEN_H ? w / SCREEN_W : h / SCREEN_H;
-        r.w = SCREEN_W * s;
-        r.h = SCREEN_H * s;
-    } else if (static_cast<long>(w) * SCREEN_H <= static_cast<long>(h) * SCREEN_W) {
+    if (w >= FRONTEND_SCREEN_W && h >= FRONTEND_SCREEN_H) {
+        int s = w / FRONTEND_SCREEN_W < h / FRONTEND_SCREEN_H ? w / FRONTEND_SCREEN_W : h / FRONTEND_SCREEN_H;
+        r.w = FRONTEND_SCREEN_W * s;
+        r.h = FRONTEND_SCREEN_H * s;
+    } else if (static_cast<long>(w) * FRONTEND_SCREEN_H <= static_cast<long>(h) * FRONTEND_SCREEN_W) {
         r.w = w;
-        r.h = static_cast<int>(static_cast<long>(w) * SCREEN_H / SCREEN_W);
+        r.h = static_cast<int>(static_cast<long>(w) * FRONTEND_SCREEN_H / FRONTEND_SCREEN_W);
     } else {
         r.h = h;
-        r.w = static_cast<int>(static_cast<long>(h) * SCREEN_W / SCREEN_H);
+        r.w = static_cast<int>(static_cast<long>(h) * FRONTEND_SCREEN_W / FRONTEND_SCREEN_H);
     }
     if (r.w < 1) r.w = 1;
     if (r.h < 1) r.h = 1;
@@ -127,6 +127,6 @@ int window_initial_scale(int wanted, int usable_w, int usable_h) {
     if (wanted < 1) wanted = 1;
     if (usable_w <= 0 || usable_h <= 0) return wanted;
     int s = wanted;
-    while (s > 1 && (SCREEN_W * s > usable_w || SCREEN_H * s > usable_h)) --s;
+    while (s > 1 && (FRONTEND_SCREEN_W * s > usable_w || FRONTEND_SCREEN_H * s > usable_h)) --s;
     return s;
 }

@@ -22,7 +22,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/process/platform_internal.h"
+#include "platform/machine/segment.h"
+#include "platform/process/exit_work.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ long this_thread(void) { return static_cast<long>(syscall(SYS_gettid)); }
 }  // namespace
 
 int screen_init(void) {
+    screen_segment_exit_steps();
     if (mapped || pc98.gfx != &local_gfx) return 0;
     sweep_stale_segments();
     for (int attempt = 0; attempt < 8; attempt++) {
@@ -148,6 +150,7 @@ int screen_init(void) {
 }
 
 int screen_attach_shm(const char *name) {
+    screen_segment_exit_steps();
     if (!name || !*name || strlen(name) >= SHM_NAME_SIZE || mapped) return -1;
     int fd = shm_open(name, O_RDWR | O_CLOEXEC, 0);
     if (fd < 0) return -1;

@@ -12,7 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/process/platform_internal.h"
+#include "platform/machine/segment.h"
+#include "platform/process/exit_work.h"
 #include "platform/win32/wide.h"
 
 namespace {
@@ -27,6 +28,7 @@ bool owner;                         // we created it
 }  // namespace
 
 int screen_init(void) {
+    screen_segment_exit_steps();
     if (mapped || pc98.gfx != &local_gfx) return 0;
     for (int attempt = 0; attempt < 8; attempt++) {
         // The name is in this session's namespace; the object goes with its
@@ -68,6 +70,7 @@ int screen_init(void) {
 }
 
 int screen_attach_shm(const char *name) {
+    screen_segment_exit_steps();
     if (!name || !*name || strlen(name) >= SHM_NAME_SIZE || mapped) return -1;
     std::wstring wname = utf8_to_wide(name);
     HANDLE h = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, wname.c_str());

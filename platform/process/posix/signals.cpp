@@ -12,8 +12,10 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "platform/process/platform_internal.h"
-#include "platform/machine/screen.h"
+#include "platform/process/console_log.h"
+#include "platform/process/exit_work.h"
+#include "platform/process/posix/child.h"
+#include "platform/process/terminal_mode.h"
 
 namespace {
 
@@ -60,7 +62,8 @@ void on_signal(int sig) {
 // SIGBUS from a page of the screen's segment that another process cut off
 // is mended and the access retried; any other goes the crash way.
 void on_bus(int sig, siginfo_t *info, void *) {
-    if (info && info->si_code > 0 && screen_fix_fault(info->si_addr)) return;
+    bool (*fix)(const void *) = exit_work_steps.segment_fault;
+    if (info && info->si_code > 0 && fix && fix(info->si_addr)) return;
     on_signal(sig);
 }
 

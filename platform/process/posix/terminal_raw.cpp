@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
-#include "platform/process/platform_internal.h"
+#include "platform/process/terminal_mode.h"
 
 namespace {
 

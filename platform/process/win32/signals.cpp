@@ -12,7 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/process/platform_internal.h"
+#include "platform/process/console_log.h"
+#include "platform/process/exit_work.h"
+#include "platform/process/terminal_mode.h"
+#include "platform/process/win32/child.h"
 
 namespace {
 
@@ -71,6 +74,11 @@ LONG WINAPI on_crash(EXCEPTION_POINTERS *) {
 }  // namespace
 
 void (*volatile signal_wake)(void);
+void *volatile running_child_process;
+
+void end_running_child(void) {
+    if (HANDLE h = running_child_process) TerminateProcess(h, RUNNING_CHILD_KILLED_STATUS);
+}
 
 void platform_end_if_signalled(void) {
     if (!deferred_event) return;

@@ -6,8 +6,9 @@
 #include <io.h>
 
 #include <cerrno>
+#include <csignal>
 
-#include "platform/process/platform_internal.h"
+#include "platform/process/terminal_mode.h"
 
 namespace {
 

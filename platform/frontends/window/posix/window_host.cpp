@@ -7,8 +7,15 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+
+const char *window_host_program_name(void) { return program_invocation_short_name; }
+
+bool window_host_wake_pipe(int fds[2]) { return pipe2(fds, O_CLOEXEC) == 0; }
 
 const char *const WINDOW_DISPLAY_DRIVERS[] = {"x11", "wayland", "KMSDRM"};
 const int WINDOW_DISPLAY_DRIVER_COUNT = 3;

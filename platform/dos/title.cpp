@@ -3,7 +3,7 @@
 // program can set it without knowing which frontend shows the screen, and
 // the reason of a failed load, put beside it where a window user looks;
 // then where the script goes, and how to get help and quit.
-#include "platform/frontends/title.h"
+#include "platform/dos/title.h"
 
 #include <unistd.h>
 
@@ -14,10 +14,12 @@
 #include <string>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/host_path.h"
 #include "platform/dos/dos_internal.h"
 #include "platform/dos/messages.h"
 #include "platform/frontends/frontend.h"
-#include "platform/dos/sjis.h"
+#include "platform/text/sjis.h"
+#include "platform/process/host.h"
 
 static std::string title_sjis, title_utf8, title_shown, title_script, title_full;
 static bool title_at_last_wait;
@@ -36,7 +38,7 @@ void frontend_title_displayer_result(int status) {
     if (status < 0) {
         int e = errno;
         reason = e == ENOENT ? "displayer zq.exe not found" : "displayer zq.exe cannot start";
-        std::fprintf(stderr, "%s: the displayer zq.exe cannot be started: %s\n", program_invocation_short_name,
+        std::fprintf(stderr, "%s: the displayer zq.exe cannot be started: %s\n", host_program_name(),
                      std::strerror(e));
     } else {
         dos_refusal_told(title_sjis.c_str());  // a displayer that ran has said why

@@ -8,7 +8,9 @@
 #include <climits>
 #include <string>
 
-#include "platform/process/platform_internal.h"
+#include "platform/process/host.h"
+
+const char *host_program_name(void) { return program_invocation_short_name; }
 
 std::string program_folder(void) {
     char buf[PATH_MAX];

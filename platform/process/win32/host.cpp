@@ -6,8 +6,10 @@
 
 #include <string>
 
-#include "platform/process/platform_internal.h"
+#include "platform/process/host.h"
 #include "platform/win32/wide.h"
+
+const char *host_program_name(void) { return mv_program_short_name(); }
 
 std::string program_folder(void) { return program_folder_utf8(); }
 

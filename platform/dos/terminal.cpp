@@ -3,7 +3,9 @@
 // standard output as UTF-8 (escape sequences dropped, CR LF as the host's
 // LF; a lone CR waits for the next byte), and a key is one byte
 // from the terminal, read without echo in raw mode that is put back at once
-// (the host's side: posix/terminal_raw.cpp).
+// (the host's side: platform/process/posix/terminal_raw.cpp).
+#include "platform/dos/terminal.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,8 +14,9 @@
 
 #include "platform/machine/console_parser.h"
 #include "platform/dos/messages.h"
-#include "platform/process/platform_internal.h"
-#include "platform/dos/sjis.h"
+#include "platform/process/terminal_mode.h"
+#include "platform/text/sjis.h"
+#include "platform/process/host.h"
 
 namespace {
 
@@ -52,10 +55,10 @@ struct echo_receiver {
         else if (b == '\b') *sjis += '\b';
     }
     void esc(uint8_t, bool) { cr_goes(); }
-    void csi(const con_parser &, uint8_t, bool) { cr_goes(); }
+    void csi(const parser_state &, uint8_t, bool) { cr_goes(); }
 };
 
-con_parser parser;  // the echo's own parser state, across writes
+parser_state parser;  // the echo's own parser state, across writes
 bool pending_cr;    // a CR held back: CR LF goes to the host as LF
 bool echoed;        // anything reached standard output
 
@@ -68,7 +71,7 @@ void hint_no_display(void) {
     if (hinted) return;
     hinted = true;
     if (isatty(1) && isatty(2)) fputc('\n', stderr);
-    fprintf(stderr, "%s: %s\n", program_invocation_short_name,
+    fprintf(stderr, "%s: %s\n", host_program_name(),
             tr_utf8("ウィンドウを開く画面がありません。DISPLAY を設定するか、MORVENTA_VIDEO=headless で実行してください"));
 }
 
@@ -78,9 +81,9 @@ void terminal_echo(const uint8_t *bytes, size_t n) {
     std::string sjis;
     sjis.reserve(n + 1);
     echo_receiver rx{&sjis, &pending_cr};
-    con_parse(parser, bytes, n, rx);
+    parser_feed(parser, bytes, n, rx);
     // A pair or a sequence begun after a held-back CR: no LF follows that CR.
-    if (pending_cr && parser.state != CON_GROUND) rx.cr_goes();
+    if (pending_cr && parser.state != PARSER_GROUND) rx.cr_goes();
     if (sjis.empty()) return;
     std::string utf8 = sjis_to_utf8(sjis.data(), sjis.size());
     fwrite(utf8.data(), 1, utf8.size(), stdout);
