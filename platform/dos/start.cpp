@@ -27,23 +27,10 @@ namespace {
 std::string screenshot_path;
 std::string text_dump_path;
 
-bool write_all(int fd, const char *p, size_t n) {
-    while (n) {
-        ssize_t k = write(fd, p, n);
-        if (k < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += k;
-        n -= static_cast<size_t>(k);
-    }
-    return true;
-}
-
 bool write_whole_file(const std::string &path, const std::string &bytes) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return false;
-    bool ok = write_all(fd, bytes.data(), bytes.size());
+    bool ok = fd_write_all(fd, bytes.data(), bytes.size());
     if (close(fd) != 0) ok = false;
     return ok;
 }

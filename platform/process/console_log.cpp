@@ -19,7 +19,9 @@ std::string log_path;
 volatile sig_atomic_t log_on;
 int log_fd = -1;
 
-bool write_all(int fd, const char *p, size_t n) {
+}  // namespace
+
+bool fd_write_all(int fd, const char *p, size_t n) {
     while (n) {
         ssize_t k = write(fd, p, n);
         if (k < 0) {
@@ -31,8 +33,6 @@ bool write_all(int fd, const char *p, size_t n) {
     }
     return true;
 }
-
-}  // namespace
 
 void warn_cannot_write(const char *path) {
     // write(2) only: this may run inside a signal handler.
@@ -58,7 +58,7 @@ void console_log_append(const char *bytes, size_t n) {
         console_log_flush();
         if (!log_on) return;
         if (n > LOG_CAP) {
-            if (!write_all(log_fd, bytes, n)) log_on = 0;
+            if (!fd_write_all(log_fd, bytes, n)) log_on = 0;
             return;
         }
     }
@@ -76,7 +76,7 @@ void console_log_flush(void) {
             return;
         }
     }
-    if (!write_all(log_fd, log_buf, log_len)) {
+    if (!fd_write_all(log_fd, log_buf, log_len)) {
         log_on = 0;
         warn_cannot_write(log_path.c_str());
     }
