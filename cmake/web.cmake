@@ -54,7 +54,8 @@ set(MV_WEB_LINK -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH=1 -
   -sINVOKE_RUN=0 -sMODULARIZE=1 -sEXPORT_NAME=createMorventa -sENVIRONMENT=web
   -sEXPORTED_RUNTIME_METHODS=FS,ENV,callMain,ccall,cwrap,UTF8ToString,stringToUTF8,lengthBytesUTF8
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free -sFORCE_FILESYSTEM=1 -sTOTAL_STACK=1048576)
-add_executable(morventa app/main.cpp $<TARGET_OBJECTS:mv_web_zq> $<TARGET_OBJECTS:mv_web_frontend>)
+add_executable(morventa web/programs/page_main.cpp app/main.cpp $<TARGET_OBJECTS:mv_web_zq> $<TARGET_OBJECTS:mv_web_frontend>)
+set_source_files_properties(app/main.cpp PROPERTIES COMPILE_DEFINITIONS "main=morventa_program_main")
 target_link_libraries(morventa PRIVATE mv_app mv_zq)
 target_compile_definitions(morventa PRIVATE MORVENTA_VERSION="${PROJECT_VERSION}")
 target_link_options(morventa PRIVATE ${MV_WEB_LINK})

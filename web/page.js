@@ -36,7 +36,7 @@
   const out = document.getElementById('out');
   const status = document.getElementById('status');
   const page = window.morventaPage = {
-    module: null, running: false, exitStatus: null, frames: 0, firstFrameAt: 0,
+    module: null, running: false, waiting: false, exitStatus: null, frames: 0, firstFrameAt: 0,
     picture: 'sample.zq', script: 'sample.mml', folder: null,
   };
   let wake = null;
@@ -53,6 +53,7 @@
   fit();
 
   function wakeUp() {
+    page.waiting = false;
     if (wake) {
       const w = wake;
       wake = null;
@@ -95,6 +96,11 @@
   }
 
   document.addEventListener('keydown', onKeyDown);
+  // The program's exit unwinds the module's stack as an ExitStatus thrown
+  // through the resumed key wait: the end of the run, no error.
+  const isExit = e => e && e.name === 'ExitStatus';
+  window.addEventListener('unhandledrejection', e => { if (isExit(e.reason)) e.preventDefault(); });
+  window.addEventListener('error', e => { if (isExit(e.error)) e.preventDefault(); });
   keys.addEventListener('compositionstart', () => { composing = true; });
   keys.addEventListener('compositionend', e => {
     composing = false;
@@ -150,6 +156,7 @@
     }
     mk(WORK);
     if (!page.folder) FS.writeFile(WORK + '/sample.zq', data.get('data/sample.zq'));
+    for (const [name, bytes] of Object.entries(window.morventaFiles || {})) FS.writeFile(WORK + '/' + name, bytes);
     FS.chdir(WORK);
   }
 
@@ -173,7 +180,7 @@
         for (const k of Object.keys(env)) mod.ENV[k] = env[k];
       }],
       webPresent: present,
-      webWaitEvent: () => new Promise(r => { wake = r; }),
+      webWaitEvent: () => new Promise(r => { page.waiting = true; wake = r; }),
       webSyncFiles: () => (page.syncFiles ? page.syncFiles() : undefined),
       webTextInput: on => { textOn = on; keys.value = ''; keys.focus(); },
       onExit: code => {
