@@ -22,6 +22,14 @@ add_library(mv_platform STATIC
   platform/frontends/web/window_load.cpp
   platform/machine/font.cpp platform/machine/web/font_dir.cpp platform/machine/png_out.cpp)
 target_include_directories(mv_platform PUBLIC ${MV_WEB_INC})
+# CP932, which emscripten's iconv lacks: the shim's header for the
+# platform's users of iconv, its converter and glibc's tables beside them.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/cp932_tables.cpp
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/web/make_cp932.py ${CMAKE_BINARY_DIR}/cp932_tables.cpp
+  DEPENDS ${CMAKE_SOURCE_DIR}/web/make_cp932.py VERBATIM)
+target_sources(mv_platform PRIVATE platform/compat/web/iconv_cp932.cpp ${CMAKE_BINARY_DIR}/cp932_tables.cpp)
+target_include_directories(mv_platform BEFORE PRIVATE ${CMAKE_SOURCE_DIR}/platform/compat/web)
 target_link_libraries(mv_platform PUBLIC ${MV_WEB_DEPS}/lib/libpng16.a ${MV_WEB_DEPS}/lib/libfreetype.a ${MV_WEB_DEPS}/lib/libz.a)
 
 add_library(mv_syntax STATIC script/syntax.cpp)

@@ -129,6 +129,13 @@
     }
   }
 
+  // Ends the key input: the program ends as a headless run does at the end
+  // of its standard input (status 3), its dumps written.
+  page.endInput = () => {
+    if (page.module) page.module.webInputEnded = true;
+    wakeUp();
+  };
+
   function print(text) { out.textContent += text + '\n'; }
 
   // The module's data, fetched while the module compiles.

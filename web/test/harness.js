@@ -131,6 +131,7 @@ async function runWeb(browser, origin, { steps, files = {}, args, env = {}, loca
       await settled(page);
     }
   }
+  await page.evaluate(() => window.morventaPage.endInput());
   await page.waitForFunction(() => window.morventaPage.exitStatus !== null, null, { timeout: 15000 });
   const result = await page.evaluate(() => {
     const p = window.morventaPage;

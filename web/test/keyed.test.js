@@ -21,8 +21,10 @@ const CASES = [
   { name: 'RGB palette and another picture', files: { 'pal.rgb': RGB, 'other.zq': null },
     steps: ['Rpal.rgb\r', 'X\r', 'Mother\r', 'Q\r'] },
   { name: 'bar moved', steps: ['U', '4', 'U', 'Q\r'] },
-  { name: 'help screen', steps: ['?', '\r', 'Q\r'] },
-  { name: 'help screen in English', steps: ['?'], locale: 'en-US', lang: 'en_US.UTF-8', end: '\rQ\r' },
+  { name: 'help screen', steps: ['?'] },
+  { name: 'help screen and back, in English', steps: ['?', '\r77'], locale: 'en-US', lang: 'en_US.UTF-8' },
+  { name: 'English prompts and the text after Q', steps: ['X', { text: 'dusk' }, '\rB3\rfade\rQ'], locale: 'en-GB', lang: 'en_GB.UTF-8' },
+  { name: 'a run ended at a prompt', steps: ['P2\r'] },
 ];
 
 let server, browser;
@@ -39,7 +41,7 @@ for (const c of CASES) {
   test(c.name, async () => {
     const files = { 'sample.zq': h.sample() };
     for (const [k, v] of Object.entries(c.files || {})) files[k] = v || h.sample();
-    const steps = c.end ? [...c.steps, c.end] : c.steps;
+    const steps = c.steps;
     const args = c.args || ['-msample.zq', '-osample.mml'];
     const linux = h.runLinux({ steps, files, args, lang: c.lang || 'C.UTF-8' });
     const web = await h.runWeb(browser, server.origin, { steps, files, args, locale: c.locale || 'ja-JP' });

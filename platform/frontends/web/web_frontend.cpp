@@ -33,6 +33,9 @@ EM_ASYNC_JS(void, page_wait_event, (void), {
 EM_ASYNC_JS(void, page_sync_files, (void), {
     if (Module.webSyncFiles) await Module.webSyncFiles();
 });
+// The page ends the key input (as the end of standard input ends a
+// headless run): what the page's tests stop a run with.
+EM_JS(int, page_input_ended, (void), { return Module.webInputEnded ? 1 : 0; });
 EM_JS(void, page_text_input, (int on), {
     if (Module.webTextInput) Module.webTextInput(!!on);
 });
@@ -65,6 +68,7 @@ bool web_wait_key(void) {
     for (;;) {
         present_if_changed();
         if (frontend_keys_waiting()) return true;
+        if (page_input_ended()) return false;
         page_wait_event();
     }
 }
