@@ -148,7 +148,129 @@
     return new Map(got);
   }
 
-  function layOut(m, data) {
+  // ---- the folder: the browser's storage, or a folder the user picked ----
+  // Each holds the files of the program's current folder; the files that
+  // changed in the module's file system are written back before the next
+  // key is read (webSyncFiles), appends as appends where the folder can.
+  const MAX_FILE = 4 << 20;  // a larger file is no picture, palette or script of ours
+
+  function idb() {
+    return new Promise((resolve, reject) => {
+      const rq = indexedDB.open('morventa', 1);
+      rq.onupgradeneeded = () => rq.result.createObjectStore('folder');
+      rq.onsuccess = () => resolve(rq.result);
+      rq.onerror = () => reject(rq.error);
+    });
+  }
+  function done(tx) {
+    return new Promise((resolve, reject) => {
+      tx.oncomplete = () => resolve();
+      tx.onerror = tx.onabort = () => reject(tx.error);
+    });
+  }
+
+  // The folder kept in IndexedDB: it outlives the tab.
+  async function storageFolder() {
+    const db = await idb();
+    return {
+      kind: 'storage', name: 'browser storage',
+      async load() {
+        const tx = db.transaction('folder');
+        const store = tx.objectStore('folder');
+        const [names, values] = await Promise.all([store.getAllKeys(), store.getAll()].map(rq =>
+          new Promise((res, rej) => { rq.onsuccess = () => res(rq.result); rq.onerror = () => rej(rq.error); })));
+        return new Map(names.map((n, i) => [n, new Uint8Array(values[i])]));
+      },
+      async write(changes) {
+        const tx = db.transaction('folder', 'readwrite');
+        const store = tx.objectStore('folder');
+        for (const c of changes) {
+          if (c.bytes) store.put(c.bytes, c.name);
+          else store.delete(c.name);
+        }
+        await done(tx);
+      },
+    };
+  }
+
+  // A folder picked with the directory picker: the user's own files.
+  function pickedFolder(dir) {
+    return {
+      kind: 'picked', name: dir.name,
+      async load() {
+        const files = new Map();
+        for await (const [name, entry] of dir.entries()) {
+          if (entry.kind !== 'file') continue;
+          const f = await entry.getFile();
+          if (f.size <= MAX_FILE) files.set(name, new Uint8Array(await f.arrayBuffer()));
+        }
+        return files;
+      },
+      async write(changes) {
+        for (const c of changes) {
+          if (!c.bytes) {
+            await dir.removeEntry(c.name).catch(() => {});
+            continue;
+          }
+          const handle = await dir.getFileHandle(c.name, { create: true });
+          const old = c.old;
+          const appended = old && c.bytes.length > old.length && old.every((b, i) => c.bytes[i] === b);
+          const w = await handle.createWritable({ keepExistingData: !!appended });
+          if (appended) {
+            await w.seek(old.length);
+            await w.write(c.bytes.subarray(old.length));
+          } else {
+            await w.write(c.bytes);
+          }
+          await w.close();
+        }
+      },
+    };
+  }
+
+  // What the folder holds as the module last saw it: name -> {node, stamp, bytes}.
+  let known = new Map();
+
+  function snapshot(FS) {
+    const now = new Map();
+    for (const name of FS.readdir(WORK)) {
+      if (name === '.' || name === '..') continue;
+      const node = FS.lookupPath(WORK + '/' + name).node;
+      if (!FS.isFile(node.mode)) continue;
+      now.set(name, { node, stamp: node.timestamp, size: node.usedBytes });
+    }
+    return now;
+  }
+
+  // The files that changed since the last look, written back.
+  async function syncFiles() {
+    const m = page.module;
+    if (!m || !page.folder) return;
+    const now = snapshot(m.FS);
+    const changes = [];
+    for (const [name, st] of now) {
+      const was = known.get(name);
+      if (was && was.node === st.node && was.stamp === st.stamp && was.size === st.size) {
+        st.bytes = was.bytes;
+        continue;
+      }
+      st.bytes = m.FS.readFile(WORK + '/' + name);
+      if (was && was.bytes && was.bytes.length === st.bytes.length && was.bytes.every((b, i) => st.bytes[i] === b)) continue;
+      changes.push({ name, bytes: st.bytes, old: was && was.bytes });
+    }
+    for (const name of known.keys()) if (!now.has(name)) changes.push({ name, bytes: null });
+    known = now;
+    if (!changes.length) return;
+    try {
+      await page.folder.write(changes);
+    } catch (e) {
+      status.textContent = 'cannot write to ' + page.folder.name + ': ' + e.message;
+      console.error(e);
+    }
+  }
+  page.syncFiles = syncFiles;
+
+  function layOut(m, data, files) {
     const FS = m.FS;
     const mk = d => { try { FS.mkdir(d); } catch (e) { /* already there */ } };
     mk('/morventa'); mk('/morventa/fonts'); mk('/morventa/locale');
@@ -162,17 +284,27 @@
       }
     }
     mk(WORK);
-    if (!page.folder) FS.writeFile(WORK + '/sample.zq', data.get('data/sample.zq'));
-    for (const [name, bytes] of Object.entries(window.morventaFiles || {})) FS.writeFile(WORK + '/' + name, bytes);
+    for (const [name, bytes] of files) FS.writeFile(WORK + '/' + name, bytes);
     FS.chdir(WORK);
+    known = snapshot(FS);
+    for (const [name, st] of known) st.bytes = files.get(name);
   }
 
-  async function start() {
-    status.textContent = 'loading…';
-    const wasm = WebAssembly.compileStreaming(fetch('morventa.wasm'));
-    const data = fetchAll();
-    const [compiled, files] = await Promise.all([wasm, data]);
+  // The picture the folder opens with: the last one opened there, the
+  // sample, or the first picture by name.
+  function choosePicture(files) {
+    const pictures = [...files.keys()].filter(n => /\.zq$/i.test(n)).sort();
+    if (page.picture && files.has(page.picture)) return page.picture;
+    return pictures.includes('sample.zq') ? 'sample.zq' : pictures[0] || null;
+  }
+
+  let compiled = null;
+  let data = null;
+
+  // One run of the program on the folder's files.
+  async function run(files) {
     const env = window.morventaEnv || {};
+    page.exitStatus = null;
     const m = await createMorventa({
       noInitialRun: true,
       print,
@@ -188,22 +320,127 @@
       }],
       webPresent: present,
       webWaitEvent: () => new Promise(r => { page.waiting = true; wake = r; }),
-      webSyncFiles: () => (page.syncFiles ? page.syncFiles() : undefined),
+      webSyncFiles: syncFiles,
       webTextInput: on => { textOn = on; keys.value = ''; keys.focus(); },
       onExit: code => {
         page.running = false;
         page.exitStatus = code;
-        status.textContent = 'ended (' + code + ')';
+        syncFiles();
+        status.textContent = code === 0 ? '' : 'ended (' + code + ')';
+        restartButton.hidden = false;
         document.dispatchEvent(new CustomEvent('morventa-exit', { detail: code }));
       },
     });
     page.module = m;
-    layOut(m, files);
-    status.textContent = '';
+    layOut(m, data, files);
+    out.textContent = '';
+    restartButton.hidden = true;
+    page.picture = choosePicture(files);
+    const base = page.picture ? page.picture.replace(/\.zq$/i, '') : 'test';
+    page.script = base + '.mml';
+    folderName.textContent = page.folder.name + (page.picture ? ' / ' + page.picture : '');
+    downloadButton.hidden = page.folder.kind !== 'storage';
     page.running = true;
     keys.focus();
-    const args = (window.morventaArgs || ['-m' + page.picture, '-o' + page.script]);
+    const args = window.morventaArgs || (page.picture ? ['-m' + page.picture, '-o' + page.script] : []);
     m.callMain(args);
+  }
+
+  // Ends the running program (its files written) and starts it on the
+  // folder anew.
+  async function restart() {
+    if (page.running) {
+      const ended = new Promise(r => document.addEventListener('morventa-exit', r, { once: true }));
+      page.endInput();
+      await ended;
+    }
+    await syncFiles();
+    if (page.module) page.module.webInputEnded = false;
+    await run(await page.folder.load());
+  }
+
+  const folderName = document.getElementById('folder-name');
+  const downloadButton = document.getElementById('download-script');
+  const restartButton = document.getElementById('restart');
+  const pictureInput = document.getElementById('picture-file');
+  restartButton.addEventListener('click', () => restart());
+
+  document.getElementById('open-folder').addEventListener('click', async () => {
+    if (!window.showDirectoryPicker) {
+      pictureInput.click();  // no folders here: a picture into the browser's storage
+      return;
+    }
+    let dir;
+    try {
+      dir = await window.showDirectoryPicker({ id: 'morventa', mode: 'readwrite' });
+      if (dir.requestPermission && (await dir.requestPermission({ mode: 'readwrite' })) !== 'granted') return;
+    } catch (e) {
+      if (e.name !== 'AbortError') status.textContent = e.message;
+      return;
+    }
+    page.folder = pickedFolder(dir);
+    page.picture = null;
+    await restart();
+  });
+
+  // A picture or an RGB palette brought in (picked or dropped): put into the
+  // folder, then opened as a dropped file is (M or R with its name).
+  async function bringIn(file) {
+    const m = page.module;
+    if (!m) return;
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    m.FS.writeFile(WORK + '/' + file.name, bytes);
+    await syncFiles();
+    const why = withString(m, WORK + '/' + file.name, p => m.UTF8ToString(m._web_drop(p)));
+    if (why) status.textContent = why;
+    else wakeUp();
+  }
+  pictureInput.addEventListener('change', () => {
+    if (pictureInput.files[0]) bringIn(pictureInput.files[0]);
+    pictureInput.value = '';
+  });
+  document.getElementById('open-picture').addEventListener('click', () => pictureInput.click());
+  document.addEventListener('dragover', e => { e.preventDefault(); document.body.classList.add('drop'); });
+  document.addEventListener('dragleave', () => document.body.classList.remove('drop'));
+  document.addEventListener('drop', e => {
+    e.preventDefault();
+    document.body.classList.remove('drop');
+    const f = e.dataTransfer.files[0];
+    if (f) bringIn(f);
+  });
+
+  // The script as a download, where it lives in the browser's storage.
+  downloadButton.addEventListener('click', async () => {
+    await syncFiles();
+    const m = page.module;
+    let bytes;
+    try { bytes = m.FS.readFile(WORK + '/' + page.script); } catch (e) {
+      status.textContent = page.script + ': nothing written yet';
+      return;
+    }
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    a.download = page.script;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+  });
+
+  async function start() {
+    status.textContent = 'loading…';
+    const wasm = WebAssembly.compileStreaming(fetch('morventa.wasm'));
+    const folder = storageFolder();
+    [compiled, data, page.folder] = await Promise.all([wasm, fetchAll(), folder]);
+    let files = await page.folder.load();
+    const given = Object.entries(window.morventaFiles || {});
+    if (files.size === 0 || given.length) {
+      // A first visit: the sample picture (or a test's files) into the storage.
+      files = new Map(given.length ? given : [['sample.zq', data.get('data/sample.zq')]]);
+      await page.folder.write([...files].map(([name, bytes]) => ({ name, bytes })));
+    }
+    status.textContent = '';
+    await run(files);
   }
 
   page.started = start().catch(e => {

@@ -133,13 +133,24 @@ async function runWeb(browser, origin, { steps, files = {}, args, env = {}, loca
   }
   await page.evaluate(() => window.morventaPage.endInput());
   await page.waitForFunction(() => window.morventaPage.exitStatus !== null, null, { timeout: 15000 });
-  const result = await page.evaluate(() => {
+  const result = await page.evaluate(async () => {
     const p = window.morventaPage;
     const FS = p.module.FS;
     const read = f => { try { return Array.from(FS.readFile(f)); } catch (e) { return null; } };
     const folder = {};
     for (const name of FS.readdir('/work')) if (name !== '.' && name !== '..') folder[name] = read('/work/' + name);
-    return { status: p.exitStatus, folder, screenshot: read('/tmp/screenshot'), text: read('/tmp/text'),
+    // The frame the canvas shows against the screenshot, decoded by the browser.
+    let canvasMatches = null;
+    const shot = read('/tmp/screenshot');
+    if (shot) {
+      const bmp = await createImageBitmap(new Blob([new Uint8Array(shot)], { type: 'image/png' }));
+      const c = new OffscreenCanvas(640, 400).getContext('2d');
+      c.drawImage(bmp, 0, 0);
+      const want = c.getImageData(0, 0, 640, 400).data;
+      const got = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 400).data;
+      canvasMatches = want.length === got.length && want.every((v, i) => v === got[i]);
+    }
+    return { status: p.exitStatus, folder, canvasMatches, screenshot: shot, text: read('/tmp/text'),
              console: read('/tmp/console'), out: document.getElementById('out').textContent };
   });
   result.foreign = page.foreign;

@@ -13,10 +13,11 @@ const RGB = Buffer.from(Array.from({ length: 48 }, (_, i) => (i * 37) % 256));
 const CASES = [
   { name: 'snapshot with an empty comment', steps: ['7X\r', 'Q\r'] },
   { name: 'snapshots with a Shift-JIS comment', steps: ['6699X', { text: '夕焼けの空' }, '\r', '1X', { text: 'ｶﾀｶﾅと■' }, '\rQ\r'] },
-  { name: 'fade to black and from white', steps: ['B4\rkuro\r', 'W8\rshiro\r', 'Q\r'] },
+  { name: 'fades in and out of black and white', steps: ['B04\rbi\r', 'B14\rbo\r', 'W0\rwi\r', 'W13\rwo\r', 'Q\r'] },
   { name: 'palette change fade', steps: ['O777P3\r', { text: '変化' }, '\rQ\r'] },
   { name: 'synchronised fades on 3 channels', args: ['-msample.zq', '-osample.mml', '-c3', '-G'],
-    steps: ['B2\rsync\r', 'O9P2\rp\r', 'Q\r'] },
+    steps: ['B02\rsync\r', 'W15\r\r', 'O9P2\rp\r', 'Q\r'] },
+  { name: 'a fade of one step writes nothing', steps: ['B01\r', 'X\b'] },
   { name: 'save into the picture', steps: ['777888S', 'Q\r'] },
   { name: 'RGB palette and another picture', files: { 'pal.rgb': RGB, 'other.zq': null },
     steps: ['Rpal.rgb\r', 'X\r', 'Mother\r', 'Q\r'] },
@@ -52,6 +53,7 @@ for (const c of CASES) {
     for (const name of Object.keys(linux.folder))
       assert.ok(web.folder[name].equals(linux.folder[name]), name + ' differs');
     assert.ok(linux.screenshot && web.screenshot.equals(linux.screenshot), 'screenshot differs');
+    assert.strictEqual(web.canvasMatches, true, 'the canvas shows another frame than the screenshot');
     assert.ok(web.text.equals(linux.text), 'text dump differs:\n' + web.text + '\n---\n' + linux.text);
     assert.ok(web.console.equals(linux.console), 'console log differs');
   });
