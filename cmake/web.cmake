@@ -108,3 +108,24 @@ foreach(page index.html page.js page.css)
   list(APPEND MV_WEB_DATA ${CMAKE_BINARY_DIR}/${page})
 endforeach()
 add_custom_target(web_page ALL DEPENDS ${MV_WEB_DATA} morventa)
+
+# The tools module (morventa-tools.js): zqconv and fadeview with their mains
+# renamed, started afresh for each run the page asks of them.
+add_library(mv_picture STATIC picture/palette_formats.cpp
+  picture/png_import.cpp picture/quantize.cpp picture/picture_size.cpp picture/fit.cpp
+  picture/picture_import.cpp picture/small_formats.cpp)
+target_link_libraries(mv_picture PUBLIC mv_zq mv_syntax ${MV_WEB_DEPS}/lib/libimagequant.a)
+add_library(mv_fadeview STATIC fadeview/script_reader.cpp fadeview/frames.cpp fadeview/describe.cpp
+  fadeview/gif_out.cpp fadeview/sheet.cpp fadeview/out_file.cpp)
+target_link_libraries(mv_fadeview PUBLIC mv_zq mv_syntax)
+set_source_files_properties(tools/zqconv.cpp PROPERTIES COMPILE_DEFINITIONS "main=zqconv_main")
+set_source_files_properties(fadeview/fadeview_main.cpp PROPERTIES COMPILE_DEFINITIONS "main=fadeview_main")
+add_executable(morventa_tools web/programs/tools_main.cpp tools/zqconv.cpp fadeview/fadeview_main.cpp
+  platform/compat/web/no_dlsym.cpp)
+target_link_libraries(morventa_tools PRIVATE mv_picture mv_fadeview)
+target_compile_definitions(morventa_tools PRIVATE MORVENTA_VERSION="${PROJECT_VERSION}")
+target_link_options(morventa_tools PRIVATE -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 -sMODULARIZE=1
+  -sEXPORT_NAME=createMorventaTools -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
+  -sEXPORTED_RUNTIME_METHODS=FS,ENV,callMain)
+set_target_properties(morventa_tools PROPERTIES OUTPUT_NAME morventa-tools SUFFIX .js)
+add_dependencies(web_page morventa_tools)

@@ -71,7 +71,7 @@
 
   function onKeyDown(e) {
     const m = page.module;
-    if (!page.running || e.isComposing || composing) return;
+    if (!page.running || e.isComposing || composing || document.getElementById('fade-view').open) return;
     const mods = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) | (e.metaKey ? 8 : 0) |
                  (e.getModifierState && e.getModifierState('CapsLock') ? 16 : 0);
     const r = withString(m, e.key, p => m._web_key(p, SCANCODES[e.code] || 0, mods));
@@ -425,6 +425,126 @@
     a.click();
     a.remove();
     setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+  });
+
+  // ---- the tools: zqconv and fadeview, a fresh instance of their module a run ----
+  let toolsCompiled = null;
+  async function runTool(program, args, files, outputs) {
+    if (!toolsCompiled) {
+      // Loaded at the first use: the editor's start does not wait for it.
+      const script = document.createElement('script');
+      script.src = 'morventa-tools.js';
+      const loaded = new Promise((resolve, reject) => { script.onload = resolve; script.onerror = reject; });
+      document.head.appendChild(script);
+      [toolsCompiled] = await Promise.all([WebAssembly.compileStreaming(fetch('morventa-tools.wasm')), loaded]);
+    }
+    let text = '';
+    let code = null;
+    const t = await createMorventaTools({
+      noInitialRun: true, thisProgram: program,
+      print: line => { text += line + '\n'; },
+      printErr: line => { text += line + '\n'; },
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(toolsCompiled, imports).then(instance => receive(instance, toolsCompiled));
+        return {};
+      },
+      onExit: c => { code = c; },
+    });
+    t.FS.mkdir(WORK);
+    for (const [name, bytes] of files) t.FS.writeFile(WORK + '/' + name, bytes);
+    t.FS.chdir(WORK);
+    const ret = t.callMain(args);
+    if (code === null) code = ret;
+    const got = new Map();
+    for (const name of outputs) { try { got.set(name, t.FS.readFile(WORK + '/' + name)); } catch (e) { /* not made */ } }
+    return { code, text: text.trim(), files: got };
+  }
+
+  // RGBA pixels as a QOI file (zqconv reads it as it is): runs and literals only.
+  function qoi(w, h, rgba) {
+    const out = new Uint8Array(14 + w * h * 5 + 8);
+    const dv = new DataView(out.buffer);
+    out.set([0x71, 0x6f, 0x69, 0x66]);
+    dv.setUint32(4, w);
+    dv.setUint32(8, h);
+    out[12] = 4;
+    out[13] = 0;
+    let o = 14, run = 0;
+    let pr = 0, pg = 0, pb = 0, pa = 255;
+    for (let i = 0; i < w * h * 4; i += 4) {
+      const r = rgba[i], g = rgba[i + 1], b = rgba[i + 2], a = rgba[i + 3];
+      if (r === pr && g === pg && b === pb && a === pa) {
+        if (++run === 62) { out[o++] = 0xc0 | (run - 1); run = 0; }
+        continue;
+      }
+      if (run) { out[o++] = 0xc0 | (run - 1); run = 0; }
+      out[o++] = 0xff; out[o++] = r; out[o++] = g; out[o++] = b; out[o++] = a;
+      pr = r; pg = g; pb = b; pa = a;
+    }
+    if (run) out[o++] = 0xc0 | (run - 1);
+    out.set([0, 0, 0, 0, 0, 0, 0, 1], o);
+    return out.subarray(0, o + 8);
+  }
+
+  // A picture's name for M: its name part in ASCII, at most 8 bytes, with .zq.
+  function pictureName(file) {
+    const base = file.replace(/\.[^.]*$/, '').replace(/[^A-Za-z0-9_-]/g, '').slice(0, 8) || 'picture';
+    return base + '.zq';
+  }
+
+  // A PNG (or BMP, TGA, QOI) goes to zqconv as it is, as on the desktop; any
+  // other picture the browser reads is decoded by it and handed over as QOI.
+  async function convert(file) {
+    let input = file.name, bytes;
+    if (/\.(png|bmp|tga|qoi)$/i.test(file.name)) {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } else {
+      const bmp = await createImageBitmap(file, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+      const c = new OffscreenCanvas(bmp.width, bmp.height).getContext('2d');
+      c.drawImage(bmp, 0, 0);
+      bytes = qoi(bmp.width, bmp.height, c.getImageData(0, 0, bmp.width, bmp.height).data);
+      input = 'input.qoi';
+    }
+    const name = pictureName(file.name);
+    const files = new Map([[input, bytes]]);
+    // As it is when it can be (16 colours, 640 x 400 at most), else reduced and fitted.
+    let r = await runTool('zqconv', [input, name], files, [name]);
+    if (r.code !== 0) r = await runTool('zqconv', ['--quantize', '--fit', input, name], files, [name]);
+    page.lastConversion = r;
+    status.textContent = r.text.split('\n').pop() || '';
+    if (r.code !== 0 || !r.files.has(name)) return;
+    await bringIn(new File([r.files.get(name)], name));
+  }
+  const imageInput = document.getElementById('image-file');
+  document.getElementById('bring-in').addEventListener('click', () => imageInput.click());
+  imageInput.addEventListener('change', () => {
+    if (imageInput.files[0]) convert(imageInput.files[0]).catch(e => { status.textContent = e.message; });
+    imageInput.value = '';
+  });
+
+  // The script's fades as fadeview draws them: an animated GIF.
+  const fadeView = document.getElementById('fade-view');
+  document.getElementById('fade-close').addEventListener('click', () => { fadeView.close(); keys.focus(); });
+  document.getElementById('fades').addEventListener('click', async () => {
+    await syncFiles();
+    const m = page.module;
+    const files = new Map();
+    for (const name of m.FS.readdir(WORK)) {
+      if (name === '.' || name === '..' || !m.FS.isFile(m.FS.stat(WORK + '/' + name).mode)) continue;
+      if (/\.(zq|mml)$/i.test(name)) files.set(name, m.FS.readFile(WORK + '/' + name));
+    }
+    const r = await runTool('fadeview', ['-o', 'fades.gif', page.script], files, ['fades.gif']);
+    page.lastFades = r;
+    if (r.code !== 0 || !r.files.has('fades.gif')) {
+      status.textContent = r.text || 'fadeview: ' + r.code;
+      return;
+    }
+    const url = URL.createObjectURL(new Blob([r.files.get('fades.gif')], { type: 'image/gif' }));
+    document.getElementById('fade-gif').src = url;
+    const a = document.getElementById('fade-download');
+    a.href = url;
+    a.download = page.script.replace(/\.mml$/i, '') + '-fades.gif';
+    fadeView.showModal();
   });
 
   async function start() {

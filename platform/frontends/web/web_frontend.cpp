@@ -36,6 +36,12 @@ EM_ASYNC_JS(void, page_sync_files, (void), {
 // The page ends the key input (as the end of standard input ends a
 // headless run): what the page's tests stop a run with.
 EM_JS(int, page_input_ended, (void), { return Module.webInputEnded ? 1 : 0; });
+// The page's title as the window's: "morventa - NAME" (with the reason of a failed load).
+EM_JS(void, page_title, (const char *name), {
+    var t = UTF8ToString(name);
+    t = t ? 'morventa - ' + t : 'morventa';
+    if (document.title !== t) document.title = t;
+});
 EM_JS(void, page_text_input, (int on), {
     if (Module.webTextInput) Module.webTextInput(!!on);
 });
@@ -69,6 +75,7 @@ bool web_wait_key(void) {
         present_if_changed();
         if (frontend_keys_waiting()) return true;
         if (page_input_ended()) return false;
+        page_title(frontend_title());
         page_wait_event();
     }
 }
