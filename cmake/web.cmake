@@ -47,9 +47,10 @@ target_link_libraries(mv_app PUBLIC mv_script mv_console mv_palette mv_settings 
 add_library(mv_zq STATIC picture/zq_format.cpp picture/file_io.cpp picture/picture_name.cpp)
 target_link_libraries(mv_zq PUBLIC mv_platform)
 
-# The window's key table, compiled against emscripten's own SDL headers
+# The window's key table and pointer, compiled against emscripten's own SDL headers
 # (types and constants only: nothing of SDL is linked).
-add_library(mv_web_frontend OBJECT platform/frontends/web/web_frontend.cpp platform/frontends/window/window_input.cpp)
+add_library(mv_web_frontend OBJECT platform/frontends/web/web_frontend.cpp platform/frontends/window/window_input.cpp
+  platform/frontends/window/window_pointer.cpp)
 target_include_directories(mv_web_frontend PRIVATE ${MV_WEB_INC})
 
 # zq.exe's main under another name, called by spawnlp.

@@ -114,7 +114,26 @@
     if (textOn) pushText(text);
   });
   // Keys go to the page at once: the hidden field holds the focus.
-  canvas.addEventListener('mousedown', e => { e.preventDefault(); keys.focus(); });
+  // The pointer as the window's: a click or a wheel turn over the screen.
+  function screenPixel(e) {
+    const r = canvas.getBoundingClientRect();
+    return [Math.floor((e.clientX - r.left) * 640 / r.width), Math.floor((e.clientY - r.top) * 400 / r.height)];
+  }
+  canvas.addEventListener('mousedown', e => {
+    e.preventDefault();
+    keys.focus();
+    if (e.button !== 0 || !page.running) return;
+    const [x, y] = screenPixel(e);
+    if (page.module._web_click(x, y) > 0) { page.keyAt = performance.now(); wakeUp(); }
+  });
+  canvas.addEventListener('wheel', e => {
+    e.preventDefault();
+    if (!page.running || e.deltaY === 0) return;
+    const lines = e.deltaMode === 0 ? e.deltaY / 100 : e.deltaMode === 1 ? e.deltaY / 3 : e.deltaY;
+    const notches = -Math.sign(lines) * Math.max(1, Math.round(Math.abs(lines)));
+    const [x, y] = screenPixel(e);
+    if (page.module._web_wheel(x, y, notches) > 0) { page.keyAt = performance.now(); wakeUp(); }
+  }, { passive: false });
   window.addEventListener('focus', () => keys.focus());
 
   function present(pixels) {

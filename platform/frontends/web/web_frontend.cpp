@@ -13,6 +13,7 @@
 
 #include "platform/frontends/frontend.h"
 #include "platform/frontends/window/window_input.h"
+#include "platform/frontends/window/window_pointer.h"
 
 namespace {
 
@@ -138,6 +139,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_key(const char *key, int scancode, int m
 extern "C" EMSCRIPTEN_KEEPALIVE int web_text(const char *utf8) {
     if (!text_on) return 0;
     return static_cast<int>(frontend_push_text(utf8));
+}
+
+// The pointer, as the window's (window_pointer.h): a left click or a wheel
+// turn (notches, up positive) at pixel sx, sy of the 640 x 400 screen, as
+// the keys the editor takes. Returns the count of keys queued.
+namespace {
+int push_string(const std::string &keys) {
+    frontend_push_keys(reinterpret_cast<const uint8_t *>(keys.data()), keys.size());
+    return static_cast<int>(keys.size());
+}
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE int web_click(int sx, int sy) {
+    if (sx < 0 || sy < 0 || sx >= FRONTEND_SCREEN_W || sy >= FRONTEND_SCREEN_H) return 0;
+    return push_string(window_click_keys(frontend_pointer(), sx, sy, frontend_slot_at(sx, sy)));
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int web_wheel(int sx, int sy, int notches) {
+    if (sx < 0 || sy < 0 || sx >= FRONTEND_SCREEN_W || sy >= FRONTEND_SCREEN_H) return 0;
+    return push_string(window_wheel_keys(frontend_pointer(), sx, sy, notches));
 }
 
 // A file the page put into the current folder (picked, dropped): the keys
