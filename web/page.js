@@ -81,7 +81,7 @@
     }
     if (r === 1 || e.key === 'Tab' || e.key === 'Backspace') e.preventDefault();
     if (r === 1) {
-      page.keyAt = performance.now();
+      page.keyAt = e.timeStamp;
       wakeUp();
     }
   }
@@ -140,7 +140,10 @@
     image.data.set(pixels);
     ctx.putImageData(image, 0, 0);
     page.frames++;
-    if (!page.firstFrameAt) page.firstFrameAt = performance.now();
+    if (!page.firstFrameAt) {
+      page.firstFrameAt = -1;
+      requestAnimationFrame(() => { page.firstFrameAt = performance.now(); });
+    }
     if (page.keyAt) {
       const keyAt = page.keyAt;
       page.keyAt = 0;
@@ -321,10 +324,10 @@
   let data = null;
 
   // One run of the program on the folder's files.
-  async function run(files) {
+  // An instance of the module, ready for its main.
+  function instance() {
     const env = window.morventaEnv || {};
-    page.exitStatus = null;
-    const m = await createMorventa({
+    return createMorventa({
       noInitialRun: true,
       print,
       printErr: text => { console.warn(text); print(text); },
@@ -350,6 +353,12 @@
         document.dispatchEvent(new CustomEvent('morventa-exit', { detail: code }));
       },
     });
+  }
+
+  // One run of the program on the folder's files.
+  async function run(files, made) {
+    page.exitStatus = null;
+    const m = await (made || instance());
     page.module = m;
     layOut(m, data, files);
     out.textContent = '';
@@ -362,6 +371,7 @@
     page.running = true;
     keys.focus();
     const args = window.morventaArgs || (page.picture ? ['-m' + page.picture, '-o' + page.script] : []);
+    if (page.marks && !page.marks.main) page.marks.main = performance.now();
     m.callMain(args);
   }
 
@@ -570,8 +580,14 @@
     status.textContent = 'loading…';
     const wasm = WebAssembly.compileStreaming(fetch('morventa.wasm'));
     const folder = storageFolder();
-    [compiled, data, page.folder] = await Promise.all([wasm, fetchAll(), folder]);
-    let files = await page.folder.load();
+    // The start's steps, for the benchmark: module compiled, data fetched, storage open, main called.
+    page.marks = {};
+    const mark = (n, pr) => pr.then(v => { page.marks[n] = performance.now(); return v; });
+    // The instance is made while the data and the storage come.
+    const made = mark('wasm', wasm).then(c => { compiled = c; return instance(); });
+    const stored = mark('storage', folder).then(async f => { page.folder = f; return [f, await f.load()]; });
+    let files;
+    [data, [page.folder, files]] = await Promise.all([mark('data', fetchAll()), stored]);
     const given = Object.entries(window.morventaFiles || {});
     if (files.size === 0 || given.length) {
       // A first visit: the sample picture (or a test's files) into the storage.
@@ -579,7 +595,7 @@
       await page.folder.write([...files].map(([name, bytes]) => ({ name, bytes })));
     }
     status.textContent = '';
-    await run(files);
+    await run(files, made);
   }
 
   page.started = start().catch(e => {
