@@ -87,10 +87,10 @@ case "$what" in
     bash web/build.sh build-web "$jobs"
     ;;
   test-web)
-    # The page, and the Linux build's morventa as the reference for the same keys.
+    # The page, and the Linux build's programs as the reference for the same keys.
     bash web/build.sh build-web "$jobs"
     cmake -S . -B build -G Ninja >/dev/null
-    cmake --build build -j "$jobs" --target morventa zq sample_picture
+    cmake --build build -j "$jobs" --target morventa zq zqconv fadeview sample_picture
     (cd web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
     (cd web && node --test test/*.test.js)
     ;;
