@@ -20,7 +20,7 @@ add_library(mv_platform STATIC
   platform/process/posix/file_stamp.cpp
   platform/frontends/frontend.cpp platform/frontends/headless.cpp platform/frontends/title.cpp
   platform/frontends/web/window_load.cpp
-  platform/machine/font.cpp platform/machine/web/font_dir.cpp platform/machine/png_out.cpp)
+  platform/machine/web/font_dir.cpp platform/machine/png_out.cpp)
 target_include_directories(mv_platform PUBLIC ${MV_WEB_INC})
 # CP932, which emscripten's iconv lacks: the shim's header for the
 # platform's users of iconv, its converter and glibc's tables beside them.
@@ -30,7 +30,11 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/cp932_tables.cpp
   DEPENDS ${CMAKE_SOURCE_DIR}/web/make_cp932.py VERBATIM)
 target_sources(mv_platform PRIVATE platform/compat/web/iconv_cp932.cpp ${CMAKE_BINARY_DIR}/cp932_tables.cpp)
 target_include_directories(mv_platform BEFORE PRIVATE ${CMAKE_SOURCE_DIR}/platform/compat/web)
-target_link_libraries(mv_platform PUBLIC ${MV_WEB_DEPS}/lib/libpng16.a ${MV_WEB_DEPS}/lib/libfreetype.a ${MV_WEB_DEPS}/lib/libz.a)
+target_link_libraries(mv_platform PUBLIC ${MV_WEB_DEPS}/lib/libpng16.a ${MV_WEB_DEPS}/lib/libz.a)
+# The screen font: the platform's own over FreeType draws the page's table
+# at build time (make_glyphs); the programs of the page read that table.
+set(MV_WEB_FONT_FT ${CMAKE_SOURCE_DIR}/platform/machine/font.cpp)
+set(MV_WEB_FONT_TABLE ${CMAKE_SOURCE_DIR}/platform/machine/web/font_table.cpp)
 
 add_library(mv_syntax STATIC script/syntax.cpp)
 target_include_directories(mv_syntax PUBLIC ${CMAKE_SOURCE_DIR})
@@ -63,7 +67,8 @@ set(MV_WEB_LINK -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH=1 -
   -sINVOKE_RUN=0 -sMODULARIZE=1 -sEXPORT_NAME=createMorventa -sENVIRONMENT=web
   -sEXPORTED_RUNTIME_METHODS=FS,ENV,callMain,ccall,cwrap,UTF8ToString,stringToUTF8,lengthBytesUTF8
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free -sFORCE_FILESYSTEM=1 -sTOTAL_STACK=1048576)
-add_executable(morventa web/programs/page_main.cpp app/main.cpp $<TARGET_OBJECTS:mv_web_zq> $<TARGET_OBJECTS:mv_web_frontend>)
+add_executable(morventa web/programs/page_main.cpp app/main.cpp $<TARGET_OBJECTS:mv_web_zq> $<TARGET_OBJECTS:mv_web_frontend>
+  ${MV_WEB_FONT_TABLE})
 set_source_files_properties(app/main.cpp PROPERTIES COMPILE_DEFINITIONS "main=morventa_program_main")
 target_link_libraries(morventa PRIVATE mv_app mv_zq)
 target_compile_definitions(morventa PRIVATE MORVENTA_VERSION="${PROJECT_VERSION}")
@@ -71,28 +76,33 @@ target_link_options(morventa PRIVATE ${MV_WEB_LINK})
 set_target_properties(morventa PROPERTIES SUFFIX .js)
 
 # The sample picture, drawn by make_sample run under node at build time.
-add_executable(make_sample tools/make_sample.cpp)
+add_executable(make_sample tools/make_sample.cpp ${MV_WEB_FONT_TABLE})
 target_link_libraries(make_sample PRIVATE mv_zq)
 target_link_options(make_sample PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sEXIT_RUNTIME=1)
 set_target_properties(make_sample PROPERTIES SUFFIX .js)
 find_program(MV_NODE node REQUIRED)
 find_program(MV_MSGFMT msgfmt REQUIRED)
 
+# The screen font's table, drawn from the X fonts by make_glyphs under node.
+add_executable(make_glyphs web/programs/make_glyphs.cpp ${MV_WEB_FONT_FT})
+target_link_libraries(make_glyphs PRIVATE mv_platform ${MV_WEB_DEPS}/lib/libfreetype.a ${MV_WEB_DEPS}/lib/libz.a)
+target_link_options(make_glyphs PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sEXIT_RUNTIME=1
+  -sALLOW_MEMORY_GROWTH=1)
+set_target_properties(make_glyphs PROPERTIES SUFFIX .js)
+set(MV_WEB_GLYPHS ${CMAKE_BINARY_DIR}/data/fonts/morventa-glyphs.bin)
+add_custom_command(OUTPUT ${MV_WEB_GLYPHS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/data/fonts
+  COMMAND ${MV_NODE} $<TARGET_FILE:make_glyphs> /usr/share/fonts/X11/misc ${MV_WEB_GLYPHS}
+  DEPENDS make_glyphs /usr/share/fonts/X11/misc/shnm8x16r.pcf.gz /usr/share/fonts/X11/misc/shnmk16.pcf.gz
+    /usr/share/fonts/X11/misc/unifont.pcf.gz VERBATIM)
+
 # The page's folder: the page, its script, the module, and data/ (the
-# sample picture, the screen font's faces, the catalogues), fetched by the page.
-set(MV_WEB_FONTS /usr/share/fonts/X11/misc/shnm8x16r.pcf.gz /usr/share/fonts/X11/misc/shnmk16.pcf.gz
-  /usr/share/fonts/X11/misc/unifont.pcf.gz)
-set(MV_WEB_DATA ${CMAKE_BINARY_DIR}/data/sample.zq)
+# sample picture, the screen font's table, the catalogues), fetched by the page.
+set(MV_WEB_DATA ${CMAKE_BINARY_DIR}/data/sample.zq ${MV_WEB_GLYPHS})
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/data/sample.zq
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/data
   COMMAND ${MV_NODE} $<TARGET_FILE:make_sample> ${CMAKE_BINARY_DIR}/data/sample.zq
   DEPENDS make_sample VERBATIM)
-foreach(font ${MV_WEB_FONTS})
-  get_filename_component(name ${font} NAME)
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/data/fonts/${name}
-    COMMAND ${CMAKE_COMMAND} -E copy ${font} ${CMAKE_BINARY_DIR}/data/fonts/${name} DEPENDS ${font} VERBATIM)
-  list(APPEND MV_WEB_DATA ${CMAKE_BINARY_DIR}/data/fonts/${name})
-endforeach()
 file(GLOB MV_PO_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/po/*.po)
 foreach(po ${MV_PO_FILES})
   get_filename_component(lang ${po} NAME_WE)
@@ -122,7 +132,7 @@ target_link_libraries(mv_fadeview PUBLIC mv_zq mv_syntax)
 set_source_files_properties(tools/zqconv.cpp PROPERTIES COMPILE_DEFINITIONS "main=zqconv_main")
 set_source_files_properties(fadeview/fadeview_main.cpp PROPERTIES COMPILE_DEFINITIONS "main=fadeview_main")
 add_executable(morventa_tools web/programs/tools_main.cpp tools/zqconv.cpp fadeview/fadeview_main.cpp
-  platform/compat/web/no_dlsym.cpp)
+  platform/compat/web/no_dlsym.cpp ${MV_WEB_FONT_TABLE})
 target_link_libraries(morventa_tools PRIVATE mv_picture mv_fadeview)
 target_compile_definitions(morventa_tools PRIVATE MORVENTA_VERSION="${PROJECT_VERSION}")
 target_link_options(morventa_tools PRIVATE -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 -sMODULARIZE=1

@@ -6,7 +6,7 @@
 //   interleaved in one run, each in a fresh context (nothing cached);
 // - a key to the changed frame (the key event's time to the animation
 //   frame that paints its frame), p50 and p95 over alternating level keys;
-// - the page's files as a server sends them (gzip -9; the fonts' .pcf.gz as they are).
+// - the page's files as a server sends them (gzip -9).
 //   node web/bench.js [RUNS]
 'use strict';
 const fs = require('node:fs');
@@ -81,12 +81,12 @@ async function main() {
   // The page's files, compressed as a server sends them.
   const files = ['index.html', 'page.js', 'page.css', 'morventa.js', 'morventa.wasm', 'morventa-tools.js',
                  'morventa-tools.wasm', 'data/sample.zq', 'data/locale/en/LC_MESSAGES/morventa.mo',
-                 ...fs.readdirSync(path.join(h.WEB, 'data/fonts')).map(f => 'data/fonts/' + f)];
+                 'data/fonts/morventa-glyphs.bin'];
   let total = 0;
   const parts = [];
   for (const f of files) {
     const body = fs.readFileSync(path.join(h.WEB, f));
-    const n = f.endsWith('.gz') ? body.length : zlib.gzipSync(body, { level: 9 }).length;
+    const n = zlib.gzipSync(body, { level: 9 }).length;
     total += n;
     parts.push(`${f} ${(n / 1024).toFixed(0)} KiB`);
   }

@@ -7,8 +7,7 @@
 'use strict';
 
 (function () {
-  const DATA = ['data/sample.zq', 'data/fonts/shnm8x16r.pcf.gz', 'data/fonts/shnmk16.pcf.gz',
-                'data/fonts/unifont.pcf.gz', 'data/locale/en/LC_MESSAGES/morventa.mo'];
+  const DATA = ['data/sample.zq', 'data/fonts/morventa-glyphs.bin', 'data/locale/en/LC_MESSAGES/morventa.mo'];
   const WORK = '/work';  // the current folder of the program
   // KeyboardEvent.code to the key's USB usage (SDL's scancode): letters,
   // digits, the keys the window's table knows, the keypad.

@@ -12,7 +12,8 @@ const RGB = Buffer.from(Array.from({ length: 48 }, (_, i) => (i * 37) % 256));
 
 const CASES = [
   { name: 'snapshot with an empty comment', steps: ['7X\r', 'Q\r'] },
-  { name: 'snapshots with a Shift-JIS comment', steps: ['6699X', { text: '夕焼けの空' }, '\r', '1X', { text: 'ｶﾀｶﾅと■' }, '\rQ\r'] },
+  { name: 'snapshots with a Shift-JIS comment', steps: ['6699X', { text: '夕焼けの空①Ⅲ㈱' }, '\r', '1X', { text: 'ｶﾀｶﾅと■' }, '\rQ\r'] },
+  { name: 'a comment on the screen: NEC row 13 from the fallback font', steps: ['X', { text: '①Ⅲ㈱と夕焼け' }] },
   { name: 'fades in and out of black and white', steps: ['B04\rbi\r', 'B14\rbo\r', 'W0\rwi\r', 'W13\rwo\r', 'Q\r'] },
   { name: 'palette change fade', steps: ['O777P3\r', { text: '変化' }, '\rQ\r'] },
   { name: 'synchronised fades on 3 channels', args: ['-msample.zq', '-osample.mml', '-c3', '-G'],
