@@ -86,6 +86,7 @@ find_program(MV_MSGFMT msgfmt REQUIRED)
 # The screen font's table, drawn from the X fonts by make_glyphs under node.
 add_executable(make_glyphs web/programs/make_glyphs.cpp ${MV_WEB_FONT_FT})
 target_link_libraries(make_glyphs PRIVATE mv_platform ${MV_WEB_DEPS}/lib/libfreetype.a ${MV_WEB_DEPS}/lib/libz.a)
+target_include_directories(make_glyphs BEFORE PRIVATE ${CMAKE_SOURCE_DIR}/platform/compat/web ${MV_WEB_DEPS}/include/freetype2)
 target_link_options(make_glyphs PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sEXIT_RUNTIME=1
   -sALLOW_MEMORY_GROWTH=1)
 set_target_properties(make_glyphs PROPERTIES SUFFIX .js)
