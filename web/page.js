@@ -191,11 +191,22 @@
   }
 
   // The folder kept in IndexedDB: it outlives the tab.
-  async function storageFolder() {
-    const db = await idb();
+  // A mark in localStorage that the storage holds a folder: a first visit
+  // starts on the sample at once instead of waiting for IndexedDB to open.
+  const STORED = 'morventa-folder-stored';
+  function storedBefore() {
+    try { return localStorage.getItem(STORED) === '1'; } catch (e) { return true; }
+  }
+  function markStored() {
+    try { localStorage.setItem(STORED, '1'); } catch (e) { /* storage refused: IndexedDB is looked at */ }
+  }
+
+  function storageFolder() {
+    const opened = idb();
     return {
       kind: 'storage', name: 'browser storage',
       async load() {
+        const db = await opened;
         const tx = db.transaction('folder');
         const store = tx.objectStore('folder');
         const [names, values] = await Promise.all([store.getAllKeys(), store.getAll()].map(rq =>
@@ -203,6 +214,7 @@
         return new Map(names.map((n, i) => [n, new Uint8Array(values[i])]));
       },
       async write(changes) {
+        const db = await opened;
         const tx = db.transaction('folder', 'readwrite');
         const store = tx.objectStore('folder');
         for (const c of changes) {
@@ -210,6 +222,7 @@
           else store.delete(c.name);
         }
         await done(tx);
+        markStored();
       },
     };
   }
@@ -578,20 +591,24 @@
   async function start() {
     status.textContent = 'loading…';
     const wasm = WebAssembly.compileStreaming(fetch('morventa.wasm'));
-    const folder = storageFolder();
+    page.folder = storageFolder();
     // The start's steps, for the benchmark: module compiled, data fetched, storage open, main called.
     page.marks = {};
     const mark = (n, pr) => pr.then(v => { page.marks[n] = performance.now(); return v; });
     // The instance is made while the data and the storage come.
     const made = mark('wasm', wasm).then(c => { compiled = c; return instance(); });
-    const stored = mark('storage', folder).then(async f => { page.folder = f; return [f, await f.load()]; });
-    let files;
-    [data, [page.folder, files]] = await Promise.all([mark('data', fetchAll()), stored]);
     const given = Object.entries(window.morventaFiles || {});
-    if (files.size === 0 || given.length) {
-      // A first visit: the sample picture (or a test's files) into the storage.
+    const first = given.length > 0 || !storedBefore();
+    const stored = first ? Promise.resolve(new Map()) : mark('storage', page.folder.load());
+    let files;
+    [data, files] = await Promise.all([mark('data', fetchAll()), stored]);
+    if (files.size === 0) {
+      // A first visit: the sample picture (or a test's files) into the
+      // storage; the write is under way while the program starts, and any
+      // later write of the folder comes after it.
       files = new Map(given.length ? given : [['sample.zq', data.get('data/sample.zq')]]);
-      await page.folder.write([...files].map(([name, bytes]) => ({ name, bytes })));
+      page.folder.write([...files].map(([name, bytes]) => ({ name, bytes })))
+        .catch(e => { status.textContent = 'cannot keep the folder in this browser: ' + e.message; });
     }
     status.textContent = '';
     await run(files, made);
