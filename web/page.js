@@ -293,12 +293,17 @@
       changes.push({ name, bytes: st.bytes, old: was && was.bytes });
     }
     for (const name of known.keys()) if (!now.has(name)) changes.push({ name, bytes: null });
-    known = now;
-    if (!changes.length) return;
+    if (!changes.length) {
+      known = now;
+      return;
+    }
     try {
       await page.folder.write(changes);
+      known = now;  // a write that failed is tried again at the next key
+      if (status.dataset.writeFailed) { status.textContent = ''; delete status.dataset.writeFailed; }
     } catch (e) {
       status.textContent = 'cannot write to ' + page.folder.name + ': ' + e.message;
+      status.dataset.writeFailed = '1';
       console.error(e);
     }
   }
@@ -406,6 +411,8 @@
   const pictureInput = document.getElementById('picture-file');
   restartButton.addEventListener('click', () => restart());
 
+  // Without the directory picker the folder is the browser's storage.
+  if (!window.showDirectoryPicker) document.getElementById('open-folder').hidden = true;
   document.getElementById('open-folder').addEventListener('click', async () => {
     if (!window.showDirectoryPicker) {
       pictureInput.click();  // no folders here: a picture into the browser's storage
