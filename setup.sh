@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what morventa needs on Debian 12, builds it, and either opens the
 # editor on the sample picture (run) or runs every test (test); windows
-# cross-builds the Windows zip, test-windows tests it under Wine.
+# cross-builds the Windows zip, test-windows tests it under Wine; web builds
+# the web page into build-web/, test-web tests it in Debian's chromium.
 set -euo pipefail
 cd "$(dirname "$0")"
 what=${1:-run}
@@ -21,6 +22,12 @@ fi
 if [ "$what" = windows ] || [ "$what" = test-windows ]; then
   PACKAGES+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 dpkg-dev zip nsis nasm)
   [ "$what" = test-windows ] && PACKAGES+=(xvfb xauth xdotool x11-utils python3 python3-pil icoutils unzip)
+fi
+
+if [ "$what" = web ] || [ "$what" = test-web ]; then
+  PACKAGES+=(emscripten node-acorn python3 dpkg-dev)
+  [ "$what" = test-web ] && PACKAGES+=(chromium)
+  command -v npm >/dev/null || PACKAGES+=(npm)
 fi
 
 missing=()
@@ -76,8 +83,19 @@ case "$what" in
   test-windows)
     bash windows/test.sh build-windows
     ;;
+  web)
+    bash web/build.sh build-web "$jobs"
+    ;;
+  test-web)
+    # The page, and the Linux build's programs as the reference for the same keys.
+    bash web/build.sh build-web "$jobs"
+    cmake -S . -B build -G Ninja >/dev/null
+    cmake --build build -j "$jobs" --target morventa zq zqconv fadeview sample_picture
+    (cd web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+    (cd web && node --test test/*.test.js)
+    ;;
   *)
-    echo "usage: $0 run|test|windows|test-windows" >&2
+    echo "usage: $0 run|test|windows|test-windows|web|test-web" >&2
     exit 2
     ;;
 esac

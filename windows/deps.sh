@@ -4,9 +4,9 @@
 # source packages at pinned versions: SDL2, libpng, FreeType, libimagequant
 # and the picture decoders' libjpeg-turbo, libwebp, libtiff (after
 # libjpeg-turbo, which it uses) and giflib (zlib is Debian's MinGW build),
-# with the stack protector and fortified functions. The sources come through a private apt configuration
-# kept in the build folder (the system's apt sources are left as they are);
-# apt checks them against the archive's signed index. Each library is built
+# with the stack protector and fortified functions. The sources come through
+# tools/debian_sources.sh's private apt configuration, kept in the build
+# folder. Each library is built
 # once into DEPS/prefix and reused by later runs while its version and
 # flags stay the same. The source packages of what the zip carries without
 # building it here (zlib, and the Unifont glyphs, GPL-2+) are fetched too, at
@@ -46,66 +46,25 @@ apt=$deps/apt
 mkdir -p "$prefix" "$src"
 
 stamp() { echo "$prefix/.built-$1-$2-$flags_tag"; }
-dsc_of() { echo "$src/${1}_${2#*:}.dsc"; }  # the .dsc's name has no epoch
+# shellcheck source=../tools/debian_sources.sh
+. "$here/tools/debian_sources.sh"
+dsc_of() { debian_dsc_of "$src" "$1" "$2"; }
 
 carried=()
 for bin in "${CARRIED_FROM[@]}"; do
   carried+=("$(dpkg-query -W -f='${source:Package} ${source:Version}' "$bin")")
 done
 need=()
-unpack=()
-download=()
 for entry in "${PINNED[@]}"; do
   read -r pkg ver dir <<<"$entry"
   [ -e "$(stamp "$pkg" "$ver")" ] || need+=("$entry")
-  [ -e "$src/$dir/.fetched-$ver" ] && [ -e "$(dsc_of "$pkg" "$ver")" ] || unpack+=("$pkg=$ver")
 done
+carried_wanted=()
 for entry in "${carried[@]}"; do
   read -r pkg ver <<<"$entry"
-  [ -e "$src/.fetched-${pkg}_${ver#*:}" ] || download+=("$pkg=$ver")
+  carried_wanted+=("$pkg=$ver")
 done
-
-# The private apt configuration: the same archive as the system's, source
-# entries only, with its own lists and cache.
-fetch_sources() {
-  mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial"
-  cat >"$apt/sources.list" <<'EOF'
-deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
-deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm-updates main
-deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian-security bookworm-security main
-EOF
-  cat >"$apt/apt.conf" <<EOF
-Dir::Etc::SourceList "$apt/sources.list";
-Dir::Etc::SourceParts "$apt/sources.list.d";
-Dir::State::Lists "$apt/lists";
-Dir::Cache "$apt/cache";
-Dir::Cache::pkgcache "";
-Dir::Cache::srcpkgcache "";
-APT::Sandbox::User "$(id -un)";
-EOF
-  mkdir -p "$apt/sources.list.d"
-  export APT_CONFIG=$apt/apt.conf
-  [ -n "$(ls "$apt/lists" 2>/dev/null | grep Sources)" ] || apt-get -q update >/dev/null
-  if [ ${#unpack[@]} -gt 0 ]; then
-    for entry in "${PINNED[@]}"; do
-      read -r pkg ver dir <<<"$entry"
-      [[ " ${unpack[*]} " == *" $pkg=$ver "* ]] && rm -rf "${src:?}/$dir"
-    done
-    (cd "$src" && apt-get -q source "${unpack[@]}" >/dev/null)
-    for entry in "${PINNED[@]}"; do
-      read -r pkg ver dir <<<"$entry"
-      touch "$src/$dir/.fetched-$ver"
-    done
-  fi
-  if [ ${#download[@]} -gt 0 ]; then
-    (cd "$src" && apt-get -q source --download-only "${download[@]}" >/dev/null)
-    for want in "${download[@]}"; do
-      local pkg=${want%%=*} ver=${want#*=}
-      touch "$src/.fetched-${pkg}_${ver#*:}"
-    done
-  fi
-}
-[ ${#unpack[@]} -eq 0 ] && [ ${#download[@]} -eq 0 ] || fetch_sources
+debian_sources_fetch "$apt" "$src" PINNED "${carried_wanted[@]}"
 
 # Every source package's .dsc, for the source archive.
 {
