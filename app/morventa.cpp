@@ -18,6 +18,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/messages.h"
 #include "platform/dos/title.h"
+#include "platform/process/host.h"
 
 // "PC98.BGI の登録に失敗しました。"
 static const char REGISTER_FAILED[] =
@@ -117,7 +118,7 @@ void app_refuse_overlong_names(int argc, char **argv) {
     if (i == 0) return;
     // A longer name would be cut into another file's name.
     std::fprintf(stderr, "%s: %.2s: the name is %zu bytes long; a name may have at most %d bytes\n",
-                 program_invocation_short_name, argv[i], std::strlen(argv[i] + 2), NAME_SIZE - 1);
+                 host_program_name(), argv[i], std::strlen(argv[i] + 2), NAME_SIZE - 1);
     exit(USAGE_STATUS);
 }
 

@@ -56,7 +56,7 @@ const std::string &stream_bytes(void) {
     return bytes;
 }
 
-void BM_con_feed_long_stream(benchmark::State &state) {
+void BM_text_feed_long_stream(benchmark::State &state) {
     const std::string &s = stream_bytes();
     text_plane tp{};
     text_reset(&tp);
@@ -66,15 +66,15 @@ void BM_con_feed_long_stream(benchmark::State &state) {
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(s.size()));
 }
-BENCHMARK(BM_con_feed_long_stream)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_text_feed_long_stream)->Unit(benchmark::kMicrosecond);
 
 // Through conio_write: the LF translation, the log check, the change notice.
-void BM_con_write_long_stream(benchmark::State &state) {
+void BM_conio_write_long_stream(benchmark::State &state) {
     const std::vector<std::string> &pieces = stream_pieces();
     for (auto _ : state)
         for (const std::string &p : pieces) conio_write(p.data(), p.size());
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(stream_bytes().size()));
 }
-BENCHMARK(BM_con_write_long_stream)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_conio_write_long_stream)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -40,7 +40,7 @@ void BM_level_key_platform_work(benchmark::State &state) {
 }
 BENCHMARK(BM_level_key_platform_work);
 
-void BM_con_feed_text(benchmark::State &state) {
+void BM_text_feed_text(benchmark::State &state) {
     std::string s;
     for (int i = 0; i < 40; i++) s += "Palette \x90\xb6\x90\xac tool \x81\xa0 line\r\n";
     text_plane tp{};
@@ -48,6 +48,6 @@ void BM_con_feed_text(benchmark::State &state) {
     for (auto _ : state) text_feed(&tp, reinterpret_cast<const uint8_t *>(s.data()), s.size());
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(s.size()));
 }
-BENCHMARK(BM_con_feed_text);
+BENCHMARK(BM_text_feed_text);
 
 }  // namespace

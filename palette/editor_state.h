@@ -7,7 +7,6 @@
 #pragma once
 #include <cstdint>
 
-#include "palette/editor_state.h"
 #include "palette/palette_store.h"
 #include "settings/settings.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The frontend seam, the programs' side: the frontend chosen by
 // MORVENTA_VIDEO, the headless one, the window module, and the pointer's
-// view of the editor's key loop that the DOS console sets. A frontend never
+// view of the editor's key loop that the DOS console sets. The window never
 // includes this.
 #pragma once
 #include "platform/frontends/frontend.h"

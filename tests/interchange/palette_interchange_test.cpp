@@ -124,18 +124,19 @@ TEST_F(PaletteInterchange, EveryPairOfFormatsRoundTripsExactly) {
     std::string dir = make_temp_dir("pal-pairs");
     const std::string base = full_palette();
     write_file(dir + "/base.rgb", base);
-    const char *formats[] = {"rgb", "zq", "gpl", "pal", "hex", "txt"};
+    std::vector<std::string> formats;  // every row of the table, by its word
+    for (int i = 0; i < PALETTE_FORMAT_COUNT; i++) formats.push_back(PALETTE_FORMATS[i].word);
     auto target = [&](const std::string &name) {
         // A palette goes into an existing picture.
         if (name.size() > 3 && name.substr(name.size() - 3) == ".zq") write_file(dir + "/" + name, read_file(MV_SAMPLE_ZQ));
     };
-    for (const char *a : formats) {
-        std::string first = std::string("first.") + a;
+    for (const std::string &a : formats) {
+        std::string first = "first." + a;
         target(first);
         ASSERT_EQ(zqconv(dir, {"--palette", "base.rgb", first}).status, 0) << a;
-        for (const char *b : formats) {
-            SCOPED_TRACE(std::string(a) + " to " + b);
-            std::string second = std::string("second_") + a + "." + b;
+        for (const std::string &b : formats) {
+            SCOPED_TRACE(a + " to " + b);
+            std::string second = "second_" + a + "." + b;
             target(second);
             run_result r = zqconv(dir, {"--palette", first, second});
             ASSERT_EQ(r.status, 0) << r.err;
