@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/process/platform_internal.h"
+#include "platform/process/host.h"
 
 namespace {
 
@@ -24,6 +24,8 @@ EM_JS(char *, browser_language, (void), {
 });
 
 }  // namespace
+
+const char *host_program_name(void) { return program_invocation_short_name; }
 
 std::string program_folder(void) { return "/morventa/"; }
 
