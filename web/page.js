@@ -360,6 +360,9 @@
       webPresent: present,
       webWaitEvent: () => new Promise(r => { page.waiting = true; wake = r; }),
       webSyncFiles: syncFiles,
+      // The folder's paths as the user's folder holds them: under the
+      // picked folder's name, or the name alone in the browser's storage.
+      webTitle: t => t.split(WORK + '/').join(page.folder.kind === 'picked' ? page.folder.name + '/' : ''),
       webTextInput: on => { textOn = on; keys.value = ''; keys.focus(); },
       onExit: code => {
         page.running = false;

@@ -38,9 +38,11 @@ EM_ASYNC_JS(void, page_sync_files, (void), {
 // The page ends the key input (as the end of standard input ends a
 // headless run): what the page's tests stop a run with.
 EM_JS(int, page_input_ended, (void), { return Module.webInputEnded ? 1 : 0; });
-// The page's title as the window's: "morventa - NAME" (with the reason of a failed load).
+// The page's title as the window's: "morventa - NAME" (with the reason of a
+// failed load), the folder's paths as the page shows them (webTitle).
 EM_JS(void, page_title, (const char *name), {
     var t = UTF8ToString(name);
+    if (Module.webTitle) t = Module.webTitle(t);
     t = t ? 'morventa - ' + t : 'morventa';
     if (document.title !== t) document.title = t;
 });
