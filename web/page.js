@@ -7,7 +7,6 @@
 'use strict';
 
 (function () {
-  const DATA = ['data/sample.zq', 'data/fonts/morventa-glyphs.bin', 'data/locale/en/LC_MESSAGES/morventa.mo'];
   const WORK = '/work';  // the current folder of the program
   // KeyboardEvent.code to the key's USB usage (SDL's scancode): letters,
   // digits, the keys the window's table knows, the keypad.
@@ -159,10 +158,11 @@
 
   function print(text) { out.textContent += text + '\n'; }
 
-  // The module's data, fetched while the module compiles.
+  // The module's data, fetched while the module compiles (the fetches
+  // index.html started).
   async function fetchAll() {
-    const got = await Promise.all(DATA.map(async name => {
-      const r = await fetch(name);
+    const got = await Promise.all(window.morventaEarly.data.map(async ([name, fetched]) => {
+      const r = await fetched;
       if (!r.ok) throw new Error(name + ': ' + r.status);
       return [name, new Uint8Array(await r.arrayBuffer())];
     }));
@@ -600,13 +600,13 @@
 
   async function start() {
     status.textContent = 'loading…';
-    const wasm = WebAssembly.compileStreaming(fetch('morventa.wasm'));
+    const wasm = window.morventaEarly.wasm;
     page.folder = storageFolder();
     // The start's steps, for the benchmark: module compiled, data fetched, storage open, main called.
     page.marks = {};
     const mark = (n, pr) => pr.then(v => { page.marks[n] = performance.now(); return v; });
     // The instance is made while the data and the storage come.
-    const made = mark('wasm', wasm).then(c => { compiled = c; return instance(); });
+    const made = mark('instance', mark('wasm', wasm).then(c => { compiled = c; return instance(); }));
     const given = Object.entries(window.morventaFiles || {});
     const first = given.length > 0 || !storedBefore();
     const stored = first ? Promise.resolve(new Map()) : mark('storage', page.folder.load());
