@@ -139,6 +139,7 @@
     ctx.putImageData(image, 0, 0);
     page.frames++;
     if (!page.firstFrameAt) {
+      if (page.marks) page.marks.present = performance.now();
       page.firstFrameAt = -1;
       requestAnimationFrame(() => { page.firstFrameAt = performance.now(); });
     }
