@@ -20,7 +20,13 @@ target_link_libraries(mv_web_zq PRIVATE mv_zq)
 set_source_files_properties(displayer/zq_main.cpp PROPERTIES COMPILE_DEFINITIONS "main=zq_exe_main")
 target_compile_definitions(mv_web_zq PRIVATE MORVENTA_VERSION="${PROJECT_VERSION}")
 
-set(MV_WEB_LINK -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
+# Asyncify instruments only what can be on the stack at the key wait: not
+# the calls that reach a function pointer of the C library's or libpng's
+# own (the new handler, a FILE's write, libpng's error and I/O callbacks),
+# none of which ever waits for a key.
+set(MV_WEB_ASYNCIFY_REMOVE "operator new*" "png_*" fflush snprintf vsnprintf fputs fwrite __stdio_write printf_core)
+list(JOIN MV_WEB_ASYNCIFY_REMOVE "\",\"" mv_remove)
+set(MV_WEB_LINK -sASYNCIFY "SHELL:-sASYNCIFY_REMOVE='[\"${mv_remove}\"]'" -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
   -sINVOKE_RUN=0 -sMODULARIZE=1 -sEXPORT_NAME=createMorventa -sENVIRONMENT=web
   -sEXPORTED_RUNTIME_METHODS=FS,ENV,callMain,ccall,cwrap,UTF8ToString,stringToUTF8,lengthBytesUTF8
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free -sFORCE_FILESYSTEM=1 -sTOTAL_STACK=1048576)
