@@ -3,7 +3,8 @@
 // The page's figures in Debian's chromium (headless), against build-web/:
 // - navigation to the first frame of the picture (the animation frame that
 //   paints it), beside a blank page with one 640 x 400 canvas, the two
-//   interleaved in one run, each in a fresh context (nothing cached);
+//   interleaved in one run, each in a fresh context (nothing cached), and
+//   the page's start in its steps;
 // - a key to the changed frame (the key event's time to the animation
 //   frame that paints its frame), p50 and p95 over alternating level keys;
 // - the page's files as a server sends them (gzip -9).
@@ -40,7 +41,7 @@ async function main() {
     own(req, res);
   });
   const browser = await h.launch();
-  const page = [], blank = [];
+  const page = [], blank = [], steps = [];
   for (let i = 0; i < RUNS; i++) {
     for (const which of ['page', 'blank']) {
       const context = await browser.newContext({ locale: 'ja-JP' });
@@ -48,7 +49,9 @@ async function main() {
       if (which === 'page') {
         await p.goto(server.origin + '/');
         await p.waitForFunction(() => window.morventaPage && window.morventaPage.firstFrameAt > 0, null, { timeout: 30000 });
-        page.push(await p.evaluate(() => window.morventaPage.firstFrameAt));
+        const got = await p.evaluate(() => ({ ...window.morventaPage.marks, first: window.morventaPage.firstFrameAt }));
+        page.push(got.first);
+        steps.push(got);
       } else {
         await p.goto(server.origin + '/blank.html');
         await p.waitForFunction(() => window.shownAt > 0);
@@ -59,6 +62,11 @@ async function main() {
   }
   console.log(`first frame: page ${median(page).toFixed(1)} ms median (${Math.min(...page).toFixed(1)}..${Math.max(...page).toFixed(1)}), ` +
               `blank canvas ${median(blank).toFixed(1)} ms median; ratio ${(median(page) / median(blank)).toFixed(2)} (goal <= 3)`);
+  // The start's steps (page.js's marks): the module compiled and its
+  // instance made, the data fetched, main called, the first frame presented.
+  const step = n => median(steps.map(s => s[n]).filter(v => v > 0));
+  console.log('start steps (median ms): ' + ['wasm', 'instance', 'data', 'main', 'present']
+    .map(n => `${n} ${step(n).toFixed(1)}`).join(', '));
 
   // A key to its frame.
   const context = await browser.newContext({ locale: 'ja-JP' });

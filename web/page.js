@@ -7,7 +7,6 @@
 'use strict';
 
 (function () {
-  const DATA = ['data/sample.zq', 'data/fonts/morventa-glyphs.bin', 'data/locale/en/LC_MESSAGES/morventa.mo'];
   const WORK = '/work';  // the current folder of the program
   // KeyboardEvent.code to the key's USB usage (SDL's scancode): letters,
   // digits, the keys the window's table knows, the keypad.
@@ -140,6 +139,7 @@
     ctx.putImageData(image, 0, 0);
     page.frames++;
     if (!page.firstFrameAt) {
+      if (page.marks) page.marks.present = performance.now();
       page.firstFrameAt = -1;
       requestAnimationFrame(() => { page.firstFrameAt = performance.now(); });
     }
@@ -159,10 +159,11 @@
 
   function print(text) { out.textContent += text + '\n'; }
 
-  // The module's data, fetched while the module compiles.
+  // The module's data, fetched while the module compiles (the fetches
+  // index.html started).
   async function fetchAll() {
-    const got = await Promise.all(DATA.map(async name => {
-      const r = await fetch(name);
+    const got = await Promise.all(window.morventaEarly.data.map(async ([name, fetched]) => {
+      const r = await fetched;
       if (!r.ok) throw new Error(name + ': ' + r.status);
       return [name, new Uint8Array(await r.arrayBuffer())];
     }));
@@ -360,6 +361,9 @@
       webPresent: present,
       webWaitEvent: () => new Promise(r => { page.waiting = true; wake = r; }),
       webSyncFiles: syncFiles,
+      // The folder's paths as the user's folder holds them: under the
+      // picked folder's name, or the name alone in the browser's storage.
+      webTitle: t => t.split(WORK + '/').join(page.folder.kind === 'picked' ? page.folder.name + '/' : ''),
       webTextInput: on => { textOn = on; keys.value = ''; keys.focus(); },
       onExit: code => {
         page.running = false;
@@ -597,13 +601,13 @@
 
   async function start() {
     status.textContent = 'loading…';
-    const wasm = WebAssembly.compileStreaming(fetch('morventa.wasm'));
+    const wasm = window.morventaEarly.wasm;
     page.folder = storageFolder();
     // The start's steps, for the benchmark: module compiled, data fetched, storage open, main called.
     page.marks = {};
     const mark = (n, pr) => pr.then(v => { page.marks[n] = performance.now(); return v; });
     // The instance is made while the data and the storage come.
-    const made = mark('wasm', wasm).then(c => { compiled = c; return instance(); });
+    const made = mark('instance', mark('wasm', wasm).then(c => { compiled = c; return instance(); }));
     const given = Object.entries(window.morventaFiles || {});
     const first = given.length > 0 || !storedBefore();
     const stored = first ? Promise.resolve(new Map()) : mark('storage', page.folder.load());

@@ -73,6 +73,9 @@ test('a picked folder: the script appended in place, the picture saved there', a
   }, [Array.from(sample), Array.from(OLD_SCRIPT)]);
   await page.click('#open-folder');
   await page.waitForFunction(() => window.morventaPage.folder.kind === 'picked' && window.morventaPage.waiting);
+  // The title names the script in the picked folder, not by the module's path.
+  assert.match(await page.title(), /: picked\/sample\.mml - /);
+  assert.ok(!(await page.title()).includes('/work'), await page.title());
   const steps = ['99X', { text: '夜明け' }, '\r'];
   await typeSteps(page, steps);
   const files = { 'sample.zq': sample, 'sample.mml': OLD_SCRIPT };
@@ -108,6 +111,8 @@ test('no directory picker: the folder in storage across a reload, the script dow
   await page.goto(server.origin + '/');
   await h.settled(page);
   assert.ok(await page.isVisible('#download-script'));
+  assert.match(await page.title(), /: sample\.mml - /);
+  assert.ok(!(await page.title()).includes('/work'), await page.title());
   const steps = ['6X', { text: 'ｶﾅ' }, '\r'];
   await typeSteps(page, steps);
   const files = { 'sample.zq': h.sample() };

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/process/platform_internal.h"
+#include "platform/process/host.h"
 
 const char SPAWN_LIST_SEPARATOR = ':';
 

@@ -14,6 +14,7 @@
 #include "platform/frontends/frontend.h"
 #include "platform/frontends/window/window_input.h"
 #include "platform/frontends/window/window_pointer.h"
+#include "platform/process/web/linked_entries.h"
 
 namespace {
 
@@ -37,9 +38,11 @@ EM_ASYNC_JS(void, page_sync_files, (void), {
 // The page ends the key input (as the end of standard input ends a
 // headless run): what the page's tests stop a run with.
 EM_JS(int, page_input_ended, (void), { return Module.webInputEnded ? 1 : 0; });
-// The page's title as the window's: "morventa - NAME" (with the reason of a failed load).
+// The page's title as the window's: "morventa - NAME" (with the reason of a
+// failed load), the folder's paths as the page shows them (webTitle).
 EM_JS(void, page_title, (const char *name), {
     var t = UTF8ToString(name);
+    if (Module.webTitle) t = Module.webTitle(t);
     t = t ? 'morventa - ' + t : 'morventa';
     if (document.title !== t) document.title = t;
 });
@@ -111,8 +114,12 @@ SDL_Keycode key_sym(const char *key, SDL_Scancode code) {
 
 }  // namespace
 
-extern const frontend web_frontend;
 const frontend web_frontend = {"window", web_open, web_close, web_wait_key, web_text_input, web_at_exit};
+
+// The window module's entry, linked in: the canvas calls the machine's
+// functions themselves, so the program's table is not needed.
+extern "C" const frontend *morventa_window_frontend_v2(const frontend_host *) { return &web_frontend; }
+static const bool given = (web_window_entry = reinterpret_cast<void *>(morventa_window_frontend_v2), true);
 
 // The page's keys. A key press: its KeyboardEvent.key, its place as a USB
 // usage (the SDL scancode, from KeyboardEvent.code by the page) and its

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos/sjis_bytes.h"
+#include "platform/text/sjis_bytes.h"
 #include "platform/machine/font.h"
 
 namespace {

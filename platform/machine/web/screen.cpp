@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/process/platform_internal.h"
+#include "platform/machine/segment.h"
+#include "platform/process/exit_work.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The page has no signals: closing the tab ends the module without any work
-// of ours, so an append is made whole before the next key is read instead
-// (the frontend's key wait). What the signal paths share stays, empty.
+// The page has no signals and no child processes: closing the tab ends the
+// module without any work of ours, so an append is made whole before the
+// next key is read instead (the frontend's key wait). What the signal paths
+// share stays, empty.
 #include "platform/process/platform.h"
-#include "platform/process/platform_internal.h"
+
+#include "platform/process/exit_work.h"
 
 void (*volatile signal_wake)(void);
-volatile sig_atomic_t running_child;
 
 void end_running_child(void) {}
 

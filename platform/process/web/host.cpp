@@ -8,14 +8,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/process/platform_internal.h"
+#include "platform/process/host.h"
 
 namespace {
 
 // navigator.language ("ja", "en-GB") as a locale name ("ja", "en_GB"); "" without one.
 EM_JS(char *, browser_language, (void), {
-    var lang = (typeof navigator !== 'undefined' && navigator.language) || '';
-    if (!/^[A-Za-z]{2,3}([-_][A-Za-z0-9]{2,8})?$/.test(lang)) lang = '';
+    var lang = (typeof navigator !== 'undefined' && navigator.language) || "";
+    if (!/^[A-Za-z]{2,3}([-_][A-Za-z0-9]{2,8})?$/.test(lang)) lang = "";
     lang = lang.replace('-', '_');
     var n = lengthBytesUTF8(lang) + 1;
     var p = _malloc(n);
@@ -24,6 +24,8 @@ EM_JS(char *, browser_language, (void), {
 });
 
 }  // namespace
+
+const char *host_program_name(void) { return program_invocation_short_name; }
 
 std::string program_folder(void) { return "/morventa/"; }
 
