@@ -46,7 +46,7 @@ int main(int argc, char **argv) {
     int status;
     if (answer_help_or_version(argc, argv, HOST_HELP_TEXT, HOST_VERSION_TEXT, &status)) return status;
     keep_std_fds_open();
-    platform_start();
+    dos_start();
     frontend_use_window_module();  // loaded when a window opens
-    return app_main(argc, platform_args(argc, argv));
+    return app_main(argc, dos_args(argc, argv));
 }

@@ -180,7 +180,7 @@ int app_main(int argc, char **argv) {
         return 0;
     }
     app_read_options(argc, argv);
-    frontend_set_script(editor.out_name);  // the window's title says where the script goes
+    title_set_script(editor.out_name);  // the window's title says where the script goes
 
     load_zq_palette(editor.zq_name);
     draw_menu_bar(editor.menu_row);
@@ -188,7 +188,7 @@ int app_main(int argc, char **argv) {
 
     con_restore_bar_strip();
     con_clear();
-    frontend_title_last_wait();
+    title_last_wait();
     input_number(1);
     con_remove_strip_file(STRIP_FILE);
     setrgbpalette(0, 0, 0, 0);

@@ -60,10 +60,10 @@ int load_zq_palette(char *name) {
     char part[MAXFILE];
     fnsplit(from, nullptr, nullptr, part, nullptr);
     std::snprintf(name, NAME_SIZE, "%s.zq", part);
-    frontend_set_title(name);
+    title_set(name);
 
     int shown = spawnlp(P_WAIT, DISPLAYER, DISPLAYER, name, nullptr);
-    frontend_title_displayer_result(shown);
+    title_displayer_result(shown);
     editor.picture_shown = shown == 0;
 
     dos_file *f = dos_fopen(name, "rb");

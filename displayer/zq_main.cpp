@@ -105,19 +105,19 @@ int main(int argc, char **argv) {
     const char *shm = std::getenv(GFX_SHM_ENV);
     if (!shm) {
         // By hand: the end-of-process dumps and the window belong to us.
-        platform_start();
+        dos_start();
         frontend_use_window_module();  // loaded when a window opens
     }
     if (argc != 2) {
         std::fprintf(stderr, "usage: zq.exe PICTURE.zq (zq.exe --help for more)\n");
         return 2;
     }
-    char **args = platform_args(argc, argv);
+    char **args = dos_args(argc, argv);
     std::string error;
     if (!read_picture(args[1], &error)) {
         std::fprintf(stderr, "zq.exe: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
-    if (!shm) frontend_set_title(args[1]);
+    if (!shm) title_set(args[1]);
     return shm ? show_in_shared_screen(shm) : show_standalone();
 }

@@ -25,7 +25,7 @@ __attribute__((used)) arg_set *arg_sets = nullptr;
 
 }  // namespace
 
-char **platform_args(int argc, char **argv) {
+char **dos_args(int argc, char **argv) {
     if (argc < 0 || !argv) return argv;
     arg_set *set = new arg_set;
     set->prev = arg_sets;

@@ -72,7 +72,7 @@ const char *frontend_drop_file(const char *path_utf8, bool key_loop_waits) {
             why = line;
         }
     }
-    frontend_title_note(why.c_str());
+    title_note(why.c_str());
     return why.c_str();
 }
 

@@ -63,7 +63,7 @@ bool leave_text_on_terminal(void) {
 // The exit work's first step in a process that started the platform: the
 // dumps and the terminal are ours.
 void dumps_at_exit(void) {
-    platform_write_dumps();
+    dos_write_dumps();
     if (leave_text_on_terminal()) show_text_left();
 }
 
@@ -71,7 +71,7 @@ bool started;
 
 }  // namespace
 
-void platform_start(void) {
+void dos_start(void) {
     if (started) return;
     started = true;
     // A process drawing into another's screen (the displayer run by
@@ -91,7 +91,7 @@ void platform_start(void) {
     platform_install_handlers();
 }
 
-void platform_write_dumps(void) {
+void dos_write_dumps(void) {
     if (!screenshot_path.empty()) {
         std::vector<uint8_t> rgb(static_cast<size_t>(SCREEN_W) * SCREEN_H * 3);
         compose_rgb24(pc98, rgb.data());

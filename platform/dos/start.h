@@ -5,10 +5,10 @@
 
 // Called early by every program: takes MORVENTA_* from the environment and
 // arranges the end-of-process dumps and the restoring of the host terminal.
-void platform_start(void);
+void dos_start(void);
 // Converts the host arguments (UTF-8) to Shift-JIS in place of argv; bytes
 // that are not valid UTF-8 pass as they are. The strings live for the run.
-char **platform_args(int argc, char **argv);
+char **dos_args(int argc, char **argv);
 // Writes MORVENTA_SCREENSHOT, MORVENTA_TEXT_DUMP, MORVENTA_CONSOLE_LOG now
 // (also run by the exit work; idempotent).
-void platform_write_dumps(void);
+void dos_write_dumps(void);

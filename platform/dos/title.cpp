@@ -24,7 +24,7 @@
 static std::string title_sjis, title_utf8, title_shown, title_script, title_full;
 static bool title_at_last_wait;
 
-void frontend_set_title(const char *sjis_name) {
+void title_set(const char *sjis_name) {
     title_sjis = sjis_name ? sjis_name : "";
     title_utf8 = sjis_to_utf8(title_sjis.data(), title_sjis.size());
     title_shown = title_utf8;
@@ -32,7 +32,7 @@ void frontend_set_title(const char *sjis_name) {
 
 // The displayer's exit statuses: 1 the picture cannot be read or is no ZQ
 // picture, 3 the shared screen is missing.
-void frontend_title_displayer_result(int status) {
+void title_displayer_result(int status) {
     if (status == 0 || title_utf8.empty()) return;
     std::string reason;
     if (status < 0) {
@@ -55,11 +55,11 @@ void frontend_title_displayer_result(int status) {
     title_shown = title_utf8 + " - " + reason;
 }
 
-void frontend_title_note(const char *utf8) {
+void title_note(const char *utf8) {
     title_shown = title_utf8.empty() ? std::string(utf8) : title_utf8 + " - " + utf8;
 }
 
-void frontend_set_script(const char *sjis_name) {
+void title_set_script(const char *sjis_name) {
     title_script.clear();
     if (!sjis_name || !*sjis_name) return;
     std::string path = host_path(sjis_name);
@@ -76,7 +76,7 @@ void frontend_set_script(const char *sjis_name) {
     title_script = line;
 }
 
-void frontend_title_last_wait(void) { title_at_last_wait = true; }
+void title_last_wait(void) { title_at_last_wait = true; }
 
 const char *frontend_title(void) {
     title_full = title_shown;

@@ -16,7 +16,7 @@ void frontend_register_window(const frontend *fe);
 const frontend *active_frontend(void);  // chosen by MORVENTA_VIDEO; never null
 // Re-reads MORVENTA_VIDEO; the next active_frontend() chooses anew.
 void frontend_choose(void);
-// The calls handed to the window module when it loads (platform_start gives
+// The calls handed to the window module when it loads (dos_start gives
 // them; without them the module is not loaded).
 void frontend_set_host(const frontend_host *host);
 // The window frontend's table from the module given host, null (said on

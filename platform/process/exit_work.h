@@ -17,7 +17,7 @@ enum exit_path {
 // The steps above; null ones are skipped.
 struct exit_steps {
     // The dumps and the text left on the screen shown on the host terminal
-    // (set by platform_start: a process that started the platform). Without
+    // (set by dos_start: a process that started the platform). Without
     // it, the console log is only flushed.
     void (*dumps)(void);
     // The chosen frontend's own end (set when one is chosen); normal exit only.
@@ -34,12 +34,12 @@ extern exit_steps exit_work_steps;
 // The one exit work: the displayer still running is ended; the dumps; the
 // frontend; the terminal's mode; the segment.
 void exit_work(exit_path how);
-// Registers the exit work with atexit, once: platform_start does, and so
+// Registers the exit work with atexit, once: dos_start does, and so
 // does every process that makes a screen segment, so that its name goes at
-// the end also without platform_start.
+// the end also without dos_start.
 void platform_exit_hook(void);
 // Installs the host's handlers of the ending and crash signals (posix/ or
-// win32/), once, from platform_start.
+// win32/), once, from dos_start.
 void platform_install_handlers(void);
 
 // Set while getch waits inside the frontend's wait_key: the main thread

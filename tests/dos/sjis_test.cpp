@@ -135,7 +135,7 @@ TEST(SjisBytes, Utf8OneCharacter) {
 TEST(PlatformArgs, HostArgumentsBecomeShiftJis) {
     char a0[] = "morventa", a1[] = "-m\xE3\x81\x82.zq", a2[] = "\xFF-o", a3[] = "";
     char *argv[] = {a0, a1, a2, a3, nullptr};
-    char **out = platform_args(4, argv);
+    char **out = dos_args(4, argv);
     EXPECT_STREQ(out[0], "morventa");
     EXPECT_STREQ(out[1], "-m\x82\xA0.zq");
     EXPECT_STREQ(out[2], "\xFF-o");
@@ -211,7 +211,7 @@ TEST_F(HostPath, NamesFromArgumentsReachTheDiskAsTyped) {
     char *argv[7];
     for (int i = 0; i < 6; i++) argv[i] = host_args[i].data();
     argv[6] = nullptr;
-    char **out = platform_args(6, argv);
+    char **out = dos_args(6, argv);
     EXPECT_STREQ(out[1], "-oa\x81\x60.mml");
     EXPECT_STREQ(out[2], ("-ob" + euro + ".mml").c_str());
 

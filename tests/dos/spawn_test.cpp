@@ -95,7 +95,7 @@ TEST_F(Spawn, AChildGetsANameFromTheCommandLineAsTyped) {
     const std::string smile = "\xF0\x9F\x98\x80", wave_dash = "\xE3\x80\x9C";
     std::string host_args[] = {"morventa", "-m" + smile + ".zq", "-oa" + wave_dash + ".mml"};
     char *argv[] = {host_args[0].data(), host_args[1].data(), host_args[2].data(), nullptr};
-    char **sjis = platform_args(3, argv);
+    char **sjis = dos_args(3, argv);
     write_script(dir + "/args", "printf '%s\\0' \"$@\" > \"" + dir + "/argv\"\n");
     // The picture load hands on the name it rebuilt from the name part.
     char part[MAXFILE];

@@ -46,7 +46,7 @@ bool shm_exists(const std::string &name) { return !name.empty() && file_exists("
 
 void start_headless(void) {
     setenv("MORVENTA_VIDEO", "headless", 1);
-    platform_start();
+    dos_start();
     CHILD_CHECK(registerbgidriver(&PC98_DRIVER) >= 0);
     int driver = DETECT, mode = 0;
     initgraph(&driver, &mode, "");
@@ -57,7 +57,7 @@ TEST(GraphicsStart, HeadlessStartsOnSharedMemoryAndCloses) {
     std::string dir = make_temp_dir("a1-start");
     child_result r = run_child([&] {
         setenv("MORVENTA_VIDEO", "headless", 1);
-        platform_start();
+        dos_start();
         CHILD_CHECK(registerbgidriver(nullptr) < 0);
         CHILD_CHECK(registerbgidriver(&PC98_DRIVER) >= 0);
         int driver = DETECT, mode = -1;
@@ -88,7 +88,7 @@ TEST(GraphicsStart, OtherVideoFailsIntoTerminalMode) {
     child_result r = run_child(
         [] {
             setenv("MORVENTA_VIDEO", "nothing-here", 1);
-            platform_start();
+            dos_start();
             int driver = DETECT, mode = 0;
             initgraph(&driver, &mode, "");
             int code = graphresult();
@@ -167,7 +167,7 @@ TEST(Keys, QueueFirstThenStandardInputThenEndOfInputStatus3) {
 
 TEST(Exit, TextRowsGoToTheTerminalOnlyWhenGraphicsOpenOrNeverStarted) {
     child_result never = run_child([] {
-        platform_start();
+        dos_start();
         conio_printf("hello\n\nworld");
     });
     EXPECT_EQ(never.status, 0);
@@ -195,14 +195,14 @@ TEST(Exit, DumpsAreWrittenEvenWhenEmptyAndCanBeWrittenEarly) {
     child_result r = run_child([&] {
         setenv("MORVENTA_TEXT_DUMP", (dir + "/text.txt").c_str(), 1);
         setenv("MORVENTA_CONSOLE_LOG", (dir + "/console.log").c_str(), 1);
-        platform_start();
-        platform_write_dumps();
+        dos_start();
+        dos_write_dumps();
         CHILD_CHECK(read_file(dir + "/console.log").empty());
         CHILD_CHECK(read_file(dir + "/text.txt") == std::string(25, '\n'));
         conio_printf("one");
-        platform_write_dumps();
+        dos_write_dumps();
         conio_printf("two");
-        platform_write_dumps();
+        dos_write_dumps();
         CHILD_CHECK(read_file(dir + "/console.log") == "onetwo");
     });
     EXPECT_EQ(r.status, 0) << r.err;
@@ -214,7 +214,7 @@ TEST(Exit, ConsoleLogKeepsEveryByteOfALongRun) {
     std::string dir = make_temp_dir("a1-log");
     child_result r = run_child([&] {
         setenv("MORVENTA_CONSOLE_LOG", (dir + "/console.log").c_str(), 1);
-        platform_start();
+        dos_start();
         std::string chunk;
         for (int i = 0; i < 256; i++) chunk += static_cast<char>(i);
         for (int i = 0; i < 40000; i++) conio_write(chunk.data(), chunk.size());  // > 10 MB after LF -> CR LF
@@ -236,7 +236,7 @@ TEST(Exit, UnwritableDumpGivesOneLineAndTheOthersStillWork) {
     child_result r = run_child([&] {
         setenv("MORVENTA_TEXT_DUMP", (dir + "/no/such/dir/text.txt").c_str(), 1);
         setenv("MORVENTA_CONSOLE_LOG", (dir + "/console.log").c_str(), 1);
-        platform_start();
+        dos_start();
         conio_printf("x");
     });
     EXPECT_EQ(r.status, 0);
@@ -289,7 +289,7 @@ TEST(Signals, CrashRemovesTheScreenAndKeepsTheConsoleLog) {
 TEST(SharedScreen, EveryCreatorRemovesItsSegmentAtExitButNotAForkedCopy) {
     std::string dir = make_temp_dir("a1-own");
     child_result r = run_child([&] {
-        screen_init();  // no platform_start: a test program or a tool
+        screen_init();  // no dos_start: a test program or a tool
         write_file(dir + "/shm", screen_shm_name());
         child_result copy = run_child([] {});  // a fork of this process ends
         CHILD_CHECK(copy.status == 0);

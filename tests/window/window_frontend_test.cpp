@@ -164,7 +164,7 @@ TEST_F(WindowFrontend, CommandKeysComeFromPressesAndWindowKeysNeverReachTheProgr
 TEST_F(WindowFrontend, ChangesShowInTheNextFrameAndOnlyChangesArePresented) {
     NEED_WINDOW();
     paint(3, 15, 0, 0);
-    frontend_set_title("\x8a\x47.zq");  // 絵.zq
+    title_set("\x8a\x47.zq");  // 絵.zq
     read_to_tab();
     unsigned long win = our_window();
     ASSERT_NE(win, 0u);

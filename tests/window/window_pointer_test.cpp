@@ -140,7 +140,7 @@ TEST_F(WindowPointer, ADroppedFileIsTheKeysOfMOrROfThatName) {
     write_file(dir + "/notes.txt", "not a palette");
     write_file(other + "/away.zq", read_file(MV_SAMPLE_ZQ));
     mkdir((dir + "/folder.zq").c_str(), 0755);
-    frontend_set_title("pic.zq");
+    title_set("pic.zq");
     struct drop {
         std::string path;
         const char *keys;    // queued, or nullptr: refused

@@ -100,17 +100,17 @@ TEST_F(WindowTitle, ReasonOfEachDisplayerResult) {
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.name + " " + std::to_string(c.status));
-        frontend_set_title(c.name.c_str());
+        title_set(c.name.c_str());
         errno = c.error;
         testing::internal::CaptureStderr();
-        frontend_title_displayer_result(c.status);
+        title_displayer_result(c.status);
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(frontend_title(), c.name + c.reason + HINT);
         EXPECT_EQ(err.find("zq.exe cannot be started") != std::string::npos, c.says_on_stderr) << err;
-        frontend_set_title(c.name.c_str());  // the next load forgets the reason
+        title_set(c.name.c_str());  // the next load forgets the reason
         EXPECT_EQ(frontend_title(), c.name + HINT);
     }
-    frontend_set_title(nullptr);
+    title_set(nullptr);
     EXPECT_EQ(frontend_title(), HINT.substr(3));
 }
 

@@ -138,7 +138,7 @@ int screen_init(void) {
         pc98.gfx = g;
         setenv(GFX_SHM_ENV, shm_name, 1);
         // Every process that made a segment removes it at its end (in the
-        // exit work), also one that never called platform_start.
+        // exit work), also one that never called dos_start.
         platform_exit_hook();
         return 0;
     }
