@@ -74,6 +74,9 @@ int web_open(void) {
 void web_close(void) {}
 
 bool web_wait_key(void) {
+    // The screen is shown before the files are written back: the write may
+    // wait for the browser's storage, and the frame need not.
+    present_if_changed();
     page_sync_files();
     for (;;) {
         present_if_changed();
