@@ -19,7 +19,7 @@
 namespace {
 
 uint32_t frame[FRONTEND_SCREEN_W * FRONTEND_SCREEN_H];  // composed, XRGB
-uint8_t rgba[FRONTEND_SCREEN_W * FRONTEND_SCREEN_H * 4];  // as the canvas takes it
+uint32_t rgba[FRONTEND_SCREEN_W * FRONTEND_SCREEN_H];  // as the canvas takes it: R G B A bytes
 frontend_serials shown;
 bool any_shown;
 bool text_on;
@@ -56,14 +56,13 @@ void present_if_changed(void) {
     shown = now;
     any_shown = true;
     frontend_compose(frame, FRONTEND_SCREEN_W);
+    // 0x00RRGGBB to the word whose bytes in memory (little-endian wasm) are
+    // R G B 255, a word at a time.
     for (int i = 0; i < FRONTEND_SCREEN_W * FRONTEND_SCREEN_H; i++) {
         uint32_t p = frame[i];
-        rgba[i * 4] = static_cast<uint8_t>(p >> 16);
-        rgba[i * 4 + 1] = static_cast<uint8_t>(p >> 8);
-        rgba[i * 4 + 2] = static_cast<uint8_t>(p);
-        rgba[i * 4 + 3] = 255;
+        rgba[i] = 0xff000000u | (p >> 16 & 0xffu) | (p & 0xff00u) | (p & 0xffu) << 16;
     }
-    page_present(rgba, FRONTEND_SCREEN_W, FRONTEND_SCREEN_H);
+    page_present(reinterpret_cast<const uint8_t *>(rgba), FRONTEND_SCREEN_W, FRONTEND_SCREEN_H);
 }
 
 int web_open(void) {
