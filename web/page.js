@@ -338,7 +338,7 @@
     return pictures.includes('sample.zq') ? 'sample.zq' : pictures[0] || null;
   }
 
-  let compiled = null;
+  let compiled = window.morventaEarly.wasm;  // the compiled module, once compiled
   let data = null;
 
   // One run of the program on the folder's files.
@@ -350,7 +350,8 @@
       print,
       printErr: text => { console.warn(text); print(text); },
       instantiateWasm(imports, receive) {
-        WebAssembly.instantiate(compiled, imports).then(instance => receive(instance, compiled));
+        Promise.resolve(compiled).then(c => WebAssembly.instantiate(c, imports).then(instance => receive(instance, c)))
+          .catch(e => { status.textContent = 'cannot start: ' + e.message; console.error(e); });
         return {};
       },
       preRun: [mod => {
@@ -606,8 +607,10 @@
     // The start's steps, for the benchmark: module compiled, data fetched, storage open, main called.
     page.marks = {};
     const mark = (n, pr) => pr.then(v => { page.marks[n] = performance.now(); return v; });
-    // The instance is made while the data and the storage come.
-    const made = mark('instance', mark('wasm', wasm).then(c => { compiled = c; return instance(); }));
+    // The module's runtime is set up while the module compiles, and the
+    // instance is made while the data and the storage come.
+    mark('wasm', wasm).then(c => { compiled = c; }, () => {});
+    const made = mark('instance', instance());
     const given = Object.entries(window.morventaFiles || {});
     const first = given.length > 0 || !storedBefore();
     const stored = first ? Promise.resolve(new Map()) : mark('storage', page.folder.load());
