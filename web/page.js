@@ -29,7 +29,6 @@
 
   const canvas = document.getElementById('screen');
   const ctx = canvas.getContext('2d', { alpha: false });
-  const image = ctx.createImageData(640, 400);
   const keys = document.getElementById('keys');
   const out = document.getElementById('out');
   const status = document.getElementById('status');
@@ -134,9 +133,9 @@
   }, { passive: false });
   window.addEventListener('focus', () => keys.focus());
 
-  function present(pixels) {
-    image.data.set(pixels);
-    ctx.putImageData(image, 0, 0);
+  // The frame's R G B A bytes put straight from the module's memory.
+  function present(pixels, w, h) {
+    ctx.putImageData(new ImageData(new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, w * h * 4), w, h), 0, 0);
     page.frames++;
     if (!page.firstFrameAt) {
       if (page.marks) page.marks.present = performance.now();
