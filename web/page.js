@@ -161,11 +161,7 @@
   // The module's data, fetched while the module compiles (the fetches
   // index.html started).
   async function fetchAll() {
-    const got = await Promise.all(window.morventaEarly.data.map(async ([name, fetched]) => {
-      const r = await fetched;
-      if (!r.ok) throw new Error(name + ': ' + r.status);
-      return [name, new Uint8Array(await r.arrayBuffer())];
-    }));
+    const got = await Promise.all(window.morventaEarly.data.map(async ([name, body]) => [name, new Uint8Array(await body)]));
     return new Map(got);
   }
 
