@@ -10,15 +10,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const h = require('./harness');
 
-let server, browser;
-test.before(async () => {
-  server = await h.serve();
-  browser = await h.launch();
-});
-test.after(async () => {
-  await browser.close();
-  server.close();
-});
+const suite = h.pageSuite(test);
 
 const OLD_SCRIPT = Buffer.from('c:an older script;\r\n');
 
@@ -49,7 +41,7 @@ function pickedFile(page, name) {
 
 test('a picked folder: the script appended in place, the picture saved there', async () => {
   const sample = h.sample();
-  const page = await h.openPage(browser, server.origin, {
+  const page = await h.openPage(suite.browser, suite.server.origin, {
     init: {
       fn: () => {
         window.showDirectoryPicker = async () => {
@@ -59,7 +51,7 @@ test('a picked folder: the script appended in place, the picture saved there', a
       },
     },
   });
-  await page.goto(server.origin + '/');
+  await page.goto(suite.server.origin + '/');
   await h.settled(page);
   // The folder as the user has it: a picture and a script of theirs.
   await page.evaluate(async ([pic, old]) => {
@@ -94,11 +86,11 @@ test('a picked folder: the script appended in place, the picture saved there', a
 });
 
 test('no directory picker: the folder in storage across a reload, the script downloaded', async () => {
-  const context = await browser.newContext({ locale: 'ja-JP', acceptDownloads: true });
+  const context = await suite.browser.newContext({ locale: 'ja-JP', acceptDownloads: true });
   await context.addInitScript(() => { Object.defineProperty(window, 'showDirectoryPicker', { value: undefined }); });
   const foreign = [];
   await context.route('**/*', route => {
-    if (route.request().url().startsWith(server.origin + '/')) return route.continue();
+    if (route.request().url().startsWith(suite.server.origin + '/')) return route.continue();
     foreign.push(route.request().url());
     return route.abort();
   });
@@ -108,7 +100,7 @@ test('no directory picker: the folder in storage across a reload, the script dow
     assert.strictEqual(d.suggestedFilename(), 'sample.mml');
     return fs.readFileSync(await d.path());
   };
-  await page.goto(server.origin + '/');
+  await page.goto(suite.server.origin + '/');
   await h.settled(page);
   assert.ok(await page.isVisible('#download-script'));
   assert.match(await page.title(), /: sample\.mml - /);

@@ -194,4 +194,19 @@ function sample() { return fs.readFileSync(path.join(WEB, 'data', 'sample.zq'));
 
 function gzipSize(file) { return zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length; }
 
-module.exports = { serve, launch, openPage, runWeb, runLinux, sample, settled, keyName, gzipSize, WEB, LINUX, ROOT };
+// A test file's page server and browser, started before its first test and
+// ended after its last: the returned object holds them as server and browser.
+function pageSuite(test) {
+  const s = {};
+  test.before(async () => {
+    s.server = await serve();
+    s.browser = await launch();
+  });
+  test.after(async () => {
+    await s.browser.close();
+    s.server.close();
+  });
+  return s;
+}
+
+module.exports = { pageSuite, serve, launch, openPage, runWeb, runLinux, sample, settled, keyName, gzipSize, WEB, LINUX, ROOT };

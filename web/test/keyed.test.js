@@ -29,15 +29,7 @@ const CASES = [
   { name: 'a run ended at a prompt', steps: ['P2\r'] },
 ];
 
-let server, browser;
-test.before(async () => {
-  server = await h.serve();
-  browser = await h.launch();
-});
-test.after(async () => {
-  await browser.close();
-  server.close();
-});
+const suite = h.pageSuite(test);
 
 for (const c of CASES) {
   test(c.name, async () => {
@@ -46,7 +38,7 @@ for (const c of CASES) {
     const steps = c.steps;
     const args = c.args || ['-msample.zq', '-osample.mml'];
     const linux = h.runLinux({ steps, files, args, lang: c.lang || 'C.UTF-8' });
-    const web = await h.runWeb(browser, server.origin, { steps, files, args, locale: c.locale || 'ja-JP' });
+    const web = await h.runWeb(suite.browser, suite.server.origin, { steps, files, args, locale: c.locale || 'ja-JP' });
     assert.deepStrictEqual(web.foreign, [], 'requests left the origin');
     assert.deepStrictEqual(web.errors, []);
     assert.strictEqual(web.status, linux.status, 'status; Linux stderr: ' + linux.stderr);

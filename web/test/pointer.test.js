@@ -7,15 +7,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const h = require('./harness');
 
-let server, browser;
-test.before(async () => {
-  server = await h.serve();
-  browser = await h.launch();
-});
-test.after(async () => {
-  await browser.close();
-  server.close();
-});
+const suite = h.pageSuite(test);
 
 test('a click and a wheel turn on the bar', async () => {
   const files = { 'sample.zq': h.sample() };
@@ -25,10 +17,10 @@ test('a click and a wheel turn on the bar', async () => {
   assert.ok(barRow > 0);
   const want = h.runLinux({ steps: ['66666', '789789'], files, args });
 
-  const page = await h.openPage(browser, server.origin, {
+  const page = await h.openPage(suite.browser, suite.server.origin, {
     init: { fn: () => { window.morventaEnv = { MORVENTA_SCREENSHOT: '/tmp/s', MORVENTA_TEXT_DUMP: '/tmp/t' }; } },
   });
-  await page.goto(server.origin + '/');
+  await page.goto(suite.server.origin + '/');
   await h.settled(page);
   const scale = await page.evaluate(() => document.getElementById('screen').clientWidth / 640);
   // Slot 5's square: three cells a slot (the square and a blank).

@@ -13,15 +13,12 @@ const zlib = require('node:zlib');
 const { execFileSync } = require('node:child_process');
 const h = require('./harness');
 
-let server, browser, dir;
-test.before(async () => {
-  server = await h.serve();
-  browser = await h.launch();
+const suite = h.pageSuite(test);
+let dir;
+test.before(() => {
   dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mvtools-'));
 });
-test.after(async () => {
-  await browser.close();
-  server.close();
+test.after(() => {
   fs.rmSync(dir, { recursive: true, force: true });
 });
 
@@ -52,8 +49,8 @@ function zqconv(args) {
 }
 
 async function page() {
-  const p = await h.openPage(browser, server.origin);
-  await p.goto(server.origin + '/');
+  const p = await h.openPage(suite.browser, suite.server.origin);
+  await p.goto(suite.server.origin + '/');
   await h.settled(p);
   return p;
 }
