@@ -74,7 +74,7 @@ bool fv_load_picture(const std::string &path, zq_picture *pic, std::string *why)
 
 bool fv_resolve_picture(const std::string &dir, const std::string &sjis_name, std::string *path,
                         std::string *why) {
-    std::string s = host_spelling(sjis_name.c_str());
+    std::string s = dos_host_spelling(sjis_name.c_str());
     std::vector<std::string> parts;
     for (size_t i = 0; i <= s.size();) {
         size_t j = s.find('/', i);
@@ -95,7 +95,7 @@ bool fv_resolve_picture(const std::string &dir, const std::string &sjis_name, st
     if (!s.empty() && s[0] == '/') parts.erase(parts.begin(), parts.end() - 1);
     std::string cur = dir;
     for (const std::string &comp : parts) {
-        std::string found = host_entry(cur, comp);
+        std::string found = dos_host_entry(cur, comp);
         if (found.empty()) {
             *why = "no such file in the script's folder";
             return false;

@@ -149,7 +149,7 @@ const char *not_own_file(const struct stat &st) {
 // the folder's own, never a link or node that leads elsewhere.
 void check_script(const std::string &script) {
     const std::string sjis = argument_to_sjis(script.data(), script.size());
-    const std::string opened = host_path(sjis.c_str());
+    const std::string opened = dos_host_path(sjis.c_str());
     struct stat st;
     if (lstat(opened.c_str(), &st) != 0) {
         if (errno == ENOENT) return;

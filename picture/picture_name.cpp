@@ -26,7 +26,7 @@ std::string picture_name_note(const char *path) {
     while (*from == ' ') from++;
     char part[MAXFILE];
     fnsplit(from, nullptr, nullptr, part, nullptr);
-    const std::string looked_for = host_spelling((std::string(part) + ".zq").c_str());
+    const std::string looked_for = dos_host_spelling((std::string(part) + ".zq").c_str());
     if (looked_for.size() == base.size() && ascii_case_equal(looked_for.data(), base.data(), base.size())) return "";
     if (utf8_valid(base.data(), base.size()) && !utf8_valid(looked_for.data(), looked_for.size()))
         return "morventa and zq.exe cannot reach it: its name part, cut to 8 bytes, ends inside a character "

@@ -25,7 +25,7 @@ constexpr size_t PRINTF_LOCAL = 1024;
 void emit(const uint8_t *bytes, size_t n) {
     console_log_append(reinterpret_cast<const char *>(bytes), n);
     text_feed(&pc98.text, bytes, n);
-    if (graphics_state() == GRAPHICS_FAILED) terminal_echo(bytes, n);
+    if (graphics_state() == GRAPHICS_FAILED) dos_terminal_echo(bytes, n);
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ void conio_key_loop(int bar_row, int selected_slot) { frontend_pointer_key_loop(
 static int take_key(void) {
     int k = key_queue_take();
     if (k >= 0) return k;
-    if (graphics_state() == GRAPHICS_FAILED) return terminal_read_key();
+    if (graphics_state() == GRAPHICS_FAILED) return dos_terminal_read_key();
     const frontend *fe = active_frontend();
     key_wait_active = 1;
     if (fe->wait_key) fe->wait_key();  // false, or no key after it: the end of the input

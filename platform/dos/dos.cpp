@@ -41,7 +41,7 @@ bool was_told(const std::string &name) {
 void tell_refusal(const char *name, const std::string &path) {
     if (!tell_refusals || was_told(name)) return;
     int e = errno;
-    std::string why = host_name_refusal(path);
+    std::string why = dos_name_refusal(path);
     if (!why.empty()) {
         told.push_back(name);
         std::string shown = sjis_to_utf8(name, strlen(name));
@@ -179,7 +179,7 @@ dos_file *dos_fopen(const char *name, const char *mode) {
         fmode = plus ? "a+" : "a";
     }
     if (excl) flags |= O_EXCL;
-    std::string path = host_path(name);
+    std::string path = dos_host_path(name);
     if (path.empty()) {
         errno = ENOENT;
         return nullptr;
@@ -346,10 +346,10 @@ void split_path(const std::string &p, std::string *dir, std::string *base) {
 
 bool dos_same_name(const char *a, const char *b) {
     if (!a || !b) return false;
-    std::string pa = host_path(a), pb = host_path(b);
+    std::string pa = dos_host_path(a), pb = dos_host_path(b);
     if (pa.empty() || pb.empty()) return false;
-    pa = host_link_end(pa);
-    pb = host_link_end(pb);
+    pa = dos_link_end(pa);
+    pb = dos_link_end(pb);
     file_stamp sa, sb;
     if (file_stamp_of(pa.c_str(), &sa) && file_stamp_of(pb.c_str(), &sb))
         return sa.volume == sb.volume && sa.id == sb.id;
@@ -369,13 +369,13 @@ long filelength(int handle) {
 
 int dos_unlink(const char *name) {
     if (!name) return -1;
-    std::string path = host_path(name);
+    std::string path = dos_host_path(name);
     return !path.empty() && unlink(path.c_str()) == 0 ? 0 : -1;
 }
 
 bool dos_exists(const char *name) {
     if (!name) return false;
-    std::string path = host_path(name);
+    std::string path = dos_host_path(name);
     struct stat st;
     return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }

@@ -16,13 +16,13 @@ bool dos_flush(dos_file *f);
 extern const char HOST_FOLDER_SEPARATORS[];
 // Why the host opens no file at a host path, "" when it would (Windows: a
 // device name it reserves, a character it forbids; POSIX refuses none).
-std::string host_name_refusal(const std::string &path);
+std::string dos_name_refusal(const std::string &path);
 // The name's refusal has been told already (by the displayer that tried
 // it): dos_fopen does not tell it again.
 void dos_refusal_told(const char *dos_name);
 // dos_same_name's host half (dos.cpp has the rest): where a chain of links
 // at path ends, whether that is there or not.
-std::string host_link_end(std::string path);
+std::string dos_link_end(std::string path);
 // The host's rules for spawnlp's program search (spawn.cpp): PATH's list
 // separator; a PATH entry as a folder to search, "" for one that is not
 // absolute; whether a file is a program.

@@ -54,7 +54,7 @@ const char *frontend_drop_file(const char *path_utf8, bool key_loop_waits) {
         // will look for under this very name.
         char part[MAXFILE];
         fnsplit(sjis.c_str(), nullptr, nullptr, part, nullptr);
-        const std::string looked_for = host_spelling((std::string(part) + ".zq").c_str());
+        const std::string looked_for = dos_host_spelling((std::string(part) + ".zq").c_str());
         if (sjis_to_utf8(sjis.data(), sjis.size()) != name) {
             std::snprintf(line, sizeof line, tr_utf8("%s の名前には Shift-JIS にない文字があります"), name.c_str());
             why = line;

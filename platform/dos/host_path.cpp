@@ -98,7 +98,7 @@ bool all_ascii(const char *s) {
 
 }  // namespace
 
-std::string host_spelling(const char *dos_name) {
+std::string dos_host_spelling(const char *dos_name) {
     split_name parts = split_for_host(dos_name);
     std::string res = parts.drive + (parts.absolute ? "/" : "");
     for (size_t k = 0; k < parts.host.size(); ++k) {
@@ -108,7 +108,7 @@ std::string host_spelling(const char *dos_name) {
     return res;
 }
 
-std::string host_entry(const std::string &dir, const std::string &name, const std::string &sjis) {
+std::string dos_host_entry(const std::string &dir, const std::string &name, const std::string &sjis) {
     if (name.empty()) return "";
     // A folder ending in '/' or in a drive's ':' (that drive's current folder) takes the name as it is.
     std::string full = dir.empty() ? name : (dir.back() == '/' || dir.back() == ':' ? dir + name : dir + "/" + name);
@@ -133,7 +133,7 @@ std::string host_entry(const std::string &dir, const std::string &name, const st
     return by_case.empty() ? by_sjis : by_case;
 }
 
-std::string host_path(const char *dos_name) {
+std::string dos_host_path(const char *dos_name) {
     split_name parts = split_for_host(dos_name);
     std::string res = parts.drive + (parts.absolute ? "/" : "");
     bool resolving = true;  // false once a component is missing: nothing below it exists
@@ -144,7 +144,7 @@ std::string host_path(const char *dos_name) {
             std::string dir = res;
             if (k) dir.pop_back();  // without the '/' just added
             if (parts.absolute && dir.empty()) dir = "/";
-            std::string e = host_entry(dir, comp, parts.sjis[k]);
+            std::string e = dos_host_entry(dir, comp, parts.sjis[k]);
             if (e.empty())
                 resolving = false;
             else

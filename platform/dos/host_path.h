@@ -12,12 +12,12 @@
 // else one whose name converts to the same Shift-JIS bytes (several: the
 // first in byte order). A name that matches nothing stays as given, so new
 // files get the name as typed.
-std::string host_path(const char *dos_name);
-// The spelling part of host_path alone: drive dropped, '\' as '/', UTF-8;
+std::string dos_host_path(const char *dos_name);
+// The spelling part of dos_host_path alone: drive dropped, '\' as '/', UTF-8;
 // no look-up in any directory.
-std::string host_spelling(const char *dos_name);
+std::string dos_host_spelling(const char *dos_name);
 // The entry of host directory dir ("" for the current one) named name, or
 // else the one matching it ignoring ASCII case, or else (when sjis, the
 // name's Shift-JIS form, is given) one whose name converts to sjis ignoring
 // ASCII case; "" when there is none.
-std::string host_entry(const std::string &dir, const std::string &name, const std::string &sjis = "");
+std::string dos_host_entry(const std::string &dir, const std::string &name, const std::string &sjis = "");

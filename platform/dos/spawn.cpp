@@ -28,9 +28,9 @@ constexpr long CHILD_TIMEOUT_MAX = 24 * 3600;  // seconds
 // folder and the absolute PATH entries are searched: a program planted in
 // the current folder, or in one that a relative PATH entry names, never runs.
 std::string find_program(const char *dos_name) {
-    std::string spelled = host_spelling(dos_name);
+    std::string spelled = dos_host_spelling(dos_name);
     if (spelled.empty()) return "";
-    if (spelled.find_first_of(HOST_FOLDER_SEPARATORS) != std::string::npos) return host_path(dos_name);
+    if (spelled.find_first_of(HOST_FOLDER_SEPARATORS) != std::string::npos) return dos_host_path(dos_name);
     std::vector<std::string> dirs;
     std::string own = program_folder();
     if (!own.empty()) dirs.push_back(own);
@@ -50,7 +50,7 @@ std::string find_program(const char *dos_name) {
         // that takes a folder past MAX_PATH on Windows); then as the look-up
         // finds it.
         if (spawn_is_program(d + sep + spelled)) return d + sep + spelled;
-        std::string e = host_entry(d, spelled);
+        std::string e = dos_host_entry(d, spelled);
         if (e.empty() || e == spelled) continue;
         std::string cand = d + sep + e;
         if (spawn_is_program(cand)) return cand;

@@ -57,7 +57,7 @@ void show_text_left(void) {
 
 bool leave_text_on_terminal(void) {
     graphics_phase ph = graphics_state();
-    return ph == GRAPHICS_OPEN || (ph == GRAPHICS_NEVER && !terminal_echoed());
+    return ph == GRAPHICS_OPEN || (ph == GRAPHICS_NEVER && !dos_terminal_echoed());
 }
 
 // The exit work's first step in a process that started the platform: the

@@ -77,7 +77,7 @@ void hint_no_display(void) {
 
 }  // namespace
 
-void terminal_echo(const uint8_t *bytes, size_t n) {
+void dos_terminal_echo(const uint8_t *bytes, size_t n) {
     std::string sjis;
     sjis.reserve(n + 1);
     echo_receiver rx{&sjis, &pending_cr};
@@ -91,9 +91,9 @@ void terminal_echo(const uint8_t *bytes, size_t n) {
     echoed = true;
 }
 
-bool terminal_echoed(void) { return echoed; }
+bool dos_terminal_echoed(void) { return echoed; }
 
-int terminal_read_key(void) {
+int dos_terminal_read_key(void) {
     if (pending_cr) {  // nothing follows it before the key
         fputc('\r', stdout);
         pending_cr = false;

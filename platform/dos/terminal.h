@@ -6,6 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-void terminal_echo(const uint8_t *bytes, size_t n);
-bool terminal_echoed(void);   // anything reached standard output that way
-int terminal_read_key(void);  // one byte without echo; -1 at end of input
+void dos_terminal_echo(const uint8_t *bytes, size_t n);
+bool dos_terminal_echoed(void);   // anything reached standard output that way
+int dos_terminal_read_key(void);  // one byte without echo; -1 at end of input

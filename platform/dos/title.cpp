@@ -48,7 +48,7 @@ void title_displayer_result(int status) {
         } else {
             int e = errno;
             // A name the host takes for no file: the reason itself.
-            reason = host_name_refusal(host_path(title_sjis.c_str()));
+            reason = dos_name_refusal(dos_host_path(title_sjis.c_str()));
             if (reason.empty()) reason = e == ENOENT || e == ENOTDIR ? "picture not found" : "picture cannot be read";
         }
     }
@@ -62,7 +62,7 @@ void title_note(const char *utf8) {
 void title_set_script(const char *sjis_name) {
     title_script.clear();
     if (!sjis_name || !*sjis_name) return;
-    std::string path = host_path(sjis_name);
+    std::string path = dos_host_path(sjis_name);
     if (!path.empty() && path[0] != '/' && !(path.size() > 1 && path[1] == ':')) {
         char cwd[4096];
         if (getcwd(cwd, sizeof cwd)) path = std::string(cwd) + (std::string(cwd).back() == '/' ? "" : "/") + path;

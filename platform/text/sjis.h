@@ -17,7 +17,7 @@ std::string sjis_to_utf8(const char *s, size_t n);
 // Shift-JIS to UTF-8 for the host: bytes that cannot be decoded pass as
 // they are, so that a child's own conversion back gives the same bytes.
 std::string sjis_to_host(const char *s, size_t n);
-// The same for an argument of a child program, with the rule host_path has
+// The same for an argument of a child program, with the rule dos_host_path has
 // for names: where the bytes are a run of a command-line argument's
 // characters, that argument's own bytes, so the child gets a name as it was
 // typed (an emoji, which has no Shift-JIS code, or U+301C, not what 0x8160

@@ -12,7 +12,7 @@
 constexpr bool sjis_lead(uint8_t b) { return (b >= 0x80 && b <= 0xA0) || b >= 0xE0; }
 
 // The lead bytes of CP932's two-byte characters, 0x81..0x9F and 0xE0..0xFC:
-// the set that names (fnsplit, host_path) are scanned with, so that a 0x5C
+// the set that names (fnsplit, dos_host_path) are scanned with, so that a 0x5C
 // after such a byte is part of the character and not a separator.
 constexpr bool sjis_name_lead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 

@@ -186,16 +186,16 @@ TEST_F(HostPath, MatchesEachComponentIgnoringCase) {
         {"a.TXT", "A.TXT"},                        // several: the first in byte order
         {"", ""},
     };
-    for (const name_case &c : cases) EXPECT_EQ(host_path(c.dos.c_str()), c.host) << c.dos;
+    for (const name_case &c : cases) EXPECT_EQ(dos_host_path(c.dos.c_str()), c.host) << c.dos;
 }
 
 TEST_F(HostPath, DoubleByteNamesReachTheHostAsUtf8) {
     write_file("\xE8\xA1\xA8.zq", "x");  // 表.zq
     mkdir("\xE3\x81\x82", 0755);          // あ
-    EXPECT_EQ(host_path("\x95\x5C.zq"), "\xE8\xA1\xA8.zq");
-    EXPECT_EQ(host_path("\x95\x5C.ZQ"), "\xE8\xA1\xA8.zq");
-    EXPECT_EQ(host_path("\x82\xA0\\\x95\x5C"), "\xE3\x81\x82/\xE8\xA1\xA8");
-    EXPECT_EQ(host_path("\x80x\\y"), "\x80x/y");  // undecodable bytes pass as they are
+    EXPECT_EQ(dos_host_path("\x95\x5C.zq"), "\xE8\xA1\xA8.zq");
+    EXPECT_EQ(dos_host_path("\x95\x5C.ZQ"), "\xE8\xA1\xA8.zq");
+    EXPECT_EQ(dos_host_path("\x82\xA0\\\x95\x5C"), "\xE3\x81\x82/\xE8\xA1\xA8");
+    EXPECT_EQ(dos_host_path("\x80x\\y"), "\x80x/y");  // undecodable bytes pass as they are
 }
 
 const std::string WAVE_DASH = "\xE3\x80\x9C";       // U+301C, Shift-JIS 0x8160
@@ -215,20 +215,20 @@ TEST_F(HostPath, NamesFromArgumentsReachTheDiskAsTyped) {
     EXPECT_STREQ(out[1], "-oa\x81\x60.mml");
     EXPECT_STREQ(out[2], ("-ob" + euro + ".mml").c_str());
 
-    EXPECT_EQ(host_path(out[1] + 2), "a" + WAVE_DASH + ".mml");
-    EXPECT_EQ(host_path(out[2] + 2), "b" + euro + ".mml");
-    EXPECT_EQ(host_path(out[3] + 2), "b" + smile + ".mml");
+    EXPECT_EQ(dos_host_path(out[1] + 2), "a" + WAVE_DASH + ".mml");
+    EXPECT_EQ(dos_host_path(out[2] + 2), "b" + euro + ".mml");
+    EXPECT_EQ(dos_host_path(out[3] + 2), "b" + smile + ".mml");
     // The picture load's rebuilt name: the name part cut to 8 bytes, ".zq".
     char part[MAXFILE];
     fnsplit(out[4] + 2, nullptr, nullptr, part, nullptr);
-    EXPECT_EQ(host_path((std::string(part) + ".zq").c_str()), WAVE_DASH + "longer.zq");
+    EXPECT_EQ(dos_host_path((std::string(part) + ".zq").c_str()), WAVE_DASH + "longer.zq");
     // Cut inside a character that passed as its bytes: the bytes it keeps,
     // at the end of the name or before the ".zq" of a rebuilt one.
-    EXPECT_EQ(host_path(std::string(out[3] + 2, 3).c_str()), "b\xF0\x9F");
+    EXPECT_EQ(dos_host_path(std::string(out[3] + 2, 3).c_str()), "b\xF0\x9F");
     fnsplit(out[5] + 2, nullptr, nullptr, part, nullptr);
-    EXPECT_EQ(host_path((std::string(part) + ".zq").c_str()), "abcdef\xF0\x9F.zq");
+    EXPECT_EQ(dos_host_path((std::string(part) + ".zq").c_str()), "abcdef\xF0\x9F.zq");
     // A typed name that only starts like such a character is decoded as it is.
-    EXPECT_EQ(host_path("\xF0\x40"), sjis_to_host("\xF0\x40", 2));
+    EXPECT_EQ(dos_host_path("\xF0\x40"), sjis_to_host("\xF0\x40", 2));
 
     for (int i = 1; i <= 3; i++) {
         dos_file *f = dos_fopen(out[i] + 2, "w+xt");
@@ -251,9 +251,9 @@ TEST_F(HostPath, AnEntryWithTheSameShiftJisBytesIsFound) {
     write_file("x" + bar + ".mml", "old");
     mkdir(("d" + bar).c_str(), 0755);
     write_file("d" + bar + "/In.Rgb", "in");
-    EXPECT_EQ(host_path("x\x81\x61.mml"), "x" + bar + ".mml");
-    EXPECT_EQ(host_path("X\x81\x61.MML"), "x" + bar + ".mml");
-    EXPECT_EQ(host_path("C:D\x81\x61\\IN.RGB"), "d" + bar + "/In.Rgb");
+    EXPECT_EQ(dos_host_path("x\x81\x61.mml"), "x" + bar + ".mml");
+    EXPECT_EQ(dos_host_path("X\x81\x61.MML"), "x" + bar + ".mml");
+    EXPECT_EQ(dos_host_path("C:D\x81\x61\\IN.RGB"), "d" + bar + "/In.Rgb");
     EXPECT_TRUE(dos_exists("x\x81\x61.mml"));
     dos_file *f = dos_fopen("x\x81\x61.mml", "rt+");
     ASSERT_NE(f, nullptr);
@@ -264,10 +264,10 @@ TEST_F(HostPath, AnEntryWithTheSameShiftJisBytesIsFound) {
     EXPECT_FALSE(file_exists("x" + parallel + ".mml"));
 
     write_file("x" + parallel + ".mml", "exact");  // both there: the exact spelling wins
-    EXPECT_EQ(host_path("x\x81\x61.mml"), "x" + parallel + ".mml");
+    EXPECT_EQ(dos_host_path("x\x81\x61.mml"), "x" + parallel + ".mml");
     // Trail bytes are never folded: ア (0x8341) is not ヂ (0x8361).
     write_file("\xE3\x82\xA2", "a");
-    EXPECT_EQ(host_path("\x83\x61"), "\xE3\x83\x82");
+    EXPECT_EQ(dos_host_path("\x83\x61"), "\xE3\x83\x82");
 }
 
 TEST_F(HostPath, FileServicesUseDosNames) {

@@ -305,11 +305,11 @@ TEST_F(ConsoleParser, EventsWholeAndBytewise) {
 
 // ---- the terminal echo ----
 
-// What terminal_echo writes to standard output for these writes in turn,
+// What dos_terminal_echo writes to standard output for these writes in turn,
 // in a child of its own: the echo's state lives for the whole process.
 std::string echo_of(const std::vector<std::string> &writes) {
     child_result r = run_child([&] {
-        for (const std::string &w : writes) terminal_echo(reinterpret_cast<const uint8_t *>(w.data()), w.size());
+        for (const std::string &w : writes) dos_terminal_echo(reinterpret_cast<const uint8_t *>(w.data()), w.size());
         fflush(stdout);
         _exit(0);
     });

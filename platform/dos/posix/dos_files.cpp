@@ -44,7 +44,7 @@ bool dos_is_marked(dos_file *f, const dos_file_mark &m) {
 
 int dos_unlink_marked(const char *name, const dos_file_mark &m) {
     if (!name) return -1;
-    std::string path = host_path(name);
+    std::string path = dos_host_path(name);
     struct stat st;
     if (path.empty() || lstat(path.c_str(), &st) != 0 || !same_mark(st, m)) return -1;
     return unlink(path.c_str()) == 0 ? 0 : -1;
@@ -52,7 +52,7 @@ int dos_unlink_marked(const char *name, const dos_file_mark &m) {
 
 bool dos_names_file(const char *name, dos_file *f) {
     if (!name || !f) return false;
-    std::string path = host_path(name);
+    std::string path = dos_host_path(name);
     struct stat at, st;
     return !path.empty() && stat(path.c_str(), &at) == 0 && fstat(dos_fileno(f), &st) == 0 &&
            at.st_dev == st.st_dev && at.st_ino == st.st_ino;
@@ -61,11 +61,11 @@ bool dos_names_file(const char *name, dos_file *f) {
 const char HOST_FOLDER_SEPARATORS[] = "/";
 
 // Any name is a file's here.
-std::string host_name_refusal(const std::string &) { return ""; }
+std::string dos_name_refusal(const std::string &) { return ""; }
 
 // A dangling link names the file a create through it would make; at most
 // 40 links, as the kernel's own limit for a path.
-std::string host_link_end(std::string path) {
+std::string dos_link_end(std::string path) {
     constexpr int LINK_HOPS_MAX = 40;
     for (int hop = 0; hop < LINK_HOPS_MAX; hop++) {
         struct stat st;

@@ -83,7 +83,7 @@ bool dos_is_marked(dos_file *f, const dos_file_mark &m) {
 
 int dos_unlink_marked(const char *name, const dos_file_mark &m) {
     if (!name) return -1;
-    std::string path = host_path(name);
+    std::string path = dos_host_path(name);
     file_id id;
     if (path.empty() || !id_of_path(path, &id) || !same_mark(id, m)) return -1;
     return unlink(path.c_str()) == 0 ? 0 : -1;
@@ -91,14 +91,14 @@ int dos_unlink_marked(const char *name, const dos_file_mark &m) {
 
 bool dos_names_file(const char *name, dos_file *f) {
     if (!name || !f) return false;
-    std::string path = host_path(name);
+    std::string path = dos_host_path(name);
     file_id at, st;
     return !path.empty() && id_of_path(path, &at) && id_of_stream(f, &st) && same_file(at, st);
 }
 
 const char HOST_FOLDER_SEPARATORS[] = "\\/";
 
-std::string host_name_refusal(const std::string &path) { return windows_name_refusal(path.c_str()); }
+std::string dos_name_refusal(const std::string &path) { return windows_name_refusal(path.c_str()); }
 
 // Links are followed by the look-up itself.
-std::string host_link_end(std::string path) { return path; }
+std::string dos_link_end(std::string path) { return path; }
