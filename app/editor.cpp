@@ -250,10 +250,7 @@ void show_help(void) {
     con_clear();
     con_restore_bar_strip();
     draw_menu_bar(editor.menu_row);
-    for (int i = 0; i < PALETTE_SIZE; i++) {
-        const PaletteEntry &e = editor.cur_palette[i];
-        setrgbpalette(slot_map[i], e.red, e.green, e.blue);
-    }
+    apply_palette();
 }
 
 void run_editor(void) {
