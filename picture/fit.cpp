@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "picture/levels.h"
+
 fit_size fit_target(uint32_t w, uint32_t h) {
     const uint64_t W = w, H = h;
     fit_size t;
@@ -23,10 +25,6 @@ fit_size fit_target(uint32_t w, uint32_t h) {
     t.w = std::clamp<uint32_t>(t.w, 1, std::min<uint32_t>(w, ZQ_MAX_W));
     t.h = std::clamp<uint32_t>(t.h, 1, std::min<uint32_t>(h, ZQ_MAX_H));
     return t;
-}
-
-static inline uint8_t over(unsigned c, unsigned a, unsigned bg) {
-    return static_cast<uint8_t>(a == 255 ? c : (c * a + bg * (255 - a) + 127) / 255);
 }
 
 static uint32_t gcd(uint32_t a, uint32_t b) {

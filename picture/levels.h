@@ -9,3 +9,8 @@
 inline uint8_t level_from_sample(unsigned v, unsigned maxval) {
     return static_cast<uint8_t>((v * 15ul + maxval / 2) / maxval);
 }
+
+// An 8-bit sample c of alpha a laid over the background's bg, rounded.
+inline uint8_t over(unsigned c, unsigned a, unsigned bg) {
+    return static_cast<uint8_t>(a == 255 ? c : (c * a + bg * (255 - a) + 127) / 255);
+}

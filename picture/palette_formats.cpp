@@ -357,12 +357,6 @@ static std::string write_txt(const uint8_t levels[ZQ_COLOURS][3], int count, con
     return FULL_PALETTE_HEAD + std::string(field, sizeof field) + ");\r\n";
 }
 
-std::string palette_format_text(palette_format f, const uint8_t levels[ZQ_COLOURS][3], int count,
-                                const std::string &name) {
-    if (f == PALETTE_NONE || !palette_format_row_of(f).write) return std::string();
-    return palette_format_row_of(f).write(levels, count, name);
-}
-
 std::vector<uint8_t> palette_into_picture(const std::vector<uint8_t> &file, const uint8_t levels[ZQ_COLOURS][3]) {
     std::vector<uint8_t> out = file;
     if (out.size() < ZQ_PALETTE_OFFSET + ZQ_PALETTE_SIZE) out.resize(ZQ_PALETTE_OFFSET + ZQ_PALETTE_SIZE, 0);

@@ -113,12 +113,6 @@ struct palette_loss {
 // counts as 15.
 void palette_levels(const palette_read &p, int count, uint8_t levels[ZQ_COLOURS][3], palette_loss *loss);
 
-// The file of format f (one with a writer, so not PALETTE_ZQ) holding count
-// entries of levels; the 16-entry formats (.rgb, .txt) give black to entries
-// past count. name is a .gpl's Name.
-std::string palette_format_text(palette_format f, const uint8_t levels[ZQ_COLOURS][3], int count,
-                                const std::string &name);
-
 // A picture file's bytes with the palette block (the zq row's, offsets 3 to
 // 50) replaced by the 16 entries of levels and nothing else changed; a file
 // shorter than 51 bytes grows to 51 (missing bytes 0 to 2 become 0), as the

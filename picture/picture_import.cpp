@@ -17,7 +17,6 @@ namespace {
 struct import_sink {
     const png_import_options *opt;
     png_import_result *result;
-    const picture_format *format;
     bool headed = false, started = false, fitting = false;
     uint32_t source_w = 0, source_h = 0, least_w = 0, least_h = 0, rows_w = 0, rows_h = 0;
     std::vector<uint8_t> stored;  // a picture that fits: rows_w x rows_h RGBA
@@ -116,10 +115,8 @@ bool picture_import(const uint8_t *data, size_t n, picture_decoder decode, const
     import_sink s;
     s.opt = &opt;
     s.result = &r;
-    s.format = &format;
     const picture_sink sink{&s, sink_header, sink_start, sink_rows};
     auto call = std::make_unique<picture_decode_call>();
-    *call = picture_decode_call{};
     call->data = data;
     call->size = n;
     call->sink = &sink;
@@ -144,7 +141,7 @@ bool picture_import(const uint8_t *data, size_t n, picture_decoder decode, const
     }
     if (s.fitting) return fitted_import(s.fit.get(), opt, pic, &r);
     const uint32_t frames = r.frames;
-    const bool ok = rgba_import(s.stored.data(), static_cast<int>(s.rows_w), static_cast<int>(s.rows_h), opt, pic, &r);
+    const bool ok = rgba_import(std::move(s.stored), static_cast<int>(s.rows_w), static_cast<int>(s.rows_h), opt, pic, &r);
     r.frames = frames;
     return ok;
 }

@@ -20,6 +20,7 @@
 #include <unordered_map>
 
 #include "picture/fit.h"
+#include "picture/levels.h"
 #include "picture/quantize.h"
 
 // A picture larger than 640 x 400 that is to be fitted is read row by row
@@ -457,11 +458,6 @@ static bool convert_exact(const png_pixels &p, zq_picture *pic, png_import_resul
 
 // ---- the quantizing path ----
 
-// A sample of alpha a laid over the background's bg.
-static inline uint8_t over(unsigned c, unsigned a, unsigned bg) {
-    return static_cast<uint8_t>(a == 255 ? c : (c * a + bg * (255 - a) + 127) / 255);
-}
-
 // 16 bits to 8, as libpng's png_set_scale_16 does.
 static inline uint8_t scale_16(const uint8_t *s) {
     int v = s[0];
@@ -635,7 +631,7 @@ bool fitted_import(fit_state *fit, const png_import_options &opt, zq_picture *pi
     return from_rgba(std::move(rgba), w, h, opt, pic, result);
 }
 
-bool rgba_import(const uint8_t *rgba, int w, int h, const png_import_options &opt, zq_picture *pic,
+bool rgba_import(std::vector<uint8_t> &&rgba, int w, int h, const png_import_options &opt, zq_picture *pic,
                  png_import_result *result) {
     png_import_result &r = *result;
     r = png_import_result();
@@ -647,10 +643,11 @@ bool rgba_import(const uint8_t *rgba, int w, int h, const png_import_options &op
         if (!fit_allowed(uw, uh, opt, &r)) return false;
         auto fit = std::make_unique<fit_state>();
         fit_begin(fit.get(), uw, uh, uw, uh, opt.background);
-        for (uint32_t y = 0; y < uh; y++) fit_add(fit.get(), rgba + row * y, uw, 0, 1, y);
+        for (uint32_t y = 0; y < uh; y++) fit_add(fit.get(), rgba.data() + row * y, uw, 0, 1, y);
         return fitted_import(fit.get(), opt, pic, &r);
     }
-    return from_rgba(std::vector<uint8_t>(rgba, rgba + row * static_cast<size_t>(h)), uw, uh, opt, pic, &r);
+    rgba.resize(row * uh);
+    return from_rgba(std::move(rgba), uw, uh, opt, pic, &r);
 }
 
 bool png_import(const uint8_t *data, size_t n, const png_import_options &opt, zq_picture *pic,

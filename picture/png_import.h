@@ -73,8 +73,9 @@ bool png_import_file(int fd, uint64_t size, const png_import_options &opt, zq_pi
                      png_import_result *result);
 
 // The same rules for a picture decoded from another format as 8-bit RGBA,
-// w x h (at least 1 x 1), as if it were an 8-bit RGBA PNG.
-bool rgba_import(const uint8_t *rgba, int w, int h, const png_import_options &opt, zq_picture *pic,
+// w x h (at least 1 x 1), as if it were an 8-bit RGBA PNG; the import
+// takes the pixels' buffer over.
+bool rgba_import(std::vector<uint8_t> &&rgba, int w, int h, const png_import_options &opt, zq_picture *pic,
                  png_import_result *result);
 
 // The end of a fit that took every pixel of a picture: its result

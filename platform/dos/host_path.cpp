@@ -12,20 +12,9 @@
 
 #include "platform/process/host.h"
 #include "platform/text/sjis.h"
+#include "platform/text/sjis_bytes.h"
 
 namespace {
-
-bool ascii_case_equal(const char *a, const std::string &b) {
-    size_t i = 0;
-    for (; a[i] && i < b.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-    }
-    return a[i] == 0 && i == b.size();
-}
 
 // A DOS name split for the host: drive dropped, components at each '\' or
 // '/' that is a character of its own, each component in Shift-JIS and on
@@ -119,7 +108,7 @@ std::string dos_host_entry(const std::string &dir, const std::string &name, cons
     std::string by_case, by_sjis;
     bool sjis_ascii = all_ascii(sjis.c_str());
     while (dirent *e = readdir(d)) {
-        if (ascii_case_equal(e->d_name, name)) {
+        if (strlen(e->d_name) == name.size() && ascii_case_equal(e->d_name, name.data(), name.size())) {
             if (by_case.empty() || strcmp(e->d_name, by_case.c_str()) < 0) by_case = e->d_name;
         } else if (!sjis.empty() && by_case.empty() && !(sjis_ascii && all_ascii(e->d_name))) {
             // An entry whose name converts to the same Shift-JIS bytes: the
