@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/text/sjis_bytes.h"
+
 extern const uint32_t CP932_DECODE[][2];  // code, code point; ascending codes
 extern const size_t CP932_DECODE_COUNT;
 extern const uint32_t CP932_ENCODE[][2];  // code point, code; ascending code points
@@ -87,18 +89,8 @@ size_t decode(kind k, char **in, size_t *in_left, char **out, size_t *out_left) 
         if (k == TO_UTF32LE) {
             for (int i = 0; i < 4; i++) b[i] = static_cast<unsigned char>(cp >> (8 * i));
             n = 4;
-        } else if (cp < 0x80) {
-            b[0] = static_cast<unsigned char>(cp);
-            n = 1;
-        } else if (cp < 0x800) {
-            b[0] = static_cast<unsigned char>(0xC0 | cp >> 6);
-            b[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-            n = 2;
         } else {
-            b[0] = static_cast<unsigned char>(0xE0 | cp >> 12);
-            b[1] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-            b[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-            n = 3;
+            n = static_cast<size_t>(utf8_encode(cp, reinterpret_cast<char *>(b)));
         }
         if (!put(out, out_left, b, n)) return fail(E2BIG);
         *in += len;
@@ -114,11 +106,10 @@ size_t encode(char **in, size_t *in_left, char **out, size_t *out_left) {
         const size_t k = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
         if (k == 0) return fail(EILSEQ);
         if (k > *in_left) return fail(EINVAL);
-        uint32_t cp = k == 1 ? c : k == 2 ? c & 0x1F : k == 3 ? c & 0x0F : c & 0x07;
-        for (size_t i = 1; i < k; i++) {
-            if ((s[i] & 0xC0) != 0x80) return fail(EILSEQ);
-            cp = (cp << 6) | (s[i] & 0x3F);
-        }
+        // One whole character, or the bytes glibc refuses too (an overlong
+        // form, a surrogate, past U+10FFFF).
+        uint32_t cp;
+        if (utf8_decode_one(*in, k, &cp) != k) return fail(EILSEQ);
         long code = cp < 0x80 ? static_cast<long>(cp) : look_up(CP932_ENCODE, CP932_ENCODE_COUNT, cp);
         if (code < 0) return fail(EILSEQ);
         unsigned char b[2] = {static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code)};
