@@ -231,16 +231,20 @@ static bool parse_txt(const uint8_t *data, size_t n, palette_read *out, std::str
 }
 
 // The 48 bytes of a binary format's block, the whole of an RGB file and
-// bytes 3 to 50 of a picture.
+// bytes 3 to 50 of a picture; the length was checked.
+static bool take_block(palette_format f, const uint8_t *data, size_t n, palette_read *out) {
+    uint8_t block[ZQ_COLOURS][3];
+    palette_block_read(palette_format_row_of(f), data, n, block);
+    out->maxval = ZQ_LEVEL_MAX;
+    out->values.assign(&block[0][0], &block[0][0] + ZQ_PALETTE_SIZE);
+    return true;
+}
+
 static bool parse_rgb(const uint8_t *data, size_t n, palette_read *out, std::string *error,
                         palette_parse_code *code) {
     if (n != static_cast<size_t>(ZQ_PALETTE_SIZE))
         return fail(error, code, PALETTE_PARSE_RGB_LENGTH, static_cast<long>(n));
-    uint8_t block[ZQ_COLOURS][3];
-    palette_block_read(palette_format_row_of(PALETTE_RGB), data, n, block);
-    out->maxval = ZQ_LEVEL_MAX;
-    out->values.assign(&block[0][0], &block[0][0] + ZQ_PALETTE_SIZE);
-    return true;
+    return take_block(PALETTE_RGB, data, n, out);
 }
 
 static bool parse_zq(const uint8_t *data, size_t n, palette_read *out, std::string *error,
@@ -248,11 +252,7 @@ static bool parse_zq(const uint8_t *data, size_t n, palette_read *out, std::stri
     if (n < ZQ_PALETTE_OFFSET + ZQ_PALETTE_SIZE)
         return fail(error, code, PALETTE_PARSE_ZQ_CUT_SHORT,
                     static_cast<long>(n));
-    uint8_t block[ZQ_COLOURS][3];
-    palette_block_read(palette_format_row_of(PALETTE_ZQ), data, n, block);
-    out->maxval = ZQ_LEVEL_MAX;
-    out->values.assign(&block[0][0], &block[0][0] + ZQ_PALETTE_SIZE);
-    return true;
+    return take_block(PALETTE_ZQ, data, n, out);
 }
 
 void palette_block_read(const palette_format_row &row, const uint8_t *file, size_t n,
