@@ -5,7 +5,6 @@
 # at build time, and the page itself (web/) with its data in the build
 # folder beside the modules.
 find_program(MV_NODE node REQUIRED)
-find_program(MV_MSGFMT msgfmt REQUIRED)
 
 # The canvas frontend, the window module's entry linked in, over the
 # window's key table and pointer compiled against emscripten's own SDL
@@ -65,15 +64,7 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/data/sample.zq
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/data
   COMMAND ${MV_NODE} $<TARGET_FILE:make_sample> ${CMAKE_BINARY_DIR}/data/sample.zq
   DEPENDS make_sample VERBATIM)
-file(GLOB MV_PO_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/po/*.po)
-foreach(po ${MV_PO_FILES})
-  get_filename_component(lang ${po} NAME_WE)
-  set(mo ${CMAKE_BINARY_DIR}/data/locale/${lang}/LC_MESSAGES/morventa.mo)
-  add_custom_command(OUTPUT ${mo}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/data/locale/${lang}/LC_MESSAGES
-    COMMAND ${MV_MSGFMT} --check -o ${mo} ${po} DEPENDS ${po} VERBATIM)
-  list(APPEND MV_WEB_DATA ${mo})
-endforeach()
+list(APPEND MV_WEB_DATA ${MV_MO_FILES})  # the catalogues, made in data/locale
 foreach(page index.html page.js page.css)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${page}
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${page} ${CMAKE_BINARY_DIR}/${page}
